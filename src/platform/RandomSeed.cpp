@@ -1,0 +1,25 @@
+#include "platform/RandomSeed.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <sys/random.h>
+#include <unistd.h>
+
+namespace {
+
+RandomSeedSource seedSource = nullptr;
+
+unsigned systemSeed() {
+  unsigned seed = 0;
+  if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed)) {
+    return seed;
+  }
+  // No entropy to be had (very early boot): time and pid still differ per run.
+  return static_cast<unsigned>(time(nullptr)) ^ (static_cast<unsigned>(getpid()) << 16);
+}
+
+}  // namespace
+
+void setRandomSeedSource(RandomSeedSource source) { seedSource = source; }
+
+void seedRandomFromSystem() { srandom(seedSource ? seedSource() : systemSeed()); }

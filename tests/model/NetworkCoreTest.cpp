@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <vector>
+
+#include "TestSupport.h"
+#include "model/DynamicNetwork.h"
+
+using dynnet_test::standardErrorOf;
+
+namespace {
+
+using Edges = std::vector<std::tuple<double, int32_t, int32_t>>;
+
+Edges edgesOf(const DynamicNetwork& network) {
+  Edges edges;
+  for (const auto& [time, edge] : network.data()) edges.emplace_back(time, edge.first, edge.second);
+  return edges;
+}
+
+}  // namespace
+
+TEST(NetworkCore, NewModelHasDefaultsAndLogsInOrder) {
+  DynamicNetwork* network = nullptr;
+  std::string log = standardErrorOf([&] { network = new DynamicNetwork(); });
+
+  std::regex lines(
+      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} dynnet\[\d+\] Init network!\n)"
+      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} dynnet\[\d+\] Init regions!\n)");
+  EXPECT_TRUE(std::regex_match(log, lines)) << log;
+
+  EXPECT_FALSE(network->path().has_value());
+  EXPECT_EQ(network->edgeCount(), 0);
+  EXPECT_EQ(network->nodeCount(), 0);
+  EXPECT_EQ(network->timespan(), 0);
+  EXPECT_EQ(network->time(), 0.0);
+  EXPECT_EQ(network->minTime(), 0.0);
+  EXPECT_EQ(network->maxTime(), 0.0);
+  EXPECT_EQ(network->initRegion(), (Rect{{0, 0}, {1, 1}}));
+  EXPECT_EQ(network->repelForce(), 0.00004f);
+  EXPECT_EQ(network->repelFrameSkip(), 20);
+  EXPECT_EQ(network->springConstant(), 2.0f);
+  EXPECT_EQ(network->model(), network);
+  delete network;
+}
+
+TEST(NetworkCore, EqualTimesKeepTheOrderOfAdding) {
+  DynamicNetwork network;
+  network.addEdgeFrom(0, 1, 100.0);
+  network.addEdgeFrom(2, 3, 100.0);
+  network.addEdgeFrom(4, 5, 50.0);
+  network.addEdgeFrom(6, 7, 100.0);
+  network.addEdgeFrom(0, 1, 100.0);  // a repeat counts as an edge of its own
+
+  EXPECT_EQ(edgesOf(network), (Edges{{50.0, 4, 5}, {100.0, 0, 1}, {100.0, 2, 3}, {100.0, 6, 7},
+                                     {100.0, 0, 1}}));
+  EXPECT_EQ(network.edgeCount(), 5);
+  EXPECT_EQ(network.nodeCount(), 0);  // adding an edge makes no node
+}
+
+TEST(NetworkCore, TimespanTruncatesTowardZeroAndIsZeroOutsideThirtyTwoBits) {
+  struct Case {
+    std::vector<double> times;
+    int32_t span;
+  };
+  const Case cases[] = {
+      {{100.0, 190.9}, 90},
+      {{100.0, 100.0}, 0},
+      {{}, 0},                      // no edge: minTime 1e50, maxTime 0
+      {{0.5, 2147483647.5}, 2147483647},
+      {{1.0, 3e9}, 0},              // longer than a 32-bit count of seconds
+  };
+  for (const Case& c : cases) {
+    DynamicNetwork network;
+    for (double t : c.times) network.addEdgeFrom(0, 1, t);
+    standardErrorOf([&] { network.update(); });
+    EXPECT_EQ(network.timespan(), c.span) << c.times.size();
+  }
+}

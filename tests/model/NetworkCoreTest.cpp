@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <sstream>
+#include <unistd.h>
 #include <vector>
 
 #include "TestSupport.h"
@@ -24,10 +25,19 @@ TEST(NetworkCore, NewModelHasDefaultsAndLogsInOrder) {
   DynamicNetwork* network = nullptr;
   std::string log = standardErrorOf([&] { network = new DynamicNetwork(); });
 
-  std::regex lines(
-      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} dynnet\[\d+\] Init network!\n)"
-      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} dynnet\[\d+\] Init regions!\n)");
-  EXPECT_TRUE(std::regex_match(log, lines)) << log;
+  // "YYYY-MM-DD HH:MM:SS.mmm dynnet[pid] message", one line each.
+  std::istringstream lines(log);
+  const std::string tag = " dynnet[" + std::to_string(getpid()) + "] ";
+  for (const char* message : {"Init network!", "Init regions!"}) {
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line)) << log;
+    ASSERT_EQ(line.size(), 23 + tag.size() + std::string(message).size()) << line;
+    for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u, 11u, 12u, 14u, 15u, 17u, 18u, 20u, 21u, 22u}) {
+      EXPECT_TRUE(isdigit(static_cast<unsigned char>(line[i]))) << line;
+    }
+    EXPECT_EQ(line.substr(23), tag + message);
+  }
+  EXPECT_EQ(lines.peek(), EOF) << log;
 
   EXPECT_FALSE(network->path().has_value());
   EXPECT_EQ(network->edgeCount(), 0);

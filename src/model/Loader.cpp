@@ -106,11 +106,17 @@ void DynamicNetwork::update() {
   };
 
   // One write per line: "time<TAB>source<TAB>target", the time with six
-  // significant digits in general notation.
+  // significant digits in general notation. Each write is a system call;
+  // when standard error is the null device they would all be thrown away,
+  // and for a big data set they would take longer than the rest of the load.
+  const bool dump = !standardErrorIsDiscarded();
   char line[96];
   for (const auto& [time, edge] : data_) {
     note(edge.first);
     note(edge.second);
+    if (time < minTime_) minTime_ = time;
+    if (time > maxTime_) maxTime_ = time;
+    if (!dump) continue;
     char* end = line + sizeof line;
     char* at = std::to_chars(line, end, time, std::chars_format::general, 6).ptr;
     *at++ = '\t';
@@ -118,9 +124,6 @@ void DynamicNetwork::update() {
     *at++ = '\t';
     at = std::to_chars(at, end, edge.second).ptr;
     writeStandardErrorLine(std::string_view(line, static_cast<size_t>(at - line)));
-
-    if (time < minTime_) minTime_ = time;
-    if (time > maxTime_) maxTime_ = time;
   }
 
   placeNewNodes(distinct);

@@ -59,15 +59,26 @@ std::optional<double> DateReader::read(std::string_view text) {
     return std::nullopt;
   }
 
-  const int64_t key = ((static_cast<int64_t>(year) * 12 + (month - 1)) * 31 + (day - 1)) * 24 + hour;
-  HourEntry& entry = hours_[static_cast<size_t>(key) % hours_.size()];
-  if (entry.key != key) {
-    std::optional<double> start = localTimeToSeconds(year, month, day, hour, 0, 0);
-    std::optional<double> end = localTimeToSeconds(year, month, day, hour, 59, 59);
-    entry.key = key;
-    entry.uniform = start && end && *end - *start == 3599.0;
-    entry.start = entry.uniform ? static_cast<int64_t>(*start) : 0;
+  const int64_t dayKey = (static_cast<int64_t>(year) * 12 + (month - 1)) * 31 + (day - 1);
+  const Span& whole = lookup(days_, dayKey, year, month, day, 0, 23, 86400);
+  if (whole.uniform) {
+    return static_cast<double>(whole.start + hour * 3600 + minute * 60 + second);
   }
-  if (!entry.uniform) return localTimeToSeconds(year, month, day, hour, minute, second);
-  return static_cast<double>(entry.start + minute * 60 + second);
+  const Span& part = lookup(hours_, dayKey * 24 + hour, year, month, day, hour, hour, 3600);
+  if (part.uniform) return static_cast<double>(part.start + minute * 60 + second);
+  return localTimeToSeconds(year, month, day, hour, minute, second);
+}
+
+const DateReader::Span& DateReader::lookup(std::array<Span, 512>& cache, int64_t key, int year,
+                                           int month, int day, int hour, int lastHour,
+                                           int64_t length) {
+  Span& span = cache[static_cast<size_t>(key) % cache.size()];
+  if (span.key != key) {
+    std::optional<double> first = localTimeToSeconds(year, month, day, hour, 0, 0);
+    std::optional<double> last = localTimeToSeconds(year, month, day, lastHour, 59, 59);
+    span.key = key;
+    span.uniform = first && last && *last - *first == static_cast<double>(length - 1);
+    span.start = span.uniform ? static_cast<int64_t>(*first) : 0;
+  }
+  return span;
 }

@@ -15,21 +15,27 @@
 // characters after the seconds included, is no time stamp.
 //
 // Converting local time through mktime for every record is slow (it consults
-// the time zone each call), so the reader converts the start and end of each
-// hour once and adds minutes and seconds itself whenever the zone's offset is
-// the same throughout that hour; hours holding a zone change go through
-// mktime record by record.
+// the time zone, and the file system, on each call), so the reader converts
+// the start and the end of each day once and adds the time of day itself
+// whenever the zone's offset is the same throughout that day. Days holding a
+// zone change are taken an hour at a time the same way, and an hour holding
+// one goes through mktime record by record.
 class DateReader {
  public:
   std::optional<double> read(std::string_view text);
 
  private:
-  struct HourEntry {
+  // A span of local time (a day or an hour) converted once.
+  struct Span {
     int64_t key = -1;
-    int64_t start = 0;   // seconds since 1970 of HH:00:00
-    bool uniform = false;  // offset constant through the hour
+    int64_t start = 0;     // seconds since 1970 of the span's first second
+    bool uniform = false;  // the zone's offset is the same throughout
   };
-  std::array<HourEntry, 1024> hours_{};
+  static const Span& lookup(std::array<Span, 512>& cache, int64_t key, int year, int month,
+                            int day, int hour, int lastHour, int64_t length);
+
+  std::array<Span, 512> days_{};
+  std::array<Span, 512> hours_{};
 };
 
 // The start of 1 January 1997, local time: records before it are not taken.

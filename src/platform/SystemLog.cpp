@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -50,4 +51,11 @@ void systemLog(std::string_view message) {
   std::string line(stamp);
   line.append(message);
   writeStandardErrorLine(line);
+}
+
+bool standardErrorIsDiscarded() {
+  struct stat target{}, null{};
+  return ::fstat(STDERR_FILENO, &target) == 0 && S_ISCHR(target.st_mode) &&
+         ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+         target.st_rdev == null.st_rdev;
 }

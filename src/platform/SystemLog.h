@@ -12,3 +12,7 @@ void systemLog(std::string_view message);
 // until complete); standard error is unbuffered, so the line is out when
 // this returns.
 void writeStandardErrorLine(std::string_view line);
+
+// True when standard error is the null device, where whatever is written is
+// thrown away: a caller about to write a great many lines may leave them out.
+bool standardErrorIsDiscarded();

@@ -1,0 +1,79 @@
+// dynnet: animates a network whose edges change over time.
+//   dynnet [--play] [DATASET]
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QString>
+#include <QTimer>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/MainWindow.h"
+#include "view/DynamicNetworkOpenGLView.h"
+
+namespace {
+
+void print(std::FILE* stream, const std::string& text) {
+  std::fputs(text.c_str(), stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  // The command line is read before anything of Qt exists, so that --help
+  // and --version work without a display.
+  const CommandLine commandLine = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (commandLine.action) {
+    case CommandLine::Action::Help:
+      print(stdout, helpText());
+      return 0;
+    case CommandLine::Action::Version:
+      print(stdout, versionText());
+      return 0;
+    case CommandLine::Action::Misuse:
+      print(stderr, "dynnet: " + commandLine.error + "\n" + usageText() +
+                        "Try 'dynnet --help' for more information.\n");
+      return kMisuseExitStatus;
+    case CommandLine::Action::Run:
+      break;
+  }
+
+  DynamicNetworkOpenGLView::setDefaultSurfaceFormat();
+
+  // Qt sees no arguments but the program's name: every argument has been
+  // taken above, and a data set named like one of Qt's own options must not
+  // be taken by Qt. (Qt's settings are still reachable through its
+  // environment variables, QT_QPA_PLATFORM and the like.)
+  static int qtArgc = 1;
+  static char* qtArgv[] = {argv[0], nullptr};
+  QApplication application(qtArgc, qtArgv);
+  QApplication::setApplicationName(QStringLiteral("dynnet"));
+  QApplication::setApplicationVersion(QStringLiteral(DYNNET_VERSION));
+
+  QString reason;
+  if (!DynamicNetworkOpenGLView::openGLAvailable(&reason)) {
+    const QString message =
+        QStringLiteral("dynnet cannot run: no OpenGL context with fixed-function drawing can be made.");
+    const QString detail = reason.isEmpty() ? message : message + QLatin1Char('\n') + reason;
+    print(stderr, "dynnet: " + detail.toStdString() + "\n");
+    QMessageBox::critical(nullptr, QStringLiteral("dynnet"), detail);
+    return 1;
+  }
+
+  MainWindow window;
+  window.show();
+
+  // Once the event loop runs, the command line acts through the panel, as
+  // the user would: the data set goes into its field and is entered, then
+  // "Animate" is switched on.
+  QTimer::singleShot(0, &window, [&window, &commandLine] {
+    if (commandLine.dataSet) window.enterDataSet(QFile::decodeName(QByteArray::fromStdString(*commandLine.dataSet)));
+    if (commandLine.play) window.switchAnimationOn();
+  });
+
+  return application.exec();
+}

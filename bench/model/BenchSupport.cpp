@@ -1,0 +1,149 @@
+#include "BenchSupport.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+extern char** environ;
+
+namespace bench {
+namespace {
+
+Paths& mutablePaths() {
+  static Paths p{
+      DYNNET_BENCH_DATASET,    DYNNET_BENCH_PEERS_DIR, DYNNET_BENCH_NODE_MODULES,
+      DYNNET_BENCH_SCRATCH_DIR, DYNNET_BENCH_LOAD_ONCE, DYNNET_BENCH_RUN_CHILD,
+      "/usr/bin/python3",      "node",
+  };
+  return p;
+}
+
+}  // namespace
+
+void parsePathFlags(int* argc, char** argv) {
+  Paths& p = mutablePaths();
+  struct Flag {
+    const char* name;
+    std::string* value;
+  } flags[] = {
+      {"--dataset=", &p.dataset},   {"--peers_dir=", &p.peersDir},
+      {"--node_modules=", &p.nodeModules}, {"--scratch_dir=", &p.scratchDir},
+      {"--load_once=", &p.loadOnce}, {"--run_child=", &p.runChild},
+      {"--python=", &p.python},
+      {"--node=", &p.node},
+  };
+  int kept = 1;
+  for (int i = 1; i < *argc; ++i) {
+    bool ours = false;
+    for (const Flag& f : flags) {
+      size_t n = std::strlen(f.name);
+      if (std::strncmp(argv[i], f.name, n) == 0) {
+        *f.value = argv[i] + n;
+        ours = true;
+        break;
+      }
+    }
+    if (!ours) argv[kept++] = argv[i];
+  }
+  *argc = kept;
+  argv[kept] = nullptr;
+}
+
+const Paths& paths() { return mutablePaths(); }
+
+QuietStandardError::QuietStandardError() {
+  std::fflush(stderr);
+  saved_ = dup(STDERR_FILENO);
+  int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (devNull >= 0) {
+    dup2(devNull, STDERR_FILENO);
+    close(devNull);
+  }
+}
+
+QuietStandardError::~QuietStandardError() {
+  std::fflush(stderr);
+  if (saved_ >= 0) {
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+}
+
+ChildRun runChild(const std::vector<std::string>& argv, bool quietStandardError) {
+  ChildRun run;
+  std::vector<char*> args;
+  args.push_back(const_cast<char*>(paths().runChild.c_str()));
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return run;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  if (quietStandardError)
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+  std::fflush(nullptr);
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (rc != 0) {
+    close(pipeFds[0]);
+    return run;
+  }
+  run.started = true;
+
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+    if (n > 0) {
+      run.output.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(pipeFds[0]);
+
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+
+  // The launcher's last line gives the child's own figures.
+  size_t report = run.output.rfind("\n@@run_child ");
+  if (report == std::string::npos) return run;
+  std::string line = run.output.substr(report + 1);
+  run.output.erase(report);
+  std::string wall = valueAfter(line, "wall_s");
+  std::string rss = valueAfter(line, "maxrss_kib");
+  std::string code = valueAfter(line, "status");
+  run.wallSeconds = wall.empty() ? 0.0 : std::stod(wall);
+  run.maxRssMiB = rss.empty() ? 0.0 : std::stod(rss) / 1024.0;  // Linux: KiB
+  run.exitStatus = code.empty() ? -1 : std::stoi(code);
+  return run;
+}
+
+std::string valueAfter(const std::string& text, const std::string& key) {
+  std::string needle = key + "=";
+  size_t at = text.find(needle);
+  if (at == std::string::npos) return {};
+  at += needle.size();
+  size_t end = text.find_first_of(" \t\r\n", at);
+  return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+bool fileExists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace bench

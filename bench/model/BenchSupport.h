@@ -1,0 +1,60 @@
+#pragma once
+
+// Helpers shared by the model benchmarks: where the inputs and the peers are,
+// a quiet standard error around a timed call, and running a peer (or our own
+// load-once program) as a child process with its wall time and peak memory.
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Paths the benchmarks use; compiled-in defaults from CMake, each of which a
+// command-line flag of the same name (--dataset=PATH ...) replaces.
+struct Paths {
+  std::string dataset;      // the 1.2-million-record file of the load benchmark
+  std::string peersDir;     // pandas_load.py and d3_tick.mjs (read-only)
+  std::string nodeModules;  // where npm put d3-force
+  std::string scratchDir;   // build-dir folder where the d3 script is run from
+  std::string loadOnce;     // our load-once program
+  std::string runChild;     // the small launcher that reports a child's peak memory
+  std::string python;       // the Python that has pandas
+  std::string node;         // Node.js
+};
+
+// Takes our own flags out of argv (before benchmark::Initialize sees it).
+void parsePathFlags(int* argc, char** argv);
+const Paths& paths();
+
+// Standard error goes to /dev/null while one of these lives.
+class QuietStandardError {
+ public:
+  QuietStandardError();
+  ~QuietStandardError();
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+struct ChildRun {
+  bool started = false;
+  int exitStatus = -1;        // the child's exit code (128 + signal when killed)
+  double wallSeconds = 0.0;   // from the fork to the end of the wait
+  double maxRssMiB = 0.0;     // the child's peak resident set size
+  std::string output;         // what it wrote to standard output
+};
+
+// Runs argv[0] (found through PATH when it has no slash) with the given
+// arguments through the run_child launcher (see run_child.cpp for why),
+// standard input from /dev/null, standard output captured and standard error
+// to /dev/null or inherited.
+ChildRun runChild(const std::vector<std::string>& argv, bool quietStandardError);
+
+// The value after "key=" in text (up to white space), or empty.
+std::string valueAfter(const std::string& text, const std::string& key);
+
+bool fileExists(const std::string& path);
+
+}  // namespace bench

@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Writes the large data set file of the load benchmark.
+
+Repeats a base data set (by default ../shared/data/uci-messages.tsv next to
+the project) until the wanted number of records is reached. Copy k of the base
+has its dates moved k spans later (whole days, so the time of day stays) and,
+for k > 0, every name followed by "-k", so each copy brings its own names and
+the whole file has about as many distinct names as copies times base names.
+Without a base file a base of the same shape is made up from a fixed seed.
+
+Python 3 standard library only. Writes to the given output path; the driver
+puts it in the build directory, never in the source tree.
+"""
+
+import argparse
+import datetime
+import os
+import random
+import sys
+
+BASE_RECORDS = 59835
+BASE_NAMES = 1899
+
+
+def read_base(path):
+    records = []
+    with open(path, 'r', encoding='ascii', newline='\n') as f:
+        for line in f:
+            fields = line.rstrip('\n').split('\t')
+            if len(fields) != 3:
+                continue
+            stamp, source, target = fields
+            if len(stamp) != 19:
+                continue
+            records.append((stamp[:10], stamp[10:], source, target))
+    return records
+
+
+def synthesise_base(seed=20040415):
+    """A base like the message data: a few thousand senders and receivers with
+    a skewed activity, time stamps rising by a few minutes on average."""
+    rnd = random.Random(seed)
+    names = ['user%d' % (i + 1) for i in range(BASE_NAMES)]
+    weights = [1.0 / (i + 1) ** 0.8 for i in range(BASE_NAMES)]
+    t = datetime.datetime(2004, 4, 15, 5, 56, 1)
+    records = []
+    for _ in range(BASE_RECORDS):
+        t += datetime.timedelta(seconds=int(rnd.expovariate(1.0 / 280.0)))
+        source, target = rnd.choices(names, weights, k=2)
+        stamp = t.strftime('%Y-%m-%d %H:%M:%S')
+        records.append((stamp[:10], stamp[10:], source, target))
+    return records
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    default_base = os.path.normpath(
+        os.path.join(here, '..', '..', '..', 'shared', 'data', 'uci-messages.tsv'))
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument('output', help='file to write')
+    ap.add_argument('--base', default=default_base,
+                    help='data set to repeat (default: %(default)s); made up when absent')
+    ap.add_argument('--records', type=int, default=1200000,
+                    help='number of records to write (default: %(default)s)')
+    args = ap.parse_args()
+
+    if os.path.isfile(args.base):
+        base = read_base(args.base)
+        origin = args.base
+    else:
+        base = []
+    if not base:
+        base = synthesise_base()
+        origin = 'made up (no base file at %s)' % args.base
+
+    days = sorted({r[0] for r in base})
+    first = datetime.date.fromisoformat(days[0])
+    last = datetime.date.fromisoformat(days[-1])
+    span = (last - first).days + 1
+
+    shifted_day = {}
+    tmp = args.output + '.part'
+    written = 0
+    copy = 0
+    names = set()
+    with open(tmp, 'w', encoding='ascii', newline='\n') as out:
+        while written < args.records:
+            shift = datetime.timedelta(days=copy * span)
+            suffix = '' if copy == 0 else '-%d' % copy
+            lines = []
+            for day, clock, source, target in base:
+                if written == args.records:
+                    break
+                key = (day, copy)
+                moved = shifted_day.get(key)
+                if moved is None:
+                    moved = (datetime.date.fromisoformat(day) + shift).isoformat()
+                    shifted_day[key] = moved
+                s = source + suffix
+                t = target + suffix
+                names.add(s)
+                names.add(t)
+                lines.append('%s%s\t%s\t%s\n' % (moved, clock, s, t))
+                written += 1
+            out.writelines(lines)
+            copy += 1
+    os.replace(tmp, args.output)
+    print('%s: %d records, %d distinct names, %d copies of %d base records (%s)'
+          % (args.output, written, len(names), copy, len(base), origin))
+
+
+if __name__ == '__main__':
+    sys.exit(main())

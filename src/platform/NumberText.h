@@ -25,5 +25,7 @@ double doubleFromText(std::string_view text);
 std::string textFromInt(int32_t value);
 
 // The shortest text that reads back (through doubleFromText, then narrowed
-// to float) as exactly `value`: 0.0003f is "0.0003", 4e-05f is "4e-05".
+// to float) as exactly `value`, in fixed or scientific notation, whichever
+// is shorter (fixed when both are as long): 0.5f is "0.5", 2.0f is "2",
+// 0.01f is "0.01", 0.001f is "1e-3", 4e-05f is "4e-5", 1e20f is "1e20".
 std::string textFromFloat(float value);

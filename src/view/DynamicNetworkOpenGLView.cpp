@@ -143,13 +143,21 @@ void DynamicNetworkOpenGLView::reportNoOpenGL() {
   noOpenGLReported_ = true;
   systemLog("No OpenGL context with fixed-function drawing could be made: "
             "the network cannot be drawn.");
-  noOpenGLNotice_ = new QLabel(tr("OpenGL is not available here: the network cannot be drawn."),
-                               this);
-  noOpenGLNotice_->setAlignment(Qt::AlignCenter);
-  noOpenGLNotice_->setWordWrap(true);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(noOpenGLNotice_);
-  noOpenGLNotice_->show();
+  // The notice is made after the paint that found the failure, not inside it.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        noOpenGLNotice_ = new QLabel(
+            tr("OpenGL with fixed-function drawing is not available here: "
+               "the network cannot be drawn."),
+            this);
+        noOpenGLNotice_->setAlignment(Qt::AlignCenter);
+        noOpenGLNotice_->setWordWrap(true);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(noOpenGLNotice_);
+        noOpenGLNotice_->show();
+      },
+      Qt::QueuedConnection);
 }
 
 // One frame, drawn from scratch in immediate mode: the cleared background,
@@ -158,9 +166,9 @@ void DynamicNetworkOpenGLView::reportNoOpenGL() {
 // comes later covers what came earlier. The base class has bound the
 // framebuffer and set the viewport to the whole view.
 void DynamicNetworkOpenGLView::paintGL() {
-  if (noOpenGLReported_) return;
-
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (noOpenGLReported_) return;  // no fixed-function pipeline to draw with
+
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   const Rect bounds = drawingBounds_;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -57,13 +58,20 @@ void parsePathFlags(int* argc, char** argv) {
 
 const Paths& paths() { return mutablePaths(); }
 
-QuietStandardError::QuietStandardError() {
+QuietStandardError::QuietStandardError(bool toTemporaryFile) {
   std::fflush(stderr);
   saved_ = dup(STDERR_FILENO);
-  int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (devNull >= 0) {
-    dup2(devNull, STDERR_FILENO);
-    close(devNull);
+  int target = -1;
+  if (toTemporaryFile) {
+    char name[] = "/tmp/dynnet-bench-stderr-XXXXXX";
+    target = mkostemp(name, O_CLOEXEC);
+    if (target >= 0) unlink(name);
+  } else {
+    target = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  }
+  if (target >= 0) {
+    dup2(target, STDERR_FILENO);
+    close(target);
   }
 }
 

@@ -26,10 +26,12 @@ struct Paths {
 void parsePathFlags(int* argc, char** argv);
 const Paths& paths();
 
-// Standard error goes to /dev/null while one of these lives.
+// Standard error goes to /dev/null while one of these lives, or, given
+// toTemporaryFile, to a file of its own in /tmp, deleted at once (the writes
+// then really happen, as to a log file).
 class QuietStandardError {
  public:
-  QuietStandardError();
+  explicit QuietStandardError(bool toTemporaryFile = false);
   ~QuietStandardError();
   QuietStandardError(const QuietStandardError&) = delete;
   QuietStandardError& operator=(const QuietStandardError&) = delete;

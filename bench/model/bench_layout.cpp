@@ -35,8 +35,8 @@
 // within two or three steps of any start, and every later step ends early,
 // so the layout stands still. To time whole steps, no link starts below 0.01
 // (a handful of sources redrawn), and before every step that would end early
-// (the same test in the same arithmetic) the whole model is put back to its
-// start, untimed. A tick's ten steps in a row cannot be had that way in the
+// (the same test in the same arithmetic) the positions and the history are
+// put back to the start, untimed. A tick's ten steps in a row cannot be had that way in the
 // unit square; spread over 1000 x 1000 (every position times 1000: the same
 // links and the same operations per step) the band is out of reach for
 // eleven steps, so the ticks run there, each from the start. Counters:
@@ -70,7 +70,10 @@ constexpr size_t kRestoreEvery = 210;
 struct Graph {
   float scale = 1.0f;
   std::unique_ptr<DynamicNetwork> network;
-  std::unique_ptr<DynamicNetwork> start;  // the settled start, to put back
+  // The start to put back: positions and both history lists. Nothing else
+  // changes while steps and ticks run (the store is only read, and every
+  // tick rebuilds the same neighbour lists).
+  std::vector<Point> start, startPrev, startPrevPrev;
   size_t activeEdges = 0;
   size_t stepsSinceRestore = 0;
   int64_t restores = 0;
@@ -108,13 +111,21 @@ bool activeEdgeNear(const std::vector<Node>& nodes, double near) {
   return false;
 }
 
-// Puts the whole model back as it was at the start, history included, so
-// that the momentum term sees no jump. The layout counter is the process's
-// and goes on.
+// Puts the layout back to its start, history included, so that the
+// momentum term sees no jump. The history lists have only read access; the
+// model itself is not const, so writing them through const_cast is sound,
+// and it leaves the edge store's memory as addEdgeFrom laid it out (copying
+// the whole model instead would scatter the store's tree nodes and slow the
+// neighbour list rebuild down several times, which a real load never does).
+// The layout counter is the process's and goes on.
 void restore(Graph& g) {
-  const int32_t skip = g.network->repelFrameSkip();
-  *g.network = *g.start;
-  g.network->setRepelFrameSkip(skip);
+  std::vector<Node>& nodes = g.network->nodes();
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    nodes[i].x = g.start[i].x;
+    nodes[i].y = g.start[i].y;
+  }
+  const_cast<std::vector<Point>&>(g.network->prevNodes()) = g.startPrev;
+  const_cast<std::vector<Point>&>(g.network->prevPrevNodes()) = g.startPrevPrev;
   g.stepsSinceRestore = 0;
   ++g.restores;
 }
@@ -198,7 +209,9 @@ Graph& graphFor(int64_t nodeCount, int64_t edgeCount, float scale, Links kind) {
   }
   net.setTime(kActiveTime);  // the links become the active edges
   for (const Node& node : net.nodes()) g.activeEdges += node.neighbors.size();
-  g.start = std::make_unique<DynamicNetwork>(net);
+  for (const Node& node : net.nodes()) g.start.push_back(Point{node.x, node.y});
+  g.startPrev = net.prevNodes();
+  g.startPrevPrev = net.prevPrevNodes();
   return g;
 }
 

@@ -3,6 +3,9 @@
 //   BM_SetPath            setPath in this process, standard error to /dev/null
 //                         around the call; a fresh model each time (its making
 //                         and its destruction are not timed)
+//   BM_SetPath_DumpToFile the same with standard error to a file, so that the
+//                         dump of every edge is written (the loader may leave
+//                         it out when standard error is the null device)
 //   BM_LoadOnceProcess    our load_once program as a whole process: start,
 //                         load, tear-down; its peak memory
 //   BM_PandasProcess      /usr/bin/python3 pandas_load.py FILE as a whole
@@ -32,7 +35,9 @@ bool haveDataset(benchmark::State& state) {
   return false;
 }
 
-void BM_SetPath(benchmark::State& state) {
+// `toFile`: standard error to a temporary file instead of /dev/null, so the
+// dump of every edge is really written (as to a terminal or a log).
+void runSetPath(benchmark::State& state, bool toFile) {
   if (!haveDataset(state)) return;
   const std::string& path = bench::paths().dataset;
   int32_t edges = 0, nodes = 0;
@@ -45,7 +50,7 @@ void BM_SetPath(benchmark::State& state) {
     }
     state.ResumeTiming();
     {
-      bench::QuietStandardError quiet;
+      bench::QuietStandardError quiet(toFile);
       network->setPath(path);
     }
     state.PauseTiming();
@@ -59,6 +64,9 @@ void BM_SetPath(benchmark::State& state) {
   state.counters["records_per_s"] =
       benchmark::Counter(static_cast<double>(edges), benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void BM_SetPath(benchmark::State& state) { runSetPath(state, false); }
+void BM_SetPath_DumpToFile(benchmark::State& state) { runSetPath(state, true); }
 
 // Runs a child once per iteration, timing it by its own wall time.
 void runProcessBenchmark(benchmark::State& state, const std::vector<std::string>& argv,
@@ -117,6 +125,7 @@ void BM_PandasImportOnly(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SetPath)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SetPath_DumpToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_LoadOnceProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_PandasProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_PandasImportOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

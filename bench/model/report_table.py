@@ -92,6 +92,7 @@ def main():
     ratio_row('load, in-process setPath vs pandas process', 'BM_SetPath', 'BM_PandasProcess', 0.25)
     ratio_row('load, load_once process vs pandas process', 'BM_LoadOnceProcess',
               'BM_PandasProcess', 0.25)
+    info_row('  setPath with the dump written to a file', 'BM_SetPath_DumpToFile', 'BM_PandasProcess')
     info_row('  pandas: python3 -c "import pandas" alone', 'BM_PandasImportOnly')
     peak = counter('BM_LoadOnceProcess', 'peak_MiB', max)
     peak_peer = counter('BM_PandasProcess', 'peak_MiB', max)

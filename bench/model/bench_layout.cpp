@@ -36,11 +36,13 @@
 // so the layout stands still. To time whole steps, no link starts below 0.01
 // (a handful of sources redrawn), and before every step that would end early
 // (the same test in the same arithmetic) the positions and the history are
-// put back to the start, untimed. A tick's ten steps in a row cannot be had that way in the
-// unit square; spread over 1000 x 1000 (every position times 1000: the same
-// links and the same operations per step) the band is out of reach for
-// eleven steps, so the ticks run there, each from the start. Counters:
-// aborted_steps and short_ticks (0 when every timed step was whole),
+// put back to the start, untimed. A tick's ten steps in a row cannot be had
+// that way in the unit square; spread over 1000 x 1000 (every position times
+// 1000: the same links and the same operations per step) the band is out of
+// reach for ten steps, so the ticks run there, each from the start. Counters:
+// aborted_steps (0: every timed step was whole), short_ticks (ticks with
+// fewer than ten whole steps; now and then an eleven-step tick reaches the
+// band in its last two steps, depending on where the repulsion falls),
 // repel_share (the share of steps with a repulsion), steps_per_tick.
 
 #include <benchmark/benchmark.h>

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 namespace app_test {
 
@@ -61,6 +63,13 @@ void AppWindow::enter(QLineEdit* field, const QString& text) {
 void AppWindow::typeAndTab(QLineEdit* field, const QString& text) {
   typeInto(field, text);
   QTest::keyClick(field, Qt::Key_Tab);
+}
+
+void AppWindow::click(QCheckBox* box) {
+  QStyleOptionButton option;
+  option.initFrom(box);
+  const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+  QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
 }
 
 void AppWindow::pressAlt(Qt::Key key) {

@@ -62,6 +62,9 @@ class AppWindow {
   // As enter, but leaves the field with Tab instead of pressing Return.
   void typeAndTab(QLineEdit* field, const QString& text);
 
+  // Clicks the check box's indicator, as a user does.
+  void click(QCheckBox* box);
+
   // Presses Alt and `key` in the window (a mnemonic).
   void pressAlt(Qt::Key key);
 

@@ -154,7 +154,7 @@ TEST(MainWindow, AnimateTurnsItselfOffWithoutADataSet) {
   const QImage off = animate->grab().toImage();
 
   // Before any data set: by mouse and by Alt+A.
-  QTest::mouseClick(animate, Qt::LeftButton);
+  app.click(animate);
   EXPECT_EQ(animate->checkState(), Qt::Unchecked);
   EXPECT_FALSE(animate->isChecked());
   EXPECT_FALSE(app.view().playing());
@@ -170,7 +170,7 @@ TEST(MainWindow, AnimateTurnsItselfOffWithoutADataSet) {
   // After the empty text was entered as the path: refused alike.
   app.enter("dataSet", "");
   ASSERT_EQ(app.model().path(), std::string());
-  QTest::mouseClick(animate, Qt::LeftButton);
+  app.click(animate);
   EXPECT_EQ(animate->checkState(), Qt::Unchecked);
   EXPECT_FALSE(app.view().playing());
 }
@@ -190,7 +190,7 @@ TEST(MainWindow, AltAPlaysAndStopsAndTheMixedStateStops) {
   ASSERT_TRUE(waitUntil([&] { return app.animate()->checkState() == Qt::Unchecked; }));
   EXPECT_FALSE(app.view().playing());
 
-  QTest::mouseClick(app.animate(), Qt::LeftButton);
+  app.click(app.animate());
   ASSERT_TRUE(app.view().playing());
   app.animate()->setCheckState(Qt::PartiallyChecked);
   EXPECT_FALSE(app.view().playing());
@@ -207,7 +207,7 @@ TEST(MainWindow, AnotherDataSetOpenedWhilePlayingPlaysOn) {
   dynnet_test::TempDir dir;
   AppWindow app;
   app.enter("dataSet", q(dir.write("three.tsv", kThreeRecords)));
-  QTest::mouseClick(app.animate(), Qt::LeftButton);
+  app.click(app.animate());
   ASSERT_TRUE(app.view().playing());
 
   app.enter("dataSet", q(dir.write("two.tsv", kTwoRecords)));

@@ -45,9 +45,12 @@ void ColorWell::openDialog() {
   // Our own dialog rather than the desktop's, since not every desktop's
   // dialog offers the alpha channel. Window-modal and not blocking: the
   // animation goes on while the user picks.
-  dialog_ = new QColorDialog(color_, this);
+  // The options come before the colour: a dialog without the alpha channel
+  // would drop the colour's alpha.
+  dialog_ = new QColorDialog(this);
   dialog_->setOption(QColorDialog::ShowAlphaChannel);
   dialog_->setOption(QColorDialog::DontUseNativeDialog);
+  dialog_->setCurrentColor(color_);
   dialog_->setWindowTitle(accessibleName().isEmpty() ? tr("Colour") : accessibleName());
   dialog_->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog_, &QColorDialog::colorSelected, this, &ColorWell::choose);

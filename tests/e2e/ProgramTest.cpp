@@ -1,0 +1,263 @@
+// dynnet as a user starts it: the command line, and the example data set
+// played in a window, seen from outside through the program's standard
+// error and a screenshot of the display.
+//
+// The window test runs the program on an X server of its own (Xvfb), so
+// that no other test's window can cover it, take its keyboard focus or put
+// red points of its own into the screenshot.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString kProgram = QStringLiteral(DYNNET_PROGRAM);
+const QString kExample = QStringLiteral(DYNNET_SOURCE_DIR "/examples/office-messages.tsv");
+
+// Generous: the machine may be loaded, and the sanitizer build is slow.
+constexpr int kLongWaitMs = 120000;
+
+struct Finished {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+// Runs dynnet to its end with `arguments`, without any display.
+Finished runWithoutDisplay(const QStringList& arguments) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove("DISPLAY");
+  environment.remove("WAYLAND_DISPLAY");
+  environment.remove("QT_QPA_PLATFORM");
+  process.setProcessEnvironment(environment);
+  process.start(kProgram, arguments);
+  EXPECT_TRUE(process.waitForFinished(kLongWaitMs));
+  Finished run;
+  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+  run.err = QString::fromLocal8Bit(process.readAllStandardError());
+  return run;
+}
+
+// An X server of the test's own; it picks a free display number itself.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    server_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    if (!server_.waitForStarted(kLongWaitMs)) return;
+    QDeadlineTimer deadline(kLongWaitMs);
+    while (!server_.canReadLine() && !deadline.hasExpired() && server_.state() == QProcess::Running) {
+      server_.waitForReadyRead(100);
+    }
+    const QString number = QString::fromLatin1(server_.readLine()).trimmed();
+    if (!number.isEmpty()) name_ = QLatin1Char(':') + number;
+  }
+  ~PrivateDisplay() {
+    server_.terminate();
+    if (!server_.waitForFinished(10000)) server_.kill();
+    server_.waitForFinished(10000);
+  }
+
+  // ":N", or empty when the server could not be started.
+  const QString& name() const { return name_; }
+
+ private:
+  QProcess server_;
+  QString name_;
+};
+
+// The display's whole screen, as ImageMagick's import takes it.
+QImage screenshot(const QString& display, const QString& file) {
+  QProcess import;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("DISPLAY", display);
+  import.setProcessEnvironment(environment);
+  import.start("import", {"-window", "root", file});
+  EXPECT_TRUE(import.waitForFinished(kLongWaitMs)) << "import did not finish";
+  EXPECT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
+  return QImage(file);
+}
+
+bool isRed(QRgb pixel) { return qRed(pixel) >= 200 && qGreen(pixel) <= 60 && qBlue(pixel) <= 60; }
+
+// The red pixels of a picture, as offsets y * width + x.
+std::set<int> redPixels(const QImage& image) {
+  std::set<int> red;
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < rgb.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+    for (int x = 0; x < rgb.width(); ++x) {
+      if (isRed(line[x])) red.insert(y * rgb.width() + x);
+    }
+  }
+  return red;
+}
+
+// The number of separate red patches (8-connected).
+int redPatches(const std::set<int>& red, int width) {
+  std::set<int> left = red;
+  int patches = 0;
+  while (!left.empty()) {
+    ++patches;
+    std::vector<int> stack{*left.begin()};
+    left.erase(left.begin());
+    while (!stack.empty()) {
+      const int at = stack.back();
+      stack.pop_back();
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int x = at % width + dx;
+          if (x < 0 || x >= width) continue;
+          const auto next = left.find(at + dy * width + dx);
+          if (next != left.end()) {
+            stack.push_back(*next);
+            left.erase(next);
+          }
+        }
+      }
+    }
+  }
+  return patches;
+}
+
+int lineCount(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return -1;
+  return file.readAll().count('\n');
+}
+
+}  // namespace
+
+TEST(ProgramCommandLine, HelpAndVersionPrintAndSucceedWithoutADisplay) {
+  const Finished help = runWithoutDisplay({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.out.startsWith("Usage: dynnet [--play] [DATASET]\n")) << help.out.toStdString();
+  EXPECT_TRUE(help.out.contains("--play"));
+  EXPECT_EQ(help.err, "");
+
+  const Finished version = runWithoutDisplay({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "dynnet " DYNNET_VERSION "\n");
+}
+
+TEST(ProgramCommandLine, AnUnknownOptionPrintsTheUsageToStandardErrorAndExitsWith2) {
+  for (const QStringList& arguments : {QStringList{"--bogus"}, QStringList{"--play", "a.tsv", "b.tsv"}}) {
+    const Finished run = runWithoutDisplay(arguments);
+    EXPECT_EQ(run.exitCode, 2) << arguments.join(' ').toStdString();
+    EXPECT_TRUE(run.err.contains("Usage: dynnet [--play] [DATASET]")) << run.err.toStdString();
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(Program, PlaysTheExampleInAWindow) {
+  PrivateDisplay display;
+  ASSERT_FALSE(display.name().isEmpty()) << "Xvfb could not be started";
+  const int records = lineCount(kExample);
+  ASSERT_GT(records, 1000);
+
+  QProcess dynnet;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("DISPLAY", display.name());
+  environment.remove("WAYLAND_DISPLAY");
+  environment.remove("QT_QPA_PLATFORM");
+  environment.insert("TZ", "UTC0");
+  dynnet.setProcessEnvironment(environment);
+  dynnet.start(kProgram, {"--play", kExample});
+  ASSERT_TRUE(dynnet.waitForStarted(kLongWaitMs));
+
+  // Standard error: the model's and the view's log lines, then the dump of
+  // every record of the example.
+  const QRegularExpression logLine(
+      R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} dynnet\[(\d+)\] (.*)$)");
+  const QRegularExpression dumpLine(R"(^[0-9.e+]+\t\d+\t\d+$)");
+  std::vector<std::string> logged;
+  bool dumpStarted = false;
+  int dumped = 0;
+  int largestId = -1;
+  QByteArray pending;
+  QDeadlineTimer deadline(kLongWaitMs);
+  auto readyToLook = [&] {
+    const bool allLogged = std::find(logged.begin(), logged.end(), "prepareOpenGL") != logged.end();
+    return allLogged && dumpStarted && dumped == records;
+  };
+  while (!readyToLook() && !deadline.hasExpired() && dynnet.state() == QProcess::Running) {
+    dynnet.waitForReadyRead(100);
+    pending += dynnet.readAllStandardError();
+    int end;
+    while ((end = pending.indexOf('\n')) >= 0) {
+      const QString line = QString::fromLocal8Bit(pending.left(end));
+      pending.remove(0, end + 1);
+      const QRegularExpressionMatch log = logLine.match(line);
+      if (log.hasMatch()) {
+        EXPECT_EQ(log.captured(1).toLongLong(), dynnet.processId());
+        logged.push_back(log.captured(2).toStdString());
+      } else if (line == "Data:") {
+        dumpStarted = true;
+      } else if (dumpStarted && dumpLine.match(line).hasMatch()) {
+        ++dumped;
+        for (const QString& id : line.split('\t').mid(1)) largestId = std::max(largestId, id.toInt());
+      }
+    }
+  }
+  ASSERT_EQ(dynnet.state(), QProcess::Running) << "dynnet ended: " << dynnet.exitCode();
+  ASSERT_GE(logged.size(), 3u);
+  EXPECT_EQ(logged[0], "Init network!");
+  EXPECT_EQ(logged[1], "Init regions!");
+  EXPECT_NE(std::find(logged.begin(), logged.end(), "prepareOpenGL"), logged.end());
+  EXPECT_TRUE(dumpStarted);
+  EXPECT_EQ(dumped, records);
+  EXPECT_EQ(largestId, 99);  // a hundred people
+
+  // The window: red points, several patches of them, and they move.
+  QTemporaryDir pictures;
+  ASSERT_TRUE(pictures.isValid());
+  std::set<int> first;
+  int width = 0;
+  bool sawPoints = false;
+  QDeadlineTimer pointsDeadline(kLongWaitMs);
+  while (!sawPoints && !pointsDeadline.hasExpired()) {
+    const QImage shot = screenshot(display.name(), pictures.filePath("first.png"));
+    ASSERT_FALSE(shot.isNull());
+    width = shot.width();
+    first = redPixels(shot);
+    sawPoints = redPatches(first, width) >= 3;
+    if (!sawPoints) QThread::msleep(200);
+  }
+  ASSERT_TRUE(sawPoints) << first.size() << " red pixels in " << redPatches(first, width)
+                         << " patches";
+  // A node is a square of 4 by 4 pixels; lines drawn over some of them may
+  // hide parts.
+  EXPECT_GE(first.size(), 16u * 10u);
+
+  bool moved = false;
+  QDeadlineTimer moveDeadline(kLongWaitMs);
+  while (!moved && !moveDeadline.hasExpired()) {
+    QThread::msleep(200);
+    const std::set<int> later = redPixels(screenshot(display.name(), pictures.filePath("later.png")));
+    moved = !later.empty() && later != first;
+  }
+  EXPECT_TRUE(moved) << "the red points did not move";
+
+  dynnet.terminate();
+  if (!dynnet.waitForFinished(10000)) dynnet.kill();
+  dynnet.waitForFinished(10000);
+}
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  QCoreApplication application(argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,13 +1,16 @@
 // Milliseconds per frame of the network view with 10,000 and 100,000 nodes
 // and as many active edges, in an 800 by 800 view on the display:
 //
-//   ViewFrame          what the user gets: a synchronous repaint of the shown
-//                      widget (paintGL into its framebuffer, then the window
-//                      composed and flushed), then glFinish;
+//   ViewFrame          what the user gets: a redraw request served by the
+//                      event loop (paintGL into the view's framebuffer, then
+//                      the window composed and flushed), then glFinish;
 //   ImmediateModeDraw  the view's paintGL alone in its own context, glFinish;
 //   VertexArrayDraw    the same geometry and colours from one vertex array
 //                      (filled anew each frame, as moving nodes need), in the
 //                      same context, glFinish.
+//
+// Each also with every node clipped away, which leaves the cost of handing
+// the geometry to OpenGL without the rasterising.
 //
 // Run: xvfb-run -a -s "-screen 0 1280x1024x24" bench/view/dynnet_view_bench
 
@@ -18,6 +21,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -31,7 +35,11 @@ namespace {
 class BenchView : public DynamicNetworkOpenGLView {
  public:
   using DynamicNetworkOpenGLView::DynamicNetworkOpenGLView;
-  using DynamicNetworkOpenGLView::paintGL;
+  void paintGL() override {
+    DynamicNetworkOpenGLView::paintGL();
+    ++frames;
+  }
+  int64_t frames = 0;  // paintGL calls, to check that each repaint drew
 };
 
 // N nodes spread over the unit square by a fixed linear congruential
@@ -60,11 +68,18 @@ struct Scene {
     view->setGeometry(0, 0, 800, 800);
     view->setModel(&model);
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window)) std::fprintf(stderr, "the window was never shown\n");
     QTest::qWait(200);
   }
-  void use(int count) {
+  // `count` nodes; drawn in view, or (`inView` false) with drawing bounds
+  // that leave every node outside, so that OpenGL clips everything and the
+  // time is that of handing the geometry over.
+  void use(const benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
     if (model.nodeCount() != count) fillModel(model, count);
+    const bool inView = state.range(1) != 0;
+    view->setDrawingBounds(inView ? Rect{{-0.5f, -0.5f}, {2.0f, 2.0f}}
+                                  : Rect{{10.0f, 10.0f}, {2.0f, 2.0f}});
   }
   QWidget window;
   BenchView* view;
@@ -84,17 +99,23 @@ void finish(BenchView& view) {
 
 void ViewFrame(benchmark::State& state) {
   Scene& s = scene();
-  s.use(static_cast<int>(state.range(0)));
+  s.use(state);
+  const int64_t before = s.view->frames;
   for (auto _ : state) {
-    s.view->repaint();
+    // A redraw request served by the event loop, as every frame the user
+    // sees: paintGL into the view's framebuffer, then the window composed.
+    const int64_t drawn = s.view->frames;
+    s.view->update();
+    while (s.view->frames == drawn) QCoreApplication::processEvents();
     finish(*s.view);
   }
-  state.counters["nodes"] = static_cast<double>(s.model.nodeCount());
+  state.counters["drawn"] =
+      static_cast<double>(s.view->frames - before) / static_cast<double>(state.iterations());
 }
 
 void ImmediateModeDraw(benchmark::State& state) {
   Scene& s = scene();
-  s.use(static_cast<int>(state.range(0)));
+  s.use(state);
   s.view->makeCurrent();  // binds the view's framebuffer
   for (auto _ : state) {
     s.view->paintGL();
@@ -107,7 +128,7 @@ void ImmediateModeDraw(benchmark::State& state) {
 // colour) followed by the line ends (position; one colour for all).
 void VertexArrayDraw(benchmark::State& state) {
   Scene& s = scene();
-  s.use(static_cast<int>(state.range(0)));
+  s.use(state);
   BenchView& view = *s.view;
   struct Vertex {
     float x, y;
@@ -159,9 +180,18 @@ void VertexArrayDraw(benchmark::State& state) {
   view.doneCurrent();
 }
 
-BENCHMARK(ViewFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ImmediateModeDraw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(VertexArrayDraw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arguments: node count (and as many edges), and whether the nodes are in
+// view (1) or all clipped away (0).
+void frameArguments(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"nodes", "inView"});
+  for (const int64_t inView : {1, 0}) {
+    for (const int64_t nodes : {10000, 100000}) b->Args({nodes, inView});
+  }
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(ViewFrame)->Apply(frameArguments);
+BENCHMARK(ImmediateModeDraw)->Apply(frameArguments);
+BENCHMARK(VertexArrayDraw)->Apply(frameArguments);
 
 }  // namespace
 

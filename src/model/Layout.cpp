@@ -9,10 +9,11 @@ namespace {
 // load or a scatter.
 int32_t repelCounter = 0;
 
+// Written as selections so that the compiler can use min/max instructions
+// instead of branches that the data make hard to predict; NaN passes through.
 float clampUnit(float value) {
-  if (value > 1.0f) return 1.0f;
-  if (value < -1.0f) return -1.0f;
-  return value;
+  value = value > 1.0f ? 1.0f : value;
+  return value < -1.0f ? -1.0f : value;
 }
 
 }  // namespace
@@ -36,9 +37,14 @@ void DynamicNetwork::advanceNodePositions(double dt) {
   if (dt < 0.0) return;
   syncHistorySize();
 
+  // Positions do not change in the springs, so the centroid's sums are
+  // gathered in the same pass that clears the forces.
+  float sumX = 0.0f, sumY = 0.0f;
   for (Node& node : nodes_) {
     node.forceX = 0.0f;
     node.forceY = 0.0f;
+    sumX += node.x;
+    sumY += node.y;
   }
 
   // Springs without rest length along every active edge. The pull on the
@@ -46,38 +52,59 @@ void DynamicNetwork::advanceNodePositions(double dt) {
   // the target is not.
   const size_t count = nodes_.size();
   const float k = springConstant_;
-  for (Node& n : nodes_) {
-    for (uint32_t index : n.neighbors) {
+  // The lists are separate allocations, and the targets lie anywhere in the
+  // sequence: fetching both a little ahead keeps the loop from waiting on
+  // memory at every edge.
+  constexpr size_t kListsAhead = 8;
+  constexpr size_t kTargetsAhead = 4;
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kListsAhead < count) {
+      const std::vector<uint32_t>& ahead = nodes_[i + kListsAhead].neighbors;
+      if (!ahead.empty()) __builtin_prefetch(ahead.data());
+    }
+    Node& n = nodes_[i];
+    if (n.neighbors.empty()) continue;
+    // The source's force lives in locals across its list: an edge that
+    // changes another node's force never has n as that node (a node's edge
+    // to itself has no length and is skipped).
+    const float nx = n.x, ny = n.y;
+    float forceX = n.forceX, forceY = n.forceY;
+    const uint32_t* list = n.neighbors.data();
+    const size_t length = n.neighbors.size();
+    for (size_t j = 0; j < length; ++j) {
+      if (j + kTargetsAhead < length && list[j + kTargetsAhead] < count) {
+        __builtin_prefetch(&nodes_[list[j + kTargetsAhead]]);
+      }
+      const uint32_t index = list[j];
       if (index >= count) continue;  // a list filled by hand may hold anything
       Node& o = nodes_[index];
-      const float dx = o.x - n.x;
-      const float dy = o.y - n.y;
+      const float dx = o.x - nx;
+      const float dy = o.y - ny;
       const float d = std::sqrt(dx * dx + dy * dy);
       // Self-loops and nodes on one spot give no direction: no force.
       if (!(static_cast<double>(d) > 0.0001)) continue;
       // Two ends this close stop the whole step: nothing moves, the history
       // stays and the counter stands, until the edges or positions change.
-      if (static_cast<double>(d) < 0.001) return;
+      if (static_cast<double>(d) < 0.001) {
+        n.forceX = forceX;
+        n.forceY = forceY;
+        return;
+      }
       const float ux = dx / d;
       const float uy = dy / d;
-      n.forceX += (d * ux) * k;
-      n.forceY += (d * uy) * k;
       o.forceX = static_cast<float>(static_cast<double>(o.forceX) -
                                     static_cast<double>(ux) * static_cast<double>(d) *
                                         static_cast<double>(k));
       o.forceY = static_cast<float>(static_cast<double>(o.forceY) -
                                     static_cast<double>(uy) * static_cast<double>(d) *
                                         static_cast<double>(k));
-      n.forceX = clampUnit(n.forceX);
-      n.forceY = clampUnit(n.forceY);
+      forceX = clampUnit(forceX + (d * ux) * k);
+      forceY = clampUnit(forceY + (d * uy) * k);
     }
+    n.forceX = forceX;
+    n.forceY = forceY;
   }
 
-  float sumX = 0.0f, sumY = 0.0f;
-  for (const Node& node : nodes_) {
-    sumX += node.x;
-    sumY += node.y;
-  }
   const float cx = sumX / static_cast<float>(count);
   const float cy = sumY / static_cast<float>(count);
 
@@ -100,16 +127,15 @@ void DynamicNetwork::advanceNodePositions(double dt) {
     }
   }
 
-  // History shift: prevPrev takes prev, prev takes the nodes as they stand
-  // now (after the push, before the movement).
+  // History shift, then the damped movement, in one pass: prevPrev takes
+  // prev, prev takes the nodes as they stand now (after the push, before the
+  // movement). Each node then moves on by 0.2 of the previous step's
+  // movement plus its force scaled by dt squared.
   prevPrevNodes_.swap(prevNodes_);
-  for (size_t i = 0; i < count; ++i) prevNodes_[i] = Point{nodes_[i].x, nodes_[i].y};
-
-  // Damped movement: 0.2 of the previous step's movement carries on, plus
-  // the force scaled by dt squared.
   for (size_t i = 0; i < count; ++i) {
     Node& node = nodes_[i];
-    const Point& p = prevPrevNodes_[i];
+    const Point p = prevPrevNodes_[i];
+    prevNodes_[i] = Point{node.x, node.y};
     const double momentumX = static_cast<double>(node.x - p.x) * 0.2;
     const double momentumY = static_cast<double>(node.y - p.y) * 0.2;
     node.x = static_cast<float>(static_cast<double>(node.x) +

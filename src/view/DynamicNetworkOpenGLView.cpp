@@ -59,6 +59,8 @@ DynamicNetworkOpenGLView::DynamicNetworkOpenGLView(QWidget* parent)
   // The name label: white bold text on translucent black, right-aligned,
   // drawn above the drawing. Its place is known once the view has its first
   // geometry (showEvent). Plain text only: a name is never read as markup.
+  // Like a text field that is only made not editable, its text can be
+  // selected (and copied); a press on the label selects, it picks no node.
   selectedEmployee_ = new QLabel(this);
   selectedEmployee_->setTextFormat(Qt::PlainText);
   selectedEmployee_->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -78,6 +78,15 @@ class DynamicNetwork {
   int32_t nodeCount() const;
 
  private:
+  // The neighbour lists flattened, for the steps of one setTime: the lists
+  // cannot change while it runs, and one array is faster to walk than a
+  // list per node. Sources in index order, each with its run of targets.
+  struct StepLists {
+    std::vector<uint32_t> sources, starts, targets;
+  };
+  void takeStepLists();
+  void advance(double dt, const StepLists* lists);
+
   void placeNewNodes(size_t count);
   void syncHistorySize();
   void rebuildNeighbors();
@@ -91,6 +100,7 @@ class DynamicNetwork {
   double minTime_ = 0.0;
   double maxTime_ = 0.0;
   std::optional<std::string> path_;
+  StepLists stepLists_;
   Rect initRegion_{{0.0f, 0.0f}, {1.0f, 1.0f}};
   float repelForce_ = 0.00004f;
   int32_t repelFrameSkip_ = 20;

@@ -1,4 +1,7 @@
 #include <cmath>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "model/DynamicNetwork.h"
 
@@ -9,11 +12,64 @@ namespace {
 // load or a scatter.
 int32_t repelCounter = 0;
 
-// Written as selections so that the compiler can use min/max instructions
-// instead of branches that the data make hard to predict; NaN passes through.
+// Branches here would follow the data and mispredict; min and max
+// instructions do not. Both keep a NaN as it is, like the plain comparisons
+// (MINSS and MAXSS give their second operand when either is NaN).
 float clampUnit(float value) {
+#if defined(__SSE2__)
+  const __m128 v = _mm_set_ss(value);
+  return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(-1.0f), _mm_min_ss(_mm_set_ss(1.0f), v)));
+#else
   value = value > 1.0f ? 1.0f : value;
   return value < -1.0f ? -1.0f : value;
+#endif
+}
+
+// Pulls source n and the targets of its list together; false when two ends
+// are so close that the whole step must end. The source's force lives in
+// locals across its list: an edge that changes another node's force never
+// has n as that node (a node's edge to itself has no length and is skipped).
+bool pullAlong(std::vector<Node>& nodes, Node& n, const uint32_t* list, size_t length, float k) {
+  // The targets lie anywhere in the sequence: fetch them a little ahead.
+  constexpr size_t kTargetsAhead = 4;
+  const size_t count = nodes.size();
+  const float nx = n.x, ny = n.y;
+  float forceX = n.forceX, forceY = n.forceY;
+  for (size_t j = 0; j < length; ++j) {
+    if (j + kTargetsAhead < length && list[j + kTargetsAhead] < count) {
+      __builtin_prefetch(&nodes[list[j + kTargetsAhead]]);
+    }
+    const uint32_t index = list[j];
+    if (index >= count) continue;  // a list filled by hand may hold anything
+    Node& o = nodes[index];
+    const float dx = o.x - nx;
+    const float dy = o.y - ny;
+    const float d = std::sqrt(dx * dx + dy * dy);
+    // Self-loops and nodes on one spot give no direction: no force.
+    if (!(static_cast<double>(d) > 0.0001)) continue;
+    // Two ends this close stop the whole step: nothing moves, the history
+    // stays and the counter stands, until the edges or positions change.
+    if (static_cast<double>(d) < 0.001) {
+      n.forceX = forceX;
+      n.forceY = forceY;
+      return false;
+    }
+    const float ux = dx / d;
+    const float uy = dy / d;
+    o.forceX = static_cast<float>(static_cast<double>(o.forceX) -
+                                  static_cast<double>(ux) * static_cast<double>(d) *
+                                      static_cast<double>(k));
+    o.forceY = static_cast<float>(static_cast<double>(o.forceY) -
+                                  static_cast<double>(uy) * static_cast<double>(d) *
+                                      static_cast<double>(k));
+    // The source's pull is clamped to [-1, 1] after each of its edges; the
+    // pull on the target is not.
+    forceX = clampUnit(forceX + (d * ux) * k);
+    forceY = clampUnit(forceY + (d * uy) * k);
+  }
+  n.forceX = forceX;
+  n.forceY = forceY;
+  return true;
 }
 
 }  // namespace
@@ -33,7 +89,23 @@ void DynamicNetwork::syncHistorySize() {
   }
 }
 
-void DynamicNetwork::advanceNodePositions(double dt) {
+void DynamicNetwork::advanceNodePositions(double dt) { advance(dt, nullptr); }
+
+void DynamicNetwork::takeStepLists() {
+  stepLists_.sources.clear();
+  stepLists_.starts.clear();
+  stepLists_.targets.clear();
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    const std::vector<uint32_t>& list = nodes_[i].neighbors;
+    if (list.empty()) continue;
+    stepLists_.sources.push_back(static_cast<uint32_t>(i));
+    stepLists_.starts.push_back(static_cast<uint32_t>(stepLists_.targets.size()));
+    stepLists_.targets.insert(stepLists_.targets.end(), list.begin(), list.end());
+  }
+  stepLists_.starts.push_back(static_cast<uint32_t>(stepLists_.targets.size()));
+}
+
+void DynamicNetwork::advance(double dt, const StepLists* lists) {
   if (dt < 0.0) return;
   syncHistorySize();
 
@@ -47,62 +119,32 @@ void DynamicNetwork::advanceNodePositions(double dt) {
     sumY += node.y;
   }
 
-  // Springs without rest length along every active edge. The pull on the
-  // edge's source is clamped to [-1, 1] after each of its edges; the pull on
-  // the target is not.
+  // Springs without rest length along every active edge, source by source
+  // in index order.
   const size_t count = nodes_.size();
   const float k = springConstant_;
-  // The lists are separate allocations, and the targets lie anywhere in the
-  // sequence: fetching both a little ahead keeps the loop from waiting on
-  // memory at every edge.
-  constexpr size_t kListsAhead = 8;
-  constexpr size_t kTargetsAhead = 4;
-  for (size_t i = 0; i < count; ++i) {
-    if (i + kListsAhead < count) {
-      const std::vector<uint32_t>& ahead = nodes_[i + kListsAhead].neighbors;
-      if (!ahead.empty()) __builtin_prefetch(ahead.data());
-    }
-    Node& n = nodes_[i];
-    if (n.neighbors.empty()) continue;
-    // The source's force lives in locals across its list: an edge that
-    // changes another node's force never has n as that node (a node's edge
-    // to itself has no length and is skipped).
-    const float nx = n.x, ny = n.y;
-    float forceX = n.forceX, forceY = n.forceY;
-    const uint32_t* list = n.neighbors.data();
-    const size_t length = n.neighbors.size();
-    for (size_t j = 0; j < length; ++j) {
-      if (j + kTargetsAhead < length && list[j + kTargetsAhead] < count) {
-        __builtin_prefetch(&nodes_[list[j + kTargetsAhead]]);
-      }
-      const uint32_t index = list[j];
-      if (index >= count) continue;  // a list filled by hand may hold anything
-      Node& o = nodes_[index];
-      const float dx = o.x - nx;
-      const float dy = o.y - ny;
-      const float d = std::sqrt(dx * dx + dy * dy);
-      // Self-loops and nodes on one spot give no direction: no force.
-      if (!(static_cast<double>(d) > 0.0001)) continue;
-      // Two ends this close stop the whole step: nothing moves, the history
-      // stays and the counter stands, until the edges or positions change.
-      if (static_cast<double>(d) < 0.001) {
-        n.forceX = forceX;
-        n.forceY = forceY;
+  if (lists) {
+    const size_t sources = lists->sources.size();
+    for (size_t s = 0; s < sources; ++s) {
+      const uint32_t first = lists->starts[s], past = lists->starts[s + 1];
+      if (!pullAlong(nodes_, nodes_[lists->sources[s]], lists->targets.data() + first,
+                     past - first, k)) {
         return;
       }
-      const float ux = dx / d;
-      const float uy = dy / d;
-      o.forceX = static_cast<float>(static_cast<double>(o.forceX) -
-                                    static_cast<double>(ux) * static_cast<double>(d) *
-                                        static_cast<double>(k));
-      o.forceY = static_cast<float>(static_cast<double>(o.forceY) -
-                                    static_cast<double>(uy) * static_cast<double>(d) *
-                                        static_cast<double>(k));
-      forceX = clampUnit(forceX + (d * ux) * k);
-      forceY = clampUnit(forceY + (d * uy) * k);
     }
-    n.forceX = forceX;
-    n.forceY = forceY;
+  } else {
+    // The lists are separate allocations: fetching them a little ahead keeps
+    // the loop from waiting on memory at every node.
+    constexpr size_t kListsAhead = 8;
+    for (size_t i = 0; i < count; ++i) {
+      if (i + kListsAhead < count) {
+        const std::vector<uint32_t>& ahead = nodes_[i + kListsAhead].neighbors;
+        if (!ahead.empty()) __builtin_prefetch(ahead.data());
+      }
+      Node& n = nodes_[i];
+      if (n.neighbors.empty()) continue;
+      if (!pullAlong(nodes_, n, n.neighbors.data(), n.neighbors.size(), k)) return;
+    }
   }
 
   const float cx = sumX / static_cast<float>(count);

@@ -25,8 +25,9 @@ void DynamicNetwork::setTime(double t) {
   // where rounding leaves it just short, an eleventh runs.
   if (!(time_ > t)) {
     const double increment = (t - time_) / 10.0;
+    if (t > time_) takeStepLists();
     while (t > time_) {
-      advanceNodePositions(0.1);
+      advance(0.1, &stepLists_);
       const double before = time_;
       time_ += increment;
       if (time_ == before) break;  // the increment is lost in rounding

@@ -3,6 +3,8 @@
 #include "app/DynamicNetworkController.h"
 #include "ui_MainWindow.h"
 
+#include <algorithm>
+
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()) {
   ui_->setupUi(this);
 
@@ -24,6 +26,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
   outlets.view = ui_->view;
   controller_ = std::make_unique<DynamicNetworkController>(outlets);
 
+  alignPanelLabels();
   connectActions();
   controller_->awakeFromNib();
 
@@ -34,6 +37,15 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
 MainWindow::~MainWindow() = default;
 
 DynamicNetworkOpenGLView* MainWindow::view() const { return ui_->view; }
+
+void MainWindow::alignPanelLabels() {
+  // Each group of the panel lays out its own labels; giving them all the
+  // width of the widest lines the fields of every group up in one column.
+  const QList<QLabel*> labels = ui_->panel->findChildren<QLabel*>();
+  int widest = 0;
+  for (const QLabel* label : labels) widest = std::max(widest, label->sizeHint().width());
+  for (QLabel* label : labels) label->setMinimumWidth(widest);
+}
 
 void MainWindow::connectActions() {
   DynamicNetworkController* controller = controller_.get();

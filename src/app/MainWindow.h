@@ -35,6 +35,7 @@ class MainWindow : public QMainWindow {
   void switchAnimationOn();
 
  private:
+  void alignPanelLabels();
   void connectActions();
 
   std::unique_ptr<Ui::MainWindow> ui_;

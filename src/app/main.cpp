@@ -56,11 +56,13 @@ int main(int argc, char* argv[]) {
 
   QString reason;
   if (!DynamicNetworkOpenGLView::openGLAvailable(&reason)) {
-    const QString message =
-        QStringLiteral("dynnet cannot run: no OpenGL context with fixed-function drawing can be made.");
-    const QString detail = reason.isEmpty() ? message : message + QLatin1Char('\n') + reason;
-    print(stderr, "dynnet: " + detail.toStdString() + "\n");
-    QMessageBox::critical(nullptr, QStringLiteral("dynnet"), detail);
+    const QString problem =
+        QStringLiteral("no OpenGL context with fixed-function drawing can be made");
+    print(stderr, "dynnet: " + problem.toStdString() +
+                      (reason.isEmpty() ? std::string() : " (" + reason.toStdString() + ")") + "\n");
+    QMessageBox::critical(nullptr, QStringLiteral("dynnet"),
+                          QStringLiteral("dynnet cannot run: ") + problem + QStringLiteral(".") +
+                              (reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason));
     return 1;
   }
 

@@ -256,6 +256,38 @@ TEST(Program, PlaysTheExampleInAWindow) {
   dynnet.waitForFinished(10000);
 }
 
+TEST(Program, SaysSoWhenThereIsNoOpenGL) {
+  PrivateDisplay display;
+  ASSERT_FALSE(display.name().isEmpty()) << "Xvfb could not be started";
+  QProcess dynnet;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("DISPLAY", display.name());
+  environment.remove("WAYLAND_DISPLAY");
+  environment.remove("QT_QPA_PLATFORM");
+  // Qt's X11 platform without any OpenGL integration: no context at all.
+  environment.insert("QT_XCB_GL_INTEGRATION", "none");
+  dynnet.setProcessEnvironment(environment);
+  dynnet.start(kProgram, {kExample});
+  ASSERT_TRUE(dynnet.waitForStarted(kLongWaitMs));
+
+  QByteArray err;
+  QDeadlineTimer deadline(kLongWaitMs);
+  while (!err.contains("dynnet: no OpenGL context") && !deadline.hasExpired() &&
+         dynnet.state() == QProcess::Running) {
+    dynnet.waitForReadyRead(100);
+    err += dynnet.readAllStandardError();
+  }
+  EXPECT_TRUE(err.contains("dynnet: no OpenGL context with fixed-function drawing can be made"))
+      << err.toStdString();
+  // It stops before the window: no model, no data set read.
+  EXPECT_FALSE(err.contains("Init network!"));
+  // The same words wait in a message box for the user; the test does not
+  // press its button.
+  dynnet.terminate();
+  if (!dynnet.waitForFinished(10000)) dynnet.kill();
+  dynnet.waitForFinished(10000);
+}
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   QCoreApplication application(argc, argv);

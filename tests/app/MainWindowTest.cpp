@@ -75,6 +75,11 @@ TEST(MainWindow, LabelsNameEveryPanelFieldAndTabWalksThePanelInOrder) {
                                         : "nothing");
   }
 
+  // Alt+D, the data set label's mnemonic, goes back to the data set field.
+  app.field("pointSize")->setFocus();
+  app.pressAlt(Qt::Key_D);
+  EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == app.field("dataSet"); }));
+
   // Every field and colour well has a label that names it.
   int labelled = 0;
   for (QLabel* label : app.window().findChildren<QLabel*>()) {

@@ -29,14 +29,17 @@ float clampUnit(float value) {
 // are so close that the whole step must end. The source's force lives in
 // locals across its list: an edge that changes another node's force never
 // has n as that node (a node's edge to itself has no length and is skipped).
-bool pullAlong(std::vector<Node>& nodes, Node& n, const uint32_t* list, size_t length, float k) {
-  // The targets lie anywhere in the sequence: fetch them a little ahead.
-  constexpr size_t kTargetsAhead = 4;
+// The targets lie anywhere in the sequence, so they are fetched a little
+// ahead; `readable` entries from `list` on may be read for that, which in a
+// flattened array reaches into the lists of the next sources.
+bool pullAlong(std::vector<Node>& nodes, Node& n, const uint32_t* list, size_t length,
+               size_t readable, float k) {
+  constexpr size_t kTargetsAhead = 6;
   const size_t count = nodes.size();
   const float nx = n.x, ny = n.y;
   float forceX = n.forceX, forceY = n.forceY;
   for (size_t j = 0; j < length; ++j) {
-    if (j + kTargetsAhead < length && list[j + kTargetsAhead] < count) {
+    if (j + kTargetsAhead < readable && list[j + kTargetsAhead] < count) {
       __builtin_prefetch(&nodes[list[j + kTargetsAhead]]);
     }
     const uint32_t index = list[j];
@@ -128,7 +131,7 @@ void DynamicNetwork::advance(double dt, const StepLists* lists) {
     for (size_t s = 0; s < sources; ++s) {
       const uint32_t first = lists->starts[s], past = lists->starts[s + 1];
       if (!pullAlong(nodes_, nodes_[lists->sources[s]], lists->targets.data() + first,
-                     past - first, k)) {
+                     past - first, lists->targets.size() - first, k)) {
         return;
       }
     }
@@ -143,7 +146,8 @@ void DynamicNetwork::advance(double dt, const StepLists* lists) {
       }
       Node& n = nodes_[i];
       if (n.neighbors.empty()) continue;
-      if (!pullAlong(nodes_, n, n.neighbors.data(), n.neighbors.size(), k)) return;
+      const size_t length = n.neighbors.size();
+      if (!pullAlong(nodes_, n, n.neighbors.data(), length, length, k)) return;
     }
   }
 

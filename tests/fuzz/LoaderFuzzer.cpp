@@ -1,14 +1,27 @@
 // Feeds arbitrary bytes to the loader as a data set file, then moves the
-// model through time the way the animation does.
+// model through time the way the animation clock does, under layout
+// settings that the input's last byte picks (the defaults, or numerically
+// wild ones).
+//
+// The load writes its dump into a memory file standing in for standard
+// error: the loader leaves the dump out when standard error is the null
+// device, which it is while libFuzzer runs with -close_fd_mask=2. The dump
+// is then checked against the edge store, and the model's invariants after
+// every tick. A broken invariant aborts, which libFuzzer reports as a
+// finding.
 
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "model/DynamicNetwork.h"
+#include "view/TimeWrap.h"
 
 namespace {
 
@@ -17,6 +30,100 @@ std::string inputPath() {
   int fd = mkstemp(pattern);
   if (fd >= 0) close(fd);
   return pattern;
+}
+
+[[noreturn]] void broken(const char* what) {
+  // Straight to the descriptor that libFuzzer keeps for its reports would
+  // need its number; the message goes wherever standard error is, the abort
+  // is what counts.
+  std::fprintf(stderr, "invariant broken: %s\n", what);
+  std::abort();
+}
+
+void expect(bool condition, const char* what) {
+  if (!condition) broken(what);
+}
+
+// Runs `load` with standard error sent into a memory file; gives what was
+// written there.
+template <typename Load>
+std::string standardErrorOf(Load load) {
+  static const int memory = memfd_create("dynnet-fuzz-stderr", 0);
+  if (memory < 0) {
+    load();
+    return std::string();
+  }
+  if (ftruncate(memory, 0) != 0 || lseek(memory, 0, SEEK_SET) != 0) broken("memory file");
+  const int saved = dup(STDERR_FILENO);
+  dup2(memory, STDERR_FILENO);
+  load();
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+
+  std::string text;
+  const off_t size = lseek(memory, 0, SEEK_END);
+  text.resize(static_cast<size_t>(size));
+  if (pread(memory, text.data(), text.size(), 0) != size) broken("memory file read");
+  return text;
+}
+
+// "Data:", then one line per edge of the store, in its order: the time with
+// six significant digits, the source id and the target id.
+void checkDump(const std::string& dump, const DynamicNetwork& network) {
+  size_t at = 0;
+  auto nextLine = [&]() -> std::string {
+    const size_t end = dump.find('\n', at);
+    if (end == std::string::npos) broken("dump line without a line feed");
+    std::string line = dump.substr(at, end - at);
+    at = end + 1;
+    return line;
+  };
+  expect(nextLine() == "Data:", "dump starts with Data:");
+  char expected[128];
+  for (const auto& [time, edge] : network.data()) {
+    std::snprintf(expected, sizeof expected, "%.6g\t%d\t%d", time, edge.first, edge.second);
+    expect(nextLine() == expected, "dump line matches the edge");
+  }
+  expect(at == dump.size(), "dump has one line per edge");
+}
+
+void checkModel(DynamicNetwork& network) {
+  const std::vector<Node>& nodes = network.nodes();
+  expect(network.prevNodes().size() == nodes.size(), "prevNodes as long as the nodes");
+  expect(network.prevPrevNodes().size() == nodes.size(), "prevPrevNodes as long as the nodes");
+  for (const Node& node : nodes) {
+    for (const uint32_t target : node.neighbors) {
+      expect(target < nodes.size(), "neighbour is a node");
+    }
+  }
+  const double min = network.minTime(), max = network.maxTime(), time = network.time();
+  if (max > min) {
+    expect(time >= min && time <= max, "time within the data's range");
+  } else {
+    expect(time == min, "degenerate range keeps the time at minTime");
+  }
+}
+
+struct Settings {
+  float springConstant;
+  float repelForce;
+  int32_t repelFrameSkip;
+  Rect initRegion;
+};
+
+Settings settingsFor(uint8_t choice) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  static const float springs[] = {2.0f, 1e30f, -5.0f, 0.0f};
+  static const float repels[] = {0.00004f, 1e30f};
+  static const int32_t skips[] = {20, -1, 0, std::numeric_limits<int32_t>::max()};
+  const Rect regions[] = {{{0, 0}, {1, 1}}, {{nan, 0}, {1, nan}}, {{0, 0}, {inf, -inf}},
+                          {{0, 0}, {0, 0}}};
+  // Most inputs keep the defaults, so that the layout is mostly exercised
+  // as it normally runs.
+  if (choice < 128) return Settings{2.0f, 0.00004f, 20, regions[0]};
+  return Settings{springs[choice & 3], repels[(choice >> 2) & 1], skips[(choice >> 3) & 3],
+                  regions[(choice >> 5) & 3]};
 }
 
 }  // namespace
@@ -30,12 +137,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0) std::fwrite(data, 1, size, file);
   std::fclose(file);
 
-  network->setPath(path);
+  const Settings settings = settingsFor(size > 0 ? data[size - 1] : 0);
+  network->setSpringConstant(settings.springConstant);
+  network->setRepelForce(settings.repelForce);
+  network->setRepelFrameSkip(settings.repelFrameSkip);
+  network->setInitRegion(settings.initRegion);
+
+  const std::string dump = standardErrorOf([] { network->setPath(path); });
+  checkDump(dump, *network);
+  expect(network->uniqueNames().size() == network->nodes().size(), "one name per node");
+  expect(network->edgeCount() == static_cast<int32_t>(network->data().size()), "edge count");
+  checkModel(*network);
+
+  // The clock with frame skip 2: three steps of 0.1 s, then a jump to the
+  // next time stamp, each wrapped into the data's range.
   for (int tick = 0; tick < 8; ++tick) {
     const double next = tick % 4 == 3 ? network->nextTimeInterval() : network->time() + 0.1;
-    network->setTime(next);
+    network->setTime(wrapTime(next, network->minTime(), network->maxTime()));
+    checkModel(*network);
   }
   network->resetPositions();
   network->advanceNodePositions(0.1);
+  checkModel(*network);
   return 0;
 }

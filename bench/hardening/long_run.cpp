@@ -13,7 +13,8 @@
 //              passes through the data)
 //   --full     plays ten minutes' worth of ticks: the count that ten minutes
 //              at rate 0 make on this machine, taken from the speed of the
-//              first 2,000 ticks, then fixed and printed
+//              first 100,000 ticks (a dozen passes through the data, long
+//              after the layout has settled), then fixed and printed
 //   --edges N  records of the generated data set (default 100,000)
 //   --data P   plays the data set at P instead of a generated one
 
@@ -198,7 +199,7 @@ int main(int argc, char** argv) {
   while (pendingOneShotTimers() > 0) QCoreApplication::processEvents();
 
   const double afterLoad = residentMiB();
-  const long calibrationTicks = 2000;
+  const long calibrationTicks = 100000;
   TickWatch watch(&view, &model, full ? calibrationTicks * 1000 : ticks);
   if (full) {
     watch.calibrate = calibrationTicks;

@@ -25,11 +25,16 @@
 
 namespace {
 
+// The file that every input is written to, removed when the fuzzer exits.
+char inputFile[] = "/tmp/dynnet-fuzz-XXXXXX";
+
 std::string inputPath() {
-  char pattern[] = "/tmp/dynnet-fuzz-XXXXXX";
-  int fd = mkstemp(pattern);
-  if (fd >= 0) close(fd);
-  return pattern;
+  int fd = mkstemp(inputFile);
+  if (fd >= 0) {
+    close(fd);
+    std::atexit([] { unlink(inputFile); });
+  }
+  return inputFile;
 }
 
 [[noreturn]] void broken(const char* what) {

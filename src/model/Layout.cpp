@@ -196,4 +196,15 @@ void DynamicNetwork::resetPositions() {
     node.x = initRegion_.origin.x + getRandom(initRegion_.size.width);
     node.y = initRegion_.origin.y + getRandom(initRegion_.size.height);
   }
+  // The history is kept, so that the next steps carry part of the jump on.
+  // A history that is no number at all (after the layout blew up) would
+  // carry NaN or infinity straight back into the new positions, and the
+  // nodes could never be brought back: such entries take the new position.
+  syncHistorySize();
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    const Point fresh{nodes_[i].x, nodes_[i].y};
+    for (Point* history : {&prevNodes_[i], &prevPrevNodes_[i]}) {
+      if (!std::isfinite(history->x) || !std::isfinite(history->y)) *history = fresh;
+    }
+  }
 }

@@ -177,6 +177,23 @@ TEST(LayoutStep, ResetScattersXThenYAndLeavesHistoryForTheOvershoot) {
   EXPECT_FLOAT_EQ(network.nodes()[1].x, before.x + (before.x - previous.x) * 0.2f);
 }
 
+TEST(LayoutStep, ResetBringsBackALayoutThatBlewUp) {
+  Layout layout({linked(0, 0, {1}), Node(1, 0), Node(0.5f, 0.5f)});
+  layout.network.setSpringConstant(INFINITY);
+  for (int step = 0; step < 4; ++step) layout.network.advanceNodePositions(0.1);
+  ASSERT_FALSE(std::isfinite(layout.node(1).x));
+  ASSERT_FALSE(std::isfinite(layout.network.prevPrevNodes()[1].x));
+
+  layout.network.setSpringConstant(2.0f);
+  const float untouched = layout.network.prevNodes()[2].x;  // never blew up
+  layout.network.resetPositions();
+  EXPECT_EQ(layout.network.prevNodes()[2].x, untouched);
+  for (int step = 0; step < 10; ++step) layout.network.advanceNodePositions(0.1);
+  for (const Node& node : layout.network.nodes()) {
+    EXPECT_TRUE(std::isfinite(node.x) && std::isfinite(node.y));
+  }
+}
+
 TEST(LayoutStep, NeighborIndicesWithoutANodeAreIgnored) {
   Layout layout({linked(0, 0, {7, 1, UINT32_MAX}), Node(1, 0)});
   layout.network.advanceNodePositions(0.1);

@@ -77,27 +77,6 @@ void AppWindow::pressAlt(Qt::Key key) {
   QTest::keyClick(target, key, Qt::AltModifier);
 }
 
-PaintCounter::PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-
-bool PaintCounter::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Paint) ++count_;
-  return QObject::eventFilter(watched, event);
-}
-
-void PaintCounter::settle() {
-  // Quiet for half a second after the last paint, or give up after a
-  // while: a count that does not settle only makes a test pass too easily
-  // when it waits for a paint, never fail.
-  QElapsedTimer overall;
-  overall.start();
-  int last = -1;
-  while (last != count_ && overall.elapsed() < 20000) {
-    last = count_;
-    QTest::qWait(500);
-  }
-  count_ = 0;
-}
-
 int countColour(const QImage& image, QColor colour, int tolerance) {
   const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
   int count = 0;

@@ -18,6 +18,7 @@
 #include "app/MainWindow.h"
 #include "model/DynamicNetwork.h"
 #include "platform/qt/ColorWell.h"
+#include "QtTestSupport.h"
 #include "view/DynamicNetworkOpenGLView.h"
 
 namespace app_test {
@@ -29,17 +30,8 @@ extern const char* const kThreeRecords;
 // Another data set: four nodes, two edges, 60 s.
 extern const char* const kTwoRecords;
 
-// Runs the event loop until `condition` holds, for at most `timeoutMs`;
-// gives whether it holds. The limit only bounds a failure, so it is long.
-template <typename Condition>
-bool waitUntil(Condition condition, int timeoutMs = 30000) {
-  QDeadlineTimer deadline(timeoutMs);
-  while (!condition()) {
-    if (deadline.hasExpired()) return condition();
-    QTest::qWait(5);
-  }
-  return true;
-}
+using dynnet_test::PaintCounter;
+using dynnet_test::waitUntil;
 
 // The main window, shown, exposed and active, as after start-up.
 class AppWindow {
@@ -72,22 +64,6 @@ class AppWindow {
   void typeInto(QLineEdit* field, const QString& text);
 
   std::unique_ptr<MainWindow> window_;
-};
-
-// Counts the paint events that reach one widget.
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget* widget);
-  int count() const { return count_; }
-  // Runs the event loop until no paint event has come for a while, then
-  // starts counting from 0.
-  void settle();
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  int count_ = 0;
 };
 
 // The number of pixels of `image` within `tolerance` of `colour` in every

@@ -5,46 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QSurfaceFormat>
-
-#include <dlfcn.h>
-#include <link.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "support/TestSupport.h"
+#include "QtTestSupport.h"
+#include "TestSupport.h"
 #include "view/DynamicNetworkOpenGLView.h"
 
 void registerNoOpenGLChildTests();  // NoOpenGLTest.cpp
-
-namespace {
-
-// The OpenGL driver libraries are loaded when the first context is made and
-// unloaded again at the end; LeakSanitizer then finds the blocks that only
-// their globals pointed to and reports them as leaks of an unknown module.
-// Making one context first and pinning every library loaded by then keeps
-// them (and those blocks' roots) for the life of the process.
-void pinGraphicsLibraries() {
-  {
-    QOpenGLContext context;
-    QOffscreenSurface surface;
-    surface.create();
-    if (context.create() && context.makeCurrent(&surface)) context.doneCurrent();
-  }
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void*) {
-        if (info->dlpi_name && info->dlpi_name[0] != '\0') {
-          dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-        }
-        return 0;
-      },
-      nullptr);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
@@ -63,6 +33,6 @@ int main(int argc, char** argv) {
     QSurfaceFormat::setDefaultFormat(format);
   }
   QApplication app(argc, argv);
-  pinGraphicsLibraries();
+  dynnet_test::keepGraphicsLibrariesMapped();
   return RUN_ALL_TESTS();
 }

@@ -53,23 +53,6 @@ std::string describePixel(const QImage& image, int x, int y) {
   return text.str();
 }
 
-PaintCounter::PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-
-bool PaintCounter::eventFilter(QObject*, QEvent* event) {
-  if (event->type() == QEvent::Paint) ++count_;
-  return false;
-}
-
-void PaintCounter::settle() {
-  // Quiet for half a second; the expose and first frames come well before.
-  for (int rounds = 0; rounds < 40; ++rounds) {
-    const int before = count_;
-    QTest::qWait(500);
-    if (count_ == before) break;
-  }
-  count_ = 0;
-}
-
 uint32_t addNode(DynamicNetwork& model, float x, float y) {
   model.nodes().push_back(Node(x, y));
   return static_cast<uint32_t>(model.nodes().size() - 1);

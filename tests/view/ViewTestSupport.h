@@ -16,6 +16,7 @@
 
 #include "model/DynamicNetwork.h"
 #include "view/DynamicNetworkOpenGLView.h"
+#include "QtTestSupport.h"
 
 namespace view_test {
 
@@ -48,32 +49,8 @@ bool pixelIs(const QImage& image, int x, int y, QColor colour, int tolerance = 1
 // The pixel's colour as text, for failure messages.
 std::string describePixel(const QImage& image, int x, int y);
 
-// Counts the paint events that reach one widget.
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget* widget);
-  int count() const { return count_; }
-  // Waits until no paint event has come for a while, then starts from 0.
-  void settle();
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  int count_ = 0;
-};
-
-// Runs the event loop until `condition` holds, for at most `timeoutMs`;
-// gives whether it holds. The limit is generous: it only bounds a failure.
-template <typename Condition>
-bool waitUntil(Condition condition, int timeoutMs = 20000) {
-  QDeadlineTimer deadline(timeoutMs);
-  while (!condition()) {
-    if (deadline.hasExpired()) return condition();
-    QTest::qWait(2);
-  }
-  return true;
-}
+using dynnet_test::PaintCounter;
+using dynnet_test::waitUntil;
 
 // Adds a node at (x, y) to a model that was not loaded; gives its index.
 uint32_t addNode(DynamicNetwork& model, float x, float y);

@@ -89,7 +89,7 @@ class DynamicNetwork {
 
   void placeNewNodes(size_t count);
   void syncHistorySize();
-  void rebuildNeighbors();
+  void rebuildNeighbors(const StepLists* current);
 
   EdgeStore data_;
   std::vector<Node> nodes_;

@@ -23,9 +23,13 @@ void DynamicNetwork::setTime(double t) {
   // Forward in time: ten layout steps on the edges of the time being left,
   // whatever the gap. The running sum usually lands on t after ten steps;
   // where rounding leaves it just short, an eleventh runs.
+  bool stepped = false;
   if (!(time_ > t)) {
     const double increment = (t - time_) / 10.0;
-    if (t > time_) takeStepLists();
+    if (t > time_) {
+      takeStepLists();
+      stepped = true;
+    }
     while (t > time_) {
       advance(0.1, &stepLists_);
       const double before = time_;
@@ -34,11 +38,17 @@ void DynamicNetwork::setTime(double t) {
     }
   }
   time_ = t;
-  rebuildNeighbors();
+  rebuildNeighbors(stepped ? &stepLists_ : nullptr);
 }
 
-void DynamicNetwork::rebuildNeighbors() {
-  for (Node& node : nodes_) node.neighbors.clear();
+void DynamicNetwork::rebuildNeighbors(const StepLists* current) {
+  // The flattened lists of this call's steps name every node whose list is
+  // not empty (the steps change no list); without them every node is seen.
+  if (current) {
+    for (uint32_t source : current->sources) nodes_[source].neighbors.clear();
+  } else {
+    for (Node& node : nodes_) node.neighbors.clear();
+  }
 
   const auto [first, past] = findEdgeDataFor(data_, time_);
   const size_t count = nodes_.size();
@@ -54,7 +64,21 @@ void DynamicNetwork::rebuildNeighbors() {
   };
 
   if (first != past) {
-    for (auto it = first; it != past; ++it) enter(it->second);
+    // The sources lie anywhere in the sequence: fetch them a few entries
+    // ahead of the walk.
+    constexpr int kAhead = 8;
+    auto ahead = first;
+    for (int i = 0; i < kAhead && ahead != past; ++i) ++ahead;
+    for (auto it = first; it != past; ++it) {
+      if (ahead != past) {
+        const int32_t source = ahead->second.first;
+        if (source >= 0 && static_cast<size_t>(source) < count) {
+          __builtin_prefetch(&nodes_[static_cast<size_t>(source)]);
+        }
+        ++ahead;
+      }
+      enter(it->second);
+    }
   } else if (first != data_.end()) {
     // Before the first time stamp the store's first edge stands alone.
     enter(first->second);

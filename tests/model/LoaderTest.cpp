@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <random>
 #include <string>
 #include <tuple>
@@ -81,6 +84,24 @@ TEST_F(Loader, ExampleGivesIdsInOrderOfAppearanceAndDumpsTheStore) {
     EXPECT_EQ(network->prevNodes()[i].x, node.x);
     EXPECT_EQ(network->prevPrevNodes()[i].y, node.y);
   }
+}
+
+TEST_F(Loader, WithStandardErrorOnTheNullDeviceTheDumpIsLeftOutAndNothingElse) {
+  const int saved = dup(STDERR_FILENO);
+  const int null = open("/dev/null", O_WRONLY);
+  ASSERT_GE(saved, 0);
+  ASSERT_GE(null, 0);
+  dup2(null, STDERR_FILENO);
+  network->setPath(fixturePath("example.tsv"));
+  dup2(saved, STDERR_FILENO);
+  close(null);
+  close(saved);
+
+  EXPECT_EQ(network->nodeCount(), 3);
+  EXPECT_EQ(network->edgeCount(), 3);
+  EXPECT_EQ(network->minTime(), k20010304_100000);
+  EXPECT_EQ(network->maxTime(), k20010304_100000 + 5400);
+  EXPECT_EQ(network->nodes()[0].neighbors, std::vector<uint32_t>{1});
 }
 
 TEST_F(Loader, ReadsFieldsAsTheScannerFindsThem) {

@@ -24,6 +24,10 @@ struct Paths {
 
 // Takes our own flags out of argv (before benchmark::Initialize sees it).
 void parsePathFlags(int* argc, char** argv);
+
+// The benchmark programs' main: the path flags above, then Google
+// Benchmark's own flags and the benchmarks.
+int runBenchmarks(int argc, char** argv);
 const Paths& paths();
 
 // Standard error goes to /dev/null while one of these lives, or, given

@@ -410,11 +410,4 @@ BENCHMARK(BM_ModelTick_Uniform)->GRAPH_ARGS->MANUAL_MS->Iterations(42);
 BENCHMARK(BM_NeighborRebuild)->GRAPH_ARGS->MANUAL_MS->Iterations(100);
 BENCHMARK(BM_D3Tick)->GRAPH_ARGS->MANUAL_MS->Iterations(1);
 
-int main(int argc, char** argv) {
-  bench::parsePathFlags(&argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::runBenchmarks(argc, argv); }

@@ -35,14 +35,24 @@ struct Finished {
   QString err;
 };
 
+// The environment of a dynnet process on `display` (":N"), or on none when
+// it is empty: no other display or platform of the caller's leaks in.
+QProcessEnvironment environmentOn(const QString& display) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  if (display.isEmpty()) {
+    environment.remove("DISPLAY");
+  } else {
+    environment.insert("DISPLAY", display);
+  }
+  environment.remove("WAYLAND_DISPLAY");
+  environment.remove("QT_QPA_PLATFORM");
+  return environment;
+}
+
 // Runs dynnet to its end with `arguments`, without any display.
 Finished runWithoutDisplay(const QStringList& arguments) {
   QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.remove("DISPLAY");
-  environment.remove("WAYLAND_DISPLAY");
-  environment.remove("QT_QPA_PLATFORM");
-  process.setProcessEnvironment(environment);
+  process.setProcessEnvironment(environmentOn(QString()));
   process.start(kProgram, arguments);
   EXPECT_TRUE(process.waitForFinished(kLongWaitMs));
   Finished run;
@@ -169,10 +179,7 @@ TEST(Program, PlaysTheExampleInAWindow) {
   ASSERT_GT(records, 1000);
 
   QProcess dynnet;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("DISPLAY", display.name());
-  environment.remove("WAYLAND_DISPLAY");
-  environment.remove("QT_QPA_PLATFORM");
+  QProcessEnvironment environment = environmentOn(display.name());
   environment.insert("TZ", "UTC0");
   dynnet.setProcessEnvironment(environment);
   dynnet.start(kProgram, {"--play", kExample});
@@ -260,10 +267,7 @@ TEST(Program, SaysSoWhenThereIsNoOpenGL) {
   PrivateDisplay display;
   ASSERT_FALSE(display.name().isEmpty()) << "Xvfb could not be started";
   QProcess dynnet;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("DISPLAY", display.name());
-  environment.remove("WAYLAND_DISPLAY");
-  environment.remove("QT_QPA_PLATFORM");
+  QProcessEnvironment environment = environmentOn(display.name());
   // Qt's X11 platform without any OpenGL integration: no context at all.
   environment.insert("QT_XCB_GL_INTEGRATION", "none");
   dynnet.setProcessEnvironment(environment);

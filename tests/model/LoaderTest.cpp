@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ModelTestSupport.h"
 #include "TestSupport.h"
 #include "model/DynamicNetwork.h"
 #include "platform/RandomSeed.h"
@@ -16,11 +17,12 @@ using dynnet_test::fixturePath;
 using dynnet_test::setTimeZone;
 using dynnet_test::standardErrorOf;
 using dynnet_test::TempDir;
+using model_test::Edges;
+using model_test::edgesOf;
 
 namespace {
 
 using Names = std::vector<std::string>;
-using Edges = std::vector<std::tuple<double, int32_t, int32_t>>;
 
 constexpr double k20010304_100000 = 983700000.0;  // 2001-03-04 10:00:00 UTC
 
@@ -31,12 +33,6 @@ Names namesOf(DynamicNetwork& network) {
     names.push_back(name);
   }
   return names;
-}
-
-Edges edgesOf(const DynamicNetwork& network) {
-  Edges edges;
-  for (const auto& [time, edge] : network.data()) edges.emplace_back(time, edge.first, edge.second);
-  return edges;
 }
 
 std::string load(DynamicNetwork& network, const std::string& path) {

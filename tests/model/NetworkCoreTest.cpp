@@ -4,22 +4,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ModelTestSupport.h"
 #include "TestSupport.h"
 #include "model/DynamicNetwork.h"
 
 using dynnet_test::standardErrorOf;
-
-namespace {
-
-using Edges = std::vector<std::tuple<double, int32_t, int32_t>>;
-
-Edges edgesOf(const DynamicNetwork& network) {
-  Edges edges;
-  for (const auto& [time, edge] : network.data()) edges.emplace_back(time, edge.first, edge.second);
-  return edges;
-}
-
-}  // namespace
+using model_test::Edges;
+using model_test::edgesOf;
 
 TEST(NetworkCore, NewModelHasDefaultsAndLogsInOrder) {
   DynamicNetwork* network = nullptr;

@@ -27,9 +27,11 @@ int32_t intFromText(std::string_view text) {
   return static_cast<int32_t>(value);
 }
 
+double cLocaleStrtod(const char* start, char** end) { return strtod_l(start, end, cLocale()); }
+
 double doubleFromText(std::string_view text) {
   const std::string terminated(text);
-  return strtod_l(terminated.c_str(), nullptr, cLocale());
+  return cLocaleStrtod(terminated.c_str(), nullptr);
 }
 
 std::string textFromInt(int32_t value) { return std::to_string(value); }

@@ -21,6 +21,10 @@ int32_t intFromText(std::string_view text);
 // with optional exponent, and "inf"/"nan" as strtod reads them.
 double doubleFromText(std::string_view text);
 
+// strtod in the "C" locale: the number at `start` (a zero-terminated text),
+// with `*end` set just past it (to `start` when there is none).
+double cLocaleStrtod(const char* start, char** end);
+
 // The decimal form of an int.
 std::string textFromInt(int32_t value);
 

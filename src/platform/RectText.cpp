@@ -1,17 +1,10 @@
 #include "platform/RectText.h"
 
 #include <cctype>
-#include <cstdlib>
-#include <locale.h>
 
 #include "platform/NumberText.h"
 
 namespace {
-
-locale_t cLocale() {
-  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return locale;
-}
 
 bool isLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 
@@ -45,7 +38,7 @@ Rect rectFromString(std::string_view view) {
     }
     const char* start = text.c_str() + at;
     char* end = nullptr;
-    const double value = strtod_l(start, &end, cLocale());
+    const double value = cLocaleStrtod(start, &end);
     if (end == start) {
       ++at;
       continue;

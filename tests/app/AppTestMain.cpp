@@ -19,5 +19,5 @@ int main(int argc, char** argv) {
   DynamicNetworkOpenGLView::setDefaultSurfaceFormat();
   QApplication app(argc, argv);
   dynnet_test::keepGraphicsLibrariesMapped();
-  return RUN_ALL_TESTS();
+  return dynnet_test::runAllTestsThenCheckLeaks();
 }

@@ -5,8 +5,14 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 
+#include <gtest/gtest.h>
+
 #include <dlfcn.h>
 #include <link.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace dynnet_test {
 
@@ -46,6 +52,14 @@ void keepGraphicsLibrariesMapped() {
         return 0;
       },
       nullptr);
+}
+
+int runAllTestsThenCheckLeaks() {
+  const int result = RUN_ALL_TESTS();
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_do_leak_check();  // dies with a report when anything leaked
+#endif
+  return result;
 }
 
 }  // namespace dynnet_test

@@ -46,4 +46,11 @@ class PaintCounter : public QObject {
 // mapped for the life of the process. Call it once the QApplication exists.
 void keepGraphicsLibrariesMapped();
 
+// Runs every test, then, in the sanitizer build, the leak check at once,
+// while the application and its threads still stand still: the check that
+// would otherwise run at exit stops every thread while the X, Qt and Mesa
+// threads are being taken down, and its tracer then crashes now and then.
+// Memory the tests lost is unreachable either way and is reported.
+int runAllTestsThenCheckLeaks();
+
 }  // namespace dynnet_test

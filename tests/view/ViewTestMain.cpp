@@ -34,5 +34,5 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   dynnet_test::keepGraphicsLibrariesMapped();
-  return RUN_ALL_TESTS();
+  return dynnet_test::runAllTestsThenCheckLeaks();
 }

@@ -7,7 +7,7 @@ DYNNET_PACKAGES=(
   build-essential cmake g++ pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # Qt 6 Widgets with OpenGL, and Mesa's software renderer for machines without a GPU
-  qt6-base-dev qt6-base-dev-tools libgl-dev libgl1-mesa-dri libglx-mesa0
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libgl1-mesa-dri libglx-mesa0
   # a display for tests and screenshots where there is none
   xvfb xauth x11-utils imagemagick
   # the example generator and the end-to-end test

@@ -6,7 +6,10 @@
 
 #include <cstdint>
 
+#include "model/AnimationClock.h"
 #include "platform/Geometry.h"
+#include "view/NetworkPainter.h"
+#include "view/OneShotTickScheduler.h"
 
 class DynamicNetwork;
 class QLabel;
@@ -15,8 +18,13 @@ class QLabel;
 // active edge as a line, within a rectangle of model coordinates (the drawing
 // bounds) that fills the whole view. It also runs the animation clock, a
 // chain of one-shot timer ticks that moves the model through time, and picks
-// the node under a mouse press, showing its name in a label at the top-right
-// corner.
+// the node under a press of the primary (left) mouse button, showing its
+// name in a label at the top-right corner.
+//
+// The view composes parts that each have their rule in a file of their own:
+// the clock (model/AnimationClock.h) on a Qt timer, picking
+// (model/NodePicking.h), the drawing (view/NetworkPainter.h) and the name
+// label (view/NameLabel.h).
 //
 // It draws with OpenGL 1.x fixed-function calls, so it needs a compatibility
 // profile context: call setDefaultSurfaceFormat() before the QApplication is
@@ -37,19 +45,19 @@ class DynamicNetworkOpenGLView : public QOpenGLWidget {
   // QGuiApplication.
   static bool openGLAvailable(QString* reason = nullptr);
 
-  DynamicNetwork* model() const { return model_; }
+  DynamicNetwork* model() const { return clock_.model(); }
   void setModel(DynamicNetwork* model);
-  float animationRate() const { return animationRate_; }
+  float animationRate() const { return clock_.animationRate(); }
   void setAnimationRate(float rate);
-  Rect drawingBounds() const { return drawingBounds_; }
+  Rect drawingBounds() const { return paint_.drawingBounds; }
   void setDrawingBounds(Rect bounds);
-  QColor lineColor() const { return lineColor_; }
+  QColor lineColor() const { return paint_.lineColor; }
   void setLineColor(const QColor& color);
-  QColor pointColor() const { return pointColor_; }
+  QColor pointColor() const { return paint_.pointColor; }
   void setPointColor(const QColor& color);
-  int32_t modelFrameSkip() const { return modelFrameSkip_; }
+  int32_t modelFrameSkip() const { return clock_.modelFrameSkip(); }
   void setModelFrameSkip(int32_t skip);
-  int32_t pointSize() const { return pointSize_; }
+  int32_t pointSize() const { return paint_.pointSize; }
   void setPointSize(int32_t size);
 
   // The animation clock. play starts a chain of ticks (after checking that
@@ -64,8 +72,8 @@ class DynamicNetworkOpenGLView : public QOpenGLWidget {
   // The model's time, or 0 without a model.
   double time() const;
 
-  bool playing() const { return playing_; }
-  int32_t selectedNode() const { return selectedNode_; }
+  bool playing() const { return clock_.playing(); }
+  int32_t selectedNode() const { return paint_.selectedNode; }
   QLabel* selectedEmployee() const { return selectedEmployee_; }
 
  protected:
@@ -76,24 +84,20 @@ class DynamicNetworkOpenGLView : public QOpenGLWidget {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
-  void scheduleTick();
+  void selectNode(int32_t index);
   void placeNameLabel();
   void reportNoOpenGL();
 
-  DynamicNetwork* model_ = nullptr;
-  float animationRate_ = 0.0003f;
-  Rect drawingBounds_{{-0.5f, -0.5f}, {2.0f, 2.0f}};
-  QColor lineColor_;
-  QColor pointColor_;
-  int32_t modelFrameSkip_ = 2;
-  int32_t pointSize_ = 4;
-  bool playing_ = false;
-  int32_t selectedNode_ = -1;
+  // The clock's ticks are Qt timers with this view as their context: those
+  // still pending when the view goes never fire.
+  OneShotTickScheduler tickScheduler_{this};
+  AnimationClock clock_{tickScheduler_};
+  // Everything of the picture but the model, the highlight included.
+  NetworkPaintSettings paint_;
   QLabel* selectedEmployee_ = nullptr;
 
   bool labelPlaced_ = false;
   bool noOpenGLReported_ = false;
-  QLabel* noOpenGLNotice_ = nullptr;
 };
 
 // The animation clock's tick counter, shared by the whole process: it

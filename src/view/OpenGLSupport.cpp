@@ -1,14 +1,16 @@
-// What the view needs of OpenGL before any view exists: the default surface
-// format, and whether a usable context can be had at all.
+#include "view/OpenGLSupport.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
+#include <QVBoxLayout>
+#include <QWidget>
 
-#include "view/DynamicNetworkOpenGLView.h"
+#include "platform/SystemLog.h"
 
-void DynamicNetworkOpenGLView::setDefaultSurfaceFormat() {
+void setFixedFunctionDefaultSurfaceFormat() {
   QSurfaceFormat format;
   format.setRenderableType(QSurfaceFormat::OpenGL);
   format.setProfile(QSurfaceFormat::CompatibilityProfile);
@@ -17,7 +19,11 @@ void DynamicNetworkOpenGLView::setDefaultSurfaceFormat() {
   QSurfaceFormat::setDefaultFormat(format);
 }
 
-bool DynamicNetworkOpenGLView::openGLAvailable(QString* reason) {
+bool lacksFixedFunctionDrawing(const QOpenGLContext& context) {
+  return context.isOpenGLES() || context.format().profile() == QSurfaceFormat::CoreProfile;
+}
+
+bool fixedFunctionOpenGLAvailable(QString* reason) {
   auto refuse = [reason](const QString& why) {
     if (reason) *reason = why;
     return false;
@@ -46,4 +52,25 @@ bool DynamicNetworkOpenGLView::openGLAvailable(QString* reason) {
   context.doneCurrent();
   if (reason) reason->clear();
   return true;
+}
+
+void reportNoFixedFunctionDrawing(QWidget* view) {
+  systemLog("No OpenGL context with fixed-function drawing could be made: "
+            "the network cannot be drawn.");
+  // The notice is made after the paint that found the failure, not inside it.
+  QMetaObject::invokeMethod(
+      view,
+      [view] {
+        auto* notice = new QLabel(
+            QCoreApplication::translate("DynamicNetworkOpenGLView",
+                                        "OpenGL with fixed-function drawing is not available "
+                                        "here: the network cannot be drawn."),
+            view);
+        notice->setAlignment(Qt::AlignCenter);
+        notice->setWordWrap(true);
+        auto* layout = new QVBoxLayout(view);
+        layout->addWidget(notice);
+        notice->show();
+      },
+      Qt::QueuedConnection);
 }

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "model/DynamicNetwork.h"
-#include "view/TimeWrap.h"
+#include "model/TimeWrap.h"
 
 namespace {
 

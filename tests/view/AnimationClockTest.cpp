@@ -1,15 +1,13 @@
-// The animation clock driven tick by tick (advanceTime called directly, no
-// timer firing in between), the view's wrap of times into the data's range,
-// play's guards, and real chains of one-shot timers run by the event loop.
+// The view's animation clock as wired into the widget: its forwards to the
+// clock, the shared tick counter, and real chains of one-shot timers run by
+// the event loop with the view as their context. The clock's rule itself is
+// tested without a display (tests/model).
 
 #include <gtest/gtest.h>
 
 #include <QTest>
 
-#include <cmath>
-#include <limits>
-#include <string>
-#include <vector>
+#include <memory>
 
 #include "ViewTestSupport.h"
 #include "platform/qt/OneShotTimer.h"
@@ -28,15 +26,6 @@ const char* const kClockData =
     "2001-01-01 00:00:01\tb\tc\n"
     "2001-01-01 00:00:02\tc\ta\n"
     "2001-01-01 00:00:05\ta\tc\n";
-const std::vector<double> kStamps = {kT0, kT0 + 1.0, kT0 + 2.0, kT0 + 5.0};
-
-// The first stamp later than t, or the earliest when none is.
-double stampAfter(double t) {
-  for (double stamp : kStamps) {
-    if (stamp > t) return stamp;
-  }
-  return kStamps.front();
-}
 
 // A model loaded from the four-stamp data set, and a view on it.
 struct ClockScene {
@@ -49,213 +38,58 @@ struct ClockScene {
   DynamicNetworkOpenGLView view;
 };
 
-// Brings the process-wide counter to 0 whatever earlier ticks left in it: a
-// frame skip below 0 jumps on every tick, and a jump sets the counter to 0.
-void startCounterAtZero(ClockScene& scene) {
-  scene.view.setModelFrameSkip(-1);
-  scene.view.play();
-  ASSERT_EQ(animationTickCounter(), 0);
+// Waits until no one-shot timer of an earlier test is pending: the timers of
+// a view that is gone still count until they would have fired.
+void waitForNoPendingTimers() {
+  ASSERT_TRUE(waitUntil([] { return pendingOneShotTimers() == 0; }));
 }
 
 }  // namespace
 
-// The plain steps between two jumps: k + 1 steps of 0.1 s then a jump for a
-// frame skip k of 0 or more, a jump on every tick below 0. The jump test is
-// "strictly greater than", so with k = 2 the jump comes on the fourth tick.
-TEST(AnimationClock, FrameSkipSetsHowManyStepsComeBetweenJumps) {
-  struct Case {
-    int32_t skip;
-    std::string ticks;  // S: a step of 0.1 s, J: a jump to the next stamp
-  };
-  const Case cases[] = {{2, "SSSJS"}, {0, "SJSJ"}, {-1, "JJJJJ"}, {-7, "JJ"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "modelFrameSkip " << c.skip);
-    ClockScene scene;
-    startCounterAtZero(scene);
-    scene.view.setModelFrameSkip(c.skip);
-    int32_t counter = 0;
-    for (size_t i = 0; i < c.ticks.size(); ++i) {
-      SCOPED_TRACE(testing::Message() << "tick " << i + 1);
-      const double before = scene.model.time();
-      scene.view.advanceTime();
-      if (c.ticks[i] == 'S') {
-        EXPECT_EQ(scene.model.time(), before + 0.1);
-        EXPECT_EQ(animationTickCounter(), ++counter);
-      } else {
-        EXPECT_EQ(scene.model.time(), stampAfter(before));
-        EXPECT_EQ(animationTickCounter(), counter = 0);
-      }
-    }
-  }
-}
-
-TEST(AnimationClock, LoweringTheFrameSkipBelowTheCounterJumpsAtTheNextTick) {
+// play, advanceTime, stop and setTime reach the view's clock, which counts
+// on the shared counter that animationTickCounter reads.
+TEST(AnimationClock, TheViewForwardsToItsClockOnTheSharedCounter) {
   ClockScene scene;
-  startCounterAtZero(scene);
-  scene.view.setModelFrameSkip(10);
-  for (int i = 0; i < 7; ++i) scene.view.advanceTime();
-  ASSERT_EQ(animationTickCounter(), 7);
-  ASSERT_EQ(scene.model.time(), kT0 + 1.0 + 0.1 + 0.1 + 0.1 + 0.1 + 0.1 + 0.1 + 0.1);
-
-  scene.view.setModelFrameSkip(2);
-  scene.view.advanceTime();
+  waitForNoPendingTimers();
+  // No tick fires during the test: the event loop does not run.
+  scene.view.setModelFrameSkip(-1);
+  scene.view.play();  // a jump on the first tick, whatever the counter held
+  EXPECT_TRUE(scene.view.playing());
+  EXPECT_EQ(scene.model.time(), kT0 + 1.0);
   EXPECT_EQ(animationTickCounter(), 0);
-  EXPECT_EQ(scene.model.time(), kT0 + 2.0);
-}
 
-// Only ticks that do work move the counter: stop, play and loads leave it.
-TEST(AnimationClock, CounterGoesOnAcrossStopPlayAndLoads) {
-  ClockScene scene;
-  startCounterAtZero(scene);
   scene.view.setModelFrameSkip(100);
   scene.view.advanceTime();
-  ASSERT_EQ(animationTickCounter(), 1);
+  EXPECT_EQ(scene.model.time(), kT0 + 1.0 + 0.1);
+  EXPECT_EQ(animationTickCounter(), 1);
+  EXPECT_EQ(sharedTickCounter().value(), 1);
+  EXPECT_EQ(pendingOneShotTimers(), 2);  // the chain of play, and advanceTime's
+
+  scene.view.setTime(kT0 + 5.5);  // wrapped into the range
+  EXPECT_EQ(scene.model.time(), kT0 + 0.5);
+  EXPECT_EQ(scene.view.time(), scene.model.time());
 
   scene.view.stop();
   EXPECT_FALSE(scene.view.playing());
-  const double stoppedAt = scene.model.time();
-  const int pending = pendingOneShotTimers();
-  scene.view.advanceTime();  // a tick that finds the clock stopped ends its chain
+  scene.view.advanceTime();  // finds the clock stopped
+  EXPECT_EQ(scene.model.time(), kT0 + 0.5);
   EXPECT_EQ(animationTickCounter(), 1);
-  EXPECT_EQ(scene.model.time(), stoppedAt);
-  EXPECT_EQ(pendingOneShotTimers(), pending);
+  EXPECT_EQ(pendingOneShotTimers(), 2);
 
-  scene.model.setPath(scene.dir.write("again.tsv", kClockData));
-  EXPECT_EQ(animationTickCounter(), 1);
-  scene.view.play();
-  EXPECT_EQ(animationTickCounter(), 2);
-  EXPECT_EQ(scene.model.time(), kT0 + 0.1);  // from the time the load left
-  EXPECT_EQ(pendingOneShotTimers(), pending + 1);
-}
-
-TEST(AnimationClock, PlayNeedsAModelWithADataSetPath) {
-  dynnet_test::TempDir dir;
-  struct Case {
-    const char* what;
-    bool withModel;
-    const char* path;  // null: no path ever given
-  };
-  const Case cases[] = {
-      {"no model", false, nullptr},
-      {"a model without a path", true, nullptr},
-      {"the path \"\"", true, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    DynamicNetwork model;
-    if (c.path) model.setPath(c.path);
-    DynamicNetworkOpenGLView view;
-    if (c.withModel) view.setModel(&model);
-    const int32_t counter = animationTickCounter();
-    const int pending = pendingOneShotTimers();
-    view.play();
-    EXPECT_FALSE(view.playing());
-    EXPECT_EQ(animationTickCounter(), counter);
-    EXPECT_EQ(pendingOneShotTimers(), pending);
-    EXPECT_EQ(model.time(), 0.0);
-    view.stop();  // stopping an idle clock changes nothing
-    EXPECT_FALSE(view.playing());
-    EXPECT_EQ(pendingOneShotTimers(), pending);
-  }
-
-  // A guard that fails leaves a running clock running.
-  ClockScene scene;
-  scene.view.play();
-  ASSERT_TRUE(scene.view.playing());
-  scene.model.setPath("");
-  const int32_t counter = animationTickCounter();
-  const double time = scene.model.time();
-  scene.view.play();
-  EXPECT_TRUE(scene.view.playing());
-  EXPECT_EQ(animationTickCounter(), counter);
-  EXPECT_EQ(scene.model.time(), time);
-}
-
-// The view's setTime takes the span off above maxTime and adds it below
-// minTime; the results are those of plain repeated subtraction or addition.
-// Times so far out that the span is lost in their rounding (where repeated
-// subtraction would never end) wrap by the exact remainder, and times that
-// are not finite go to minTime.
-TEST(AnimationClock, SetTimeWrapsIntoTheDataRange) {
-  DynamicNetwork model;
-  model.addEdgeFrom(0, 1, 10.0);
-  model.addEdgeFrom(1, 0, 20.0);
-  model.update();
-  ASSERT_EQ(model.minTime(), 10.0);
-  ASSERT_EQ(model.maxTime(), 20.0);
-  DynamicNetworkOpenGLView view;
-  view.setModel(&model);
-
-  const double inf = std::numeric_limits<double>::infinity();
-  struct Case {
-    double t, expected;
-  };
-  const Case cases[] = {
-      {20.0, 20.0},
-      {20.05, 20.05 - 10.0},
-      {35.0, 35.0 - 10.0 - 10.0},
-      {9.7, 9.7 + 10.0},
-      {40.0, 20.0},  // a whole number of spans above lands on maxTime
-      {-5.0, -5.0 + 10.0 + 10.0},
-      {0.0, 10.0},
-      {10.0, 10.0},
-      {15.5, 15.5},
-      {1e17 + 48.0, 18.0},  // 10^17 + 48 = 10 + (10^16 - 1) * 10 + 8
-      {-(1e17 + 48.0), 12.0},
-      {1e17, 20.0},
-      {inf, 10.0},
-      {-inf, 10.0},
-      {std::nan(""), 10.0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "t = " << c.t);
-    view.setTime(c.t);
-    EXPECT_EQ(model.time(), c.expected);
-    EXPECT_EQ(view.time(), model.time());
-  }
-  view.setTime(1e300);
-  EXPECT_GE(model.time(), 10.0);
-  EXPECT_LE(model.time(), 20.0);
-}
-
-TEST(AnimationClock, SetTimeWithoutARangeGivesMinTime) {
-  dynnet_test::TempDir dir;
-  DynamicNetworkOpenGLView view;
-
-  DynamicNetwork single;  // every edge at one time stamp
-  single.addEdgeFrom(0, 1, 10.0);
-  single.addEdgeFrom(1, 0, 10.0);
-  single.update();
-  view.setModel(&single);
-  for (double t : {15.0, 3.0, 10.0}) {
-    view.setTime(t);
-    EXPECT_EQ(single.time(), 10.0) << t;
-  }
-
-  DynamicNetwork unread;  // no data set read: both ends still 0
-  view.setModel(&unread);
-  view.setTime(3.0);
-  EXPECT_EQ(unread.time(), 0.0);
-
-  DynamicNetwork empty;  // a read that took no record leaves minTime above maxTime
-  empty.setPath(dir.write("empty.tsv", ""));
-  ASSERT_GT(empty.minTime(), empty.maxTime());
-  view.setModel(&empty);
-  view.setTime(7.0);
-  EXPECT_EQ(empty.time(), empty.minTime());
-
-  view.setModel(nullptr);
-  view.setTime(7.0);  // nothing to move
-  EXPECT_EQ(view.time(), 0.0);
+  DynamicNetworkOpenGLView idle;  // play with no model changes nothing
+  idle.play();
+  EXPECT_FALSE(idle.playing());
+  EXPECT_EQ(idle.time(), 0.0);
 }
 
 // The start-up tick fires before anything plays: it ends its chain at once.
 TEST(AnimationClock, StartUpTickEndsItsChain) {
-  const int before = pendingOneShotTimers();
+  waitForNoPendingTimers();
+  const int32_t counter = animationTickCounter();
   ClockScene scene;
-  EXPECT_EQ(pendingOneShotTimers(), before + 1);
-  EXPECT_TRUE(waitUntil([&] { return pendingOneShotTimers() == before; }));
-  EXPECT_EQ(animationTickCounter(), 0);
+  EXPECT_EQ(pendingOneShotTimers(), 1);
+  EXPECT_TRUE(waitUntil([&] { return pendingOneShotTimers() == 0; }));
+  EXPECT_EQ(animationTickCounter(), counter);
   EXPECT_EQ(scene.model.time(), kT0);
   EXPECT_FALSE(scene.view.playing());
 }
@@ -298,22 +132,25 @@ TEST(AnimationClock, PlayWhileRunningAddsAChainAndStopEndsThemAll) {
   EXPECT_EQ(scene.model.time(), stoppedTime);
 }
 
-// play right after stop, before the pending tick has fired: that tick finds
-// the clock playing and goes on, beside the chain the new play starts.
-TEST(AnimationClock, PlayBeforeThePendingTickFiresKeepsBothChains) {
-  ClockScene scene;
-  scene.view.setAnimationRate(0.002f);
-  scene.view.setModelFrameSkip(1000000);
-  EXPECT_TRUE(waitUntil([&] { return pendingOneShotTimers() == 0; }));
-
-  scene.view.play();
-  scene.view.stop();
-  scene.view.play();
-  EXPECT_EQ(pendingOneShotTimers(), 2);
+// A view that goes while playing takes its chain with it: the pending tick
+// never fires, and nothing moves the model any more.
+TEST(AnimationClock, AViewThatGoesEndsItsChain) {
+  dynnet_test::TempDir dir;
+  DynamicNetwork model;
+  model.setPath(dir.write("clock.tsv", kClockData));
+  auto view = std::make_unique<DynamicNetworkOpenGLView>();
+  view->setModel(&model);
+  view->setAnimationRate(0.002f);
+  view->setModelFrameSkip(1000000);
+  waitForNoPendingTimers();
+  view->play();
   const int32_t reached = animationTickCounter();
-  EXPECT_TRUE(waitUntil([&] { return animationTickCounter() >= reached + 10; }));
-  EXPECT_EQ(pendingOneShotTimers(), 2);
-
-  scene.view.stop();
-  EXPECT_TRUE(waitUntil([&] { return pendingOneShotTimers() == 0; }));
+  EXPECT_TRUE(waitUntil([&] { return animationTickCounter() >= reached + 3; }));
+  view.reset();
+  waitForNoPendingTimers();
+  const int32_t stoppedCounter = animationTickCounter();
+  const double stoppedTime = model.time();
+  QTest::qWait(50);
+  EXPECT_EQ(animationTickCounter(), stoppedCounter);
+  EXPECT_EQ(model.time(), stoppedTime);
 }

@@ -1,14 +1,14 @@
-// Picking with synthetic mouse presses: the press point through the drawing
-// bounds into model coordinates, the pick radius and its precision, the
-// lowest index winning, misses, and the highlight drawn white.
+// Picking with synthetic mouse presses on the widget: the press point with y
+// flipped through the drawing bounds, the buttons that pick, misses, the
+// name in the label and the highlight drawn white. The pick rule itself (the
+// radius, its precision, the lowest index winning) is tested without a
+// display (tests/model).
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QTest>
 
-#include <cmath>
-#include <limits>
 #include <string>
 
 #include "ViewTestSupport.h"
@@ -69,85 +69,38 @@ TEST(NodePicking, PressesWithinTheRadiusSelectTheNodeAndShowItsName) {
   EXPECT_EQ(view.selectedNode(), -1);
 }
 
-TEST(NodePicking, TheLowestIndexWithinTheRadiusWins) {
+// Only the primary button picks: a press of any other leaves the selection,
+// the label and the picture as they are.
+TEST(NodePicking, OnlyThePrimaryButtonPicks) {
   ViewWindow shown(500, 500);
   DynamicNetworkOpenGLView& view = shown.view();
   DynamicNetwork model;
-  addNode(model, 0.9f, 0.9f);     // 0: far away
-  addNode(model, 0.508f, 0.5f);   // 1: within the radius, not the nearest
-  addNode(model, 0.5f, 0.5f);     // 2: right under the press
-  addNode(model, 0.504f, 0.5f);   // 3
-  model.uniqueNames()[1] = "first within";
-  model.uniqueNames()[2] = "nearest";
+  addNode(model, 0.5f, 0.5f);
+  addNode(model, 1.0f, 1.0f);
+  model.uniqueNames()[0] = "Alpha";
   view.setModel(&model);
-  pressAt(view, {250, 250});
-  EXPECT_EQ(view.selectedNode(), 1);
-  EXPECT_EQ(labelText(view), QString("first within"));
-}
-
-// The squared distance is formed in single precision and only then compared,
-// in double precision, strictly below 0.0001. A node whose float distance
-// rounds to the float just below 0.0001 is hit even where the exact distance
-// is not below it; one whose float distance is the next float above is not;
-// a position that is not a number never is.
-TEST(NodePicking, TheSquaredDistanceIsFloatComparedInDouble) {
-  // Bounds chosen so that the press at the view's centre maps exactly to
-  // model (0, 0): 512 pixels for 512 model units.
-  ViewWindow shown(512, 512);
-  DynamicNetworkOpenGLView& view = shown.view();
-  view.setDrawingBounds(Rect{{-256.0f, -256.0f}, {512.0f, 512.0f}});
-  DynamicNetwork model;
-  view.setModel(&model);
-
-  const float justBelow = 0.0001f;  // 9.99999974737875e-05
-  const float justAbove = std::nextafter(justBelow, 1.0f);
-  ASSERT_LT(static_cast<double>(justBelow), 0.0001);
-  ASSERT_GT(static_cast<double>(justAbove), 0.0001);
-
-  // Offsets (dx, dy) whose float squared distance is `target`; with
-  // `exactNotBelow` also one whose exact squared distance is at least 0.0001.
-  auto offsetsFor = [](float target, bool exactNotBelow, float& dx, float& dy) {
-    for (float x = 0.006f; x < 0.0061f; x = std::nextafter(x, 1.0f)) {
-      const double rest = 0.0001 - static_cast<double>(x) * static_cast<double>(x);
-      float y = std::nextafter(static_cast<float>(std::sqrt(rest)), 0.0f);
-      for (int i = 0; i < 6; ++i, y = std::nextafter(y, 1.0f)) {
-        const float d = x * x + y * y;
-        const double exact = static_cast<double>(x) * static_cast<double>(x) +
-                             static_cast<double>(y) * static_cast<double>(y);
-        if (d == target && (!exactNotBelow || exact >= 0.0001)) {
-          dx = x;
-          dy = y;
-          return true;
-        }
-      }
-    }
-    return false;
-  };
-  struct Case {
-    const char* what;
-    float target;
-    bool exactNotBelow;
-    bool hit;
-  };
-  const Case cases[] = {
-      {"float distance just below, exact distance not below", justBelow, true, true},
-      {"float distance the next float above", justAbove, false, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    float dx = 0.0f, dy = 0.0f;
-    ASSERT_TRUE(offsetsFor(c.target, c.exactNotBelow, dx, dy));
-    model.nodes().clear();
-    addNode(model, -dx, -dy);  // the press at (0, 0) is (dx, dy) away
-    pressAt(view, {256, 256});
-    EXPECT_EQ(view.selectedNode(), c.hit ? 0 : -1);
+  PaintCounter paints(&view);
+  for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton, Qt::BackButton}) {
+    SCOPED_TRACE(testing::Message() << "button " << button);
+    paints.settle();
+    QTest::mousePress(&view, button, Qt::NoModifier, {250, 250});  // over node 0
+    QTest::mouseRelease(&view, button, Qt::NoModifier, {250, 250});
+    EXPECT_EQ(view.selectedNode(), -1);
+    EXPECT_EQ(labelText(view), QString());
+    pressAt(view, {375, 125});  // node 1, then a miss with the other button
+    ASSERT_EQ(view.selectedNode(), 1);
+    paints.settle();
+    QTest::mousePress(&view, button, Qt::NoModifier, {10, 10});
+    QTest::mouseRelease(&view, button, Qt::NoModifier, {10, 10});
+    EXPECT_EQ(view.selectedNode(), 1);
+    QTest::qWait(300);
+    EXPECT_EQ(paints.count(), 0);
+    pressAt(view, {10, 10});  // the primary button's miss clears it
+    ASSERT_EQ(view.selectedNode(), -1);
   }
-
-  model.nodes().clear();
-  addNode(model, std::numeric_limits<float>::quiet_NaN(), 0.0f);
-  addNode(model, 0.0f, 0.0f);
-  pressAt(view, {256, 256});
-  EXPECT_EQ(view.selectedNode(), 1);
+  pressAt(view, {250, 250});
+  EXPECT_EQ(view.selectedNode(), 0);
+  EXPECT_EQ(labelText(view), QString("Alpha"));
 }
 
 // A miss clears the selection and the label and still asks for a redraw; a

@@ -3,33 +3,39 @@
 #include <climits>
 #include <cmath>
 
+namespace {
+
+// Milliseconds by which an interval may exceed a whole count and still wait
+// just that count: a nanosecond, far below anything a timer can resolve, far
+// above the rounding of seconds * 1000 or of a float rate widened to double.
+constexpr double kToleranceMilliseconds = 1e-6;
+
+}  // namespace
+
 int oneShotIntervalMilliseconds(double seconds) {
   if (!(seconds > 0.0)) return 0;  // zero, negative or NaN
-  const double product = seconds * 1000.0;
-  double milliseconds = std::ceil(product);
-  // The product is rounded; when it rounded down onto a whole number, the
-  // exact product lies above it and one more millisecond is needed. The
-  // fused multiply-add gives the exact rounding error of the product.
-  if (milliseconds == product && std::fma(seconds, 1000.0, -product) > 0.0) {
-    milliseconds += 1.0;
-  }
+  const double milliseconds = std::ceil(seconds * 1000.0 - kToleranceMilliseconds);
   if (milliseconds >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (milliseconds <= 0.0) return 0;  // within the tolerance of 0
   return static_cast<int>(milliseconds);
 }
 
-namespace {
-int pendingCount = 0;  // main thread only, as every timer of the program
-}  // namespace
-
-int pendingOneShotTimers() { return pendingCount; }
-
-namespace oneshot_detail {
-PendingTimer::PendingTimer() { ++pendingCount; }
-PendingTimer::~PendingTimer() {
-  if (counted_) --pendingCount;
+OneShotTimerCount& sharedOneShotTimerCount() {
+  static OneShotTimerCount count;  // main thread only, as every timer of the program
+  return count;
 }
-void PendingTimer::fired() {
-  if (counted_) --pendingCount;
+
+int pendingOneShotTimers() { return sharedOneShotTimerCount().pending(); }
+
+OneShotPendingTimer::OneShotPendingTimer(OneShotTimerCount& count) : count_(count) {
+  ++count_.pending_;
+}
+
+OneShotPendingTimer::~OneShotPendingTimer() {
+  if (counted_) --count_.pending_;
+}
+
+void OneShotPendingTimer::fired() {
+  if (counted_) --count_.pending_;
   counted_ = false;
 }
-}  // namespace oneshot_detail

@@ -1,4 +1,4 @@
-#include "view/TimeWrap.h"
+#include "model/TimeWrap.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,48 @@
+#include "view/NameLabel.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPalette>
+
+namespace {
+
+constexpr int kLabelWidth = 250;
+constexpr int kLabelHeight = 20;
+
+}  // namespace
+
+QLabel* makeNameLabel(QWidget* view) {
+  // Plain text only: a name is never read as markup. Like a text field that
+  // is only made not editable, its text can be selected (and copied); a
+  // press on the label selects, it picks no node.
+  auto* label = new QLabel(view);
+  label->setTextFormat(Qt::PlainText);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgbF(1.0f, 1.0f, 1.0f, 1.0f));
+  palette.setColor(QPalette::Text, QColor::fromRgbF(1.0f, 1.0f, 1.0f, 1.0f));
+  palette.setColor(QPalette::Window, QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.4f));
+  label->setPalette(palette);
+  QFont font = QApplication::font();
+  font.setBold(true);
+  font.setPointSizeF(10.0);
+  label->setFont(font);
+  label->setAutoFillBackground(true);
+  label->setFrameShape(QFrame::NoFrame);
+  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  label->resize(kLabelWidth, kLabelHeight);
+  return label;
+}
+
+QRect nameLabelGeometry(const QRect& geometry, int parentHeight) {
+  const float frameX = static_cast<float>(geometry.x());
+  const float frameY = static_cast<float>(parentHeight - (geometry.y() + geometry.height()));
+  const float frameWidth = static_cast<float>(geometry.width());
+  const float frameHeight = static_cast<float>(geometry.height());
+  const float labelX = (frameX + frameWidth) - static_cast<float>(kLabelWidth);
+  const float labelBottomUp = (frameY + frameHeight) - static_cast<float>(kLabelHeight);
+  const float labelTopDown = frameHeight - (labelBottomUp + static_cast<float>(kLabelHeight));
+  return QRect(qRound(labelX), qRound(labelTopDown), kLabelWidth, kLabelHeight);
+}
+
+QString nameLabelText(const std::string& name) { return QString::fromUtf8(name.c_str()); }

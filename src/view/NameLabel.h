@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+#include <string>
+
+class QLabel;
+class QWidget;
+
+// The label at the view's top-right corner that shows the picked node's
+// name: white bold text on translucent black, right-aligned, plain text.
+
+// A new, empty name label on `view`, 250 by 20, not yet placed.
+QLabel* makeNameLabel(QWidget* view);
+
+// The name label's place in the view, from the view's geometry in its parent
+// and the parent's height. The label's frame is 250 by 20 with its
+// bottom-left corner at (x + width - 250, y + height - 20) in coordinates
+// with the origin at the bottom-left, where (x, y) is the view's origin
+// measured from the bottom-left of its parent: the top-right corner of a
+// view whose origin is (0, 0), shifted by the origin otherwise. Widget
+// coordinates have the origin at the top-left, hence the flip.
+QRect nameLabelGeometry(const QRect& geometry, int parentHeight);
+
+// A node's name as the label shows it: its bytes up to the first zero byte,
+// as UTF-8 (bytes that do not form UTF-8 show as replacement characters).
+QString nameLabelText(const std::string& name);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+
+#include <cstdint>
+
+#include "platform/Geometry.h"
+
+class DynamicNetwork;
+
+// What a frame of the network looks like, apart from the network itself.
+struct NetworkPaintSettings {
+  // The model rectangle that fills the whole viewport.
+  Rect drawingBounds{{-0.5f, -0.5f}, {2.0f, 2.0f}};
+  QColor lineColor = QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.2f);
+  QColor pointColor = QColor(Qt::red);
+  int32_t pointSize = 4;
+  // The node index drawn white; any other value (-1: none) highlights none.
+  int32_t selectedNode = -1;
+};
+
+// Draws one frame from scratch into the current OpenGL context, which must
+// offer the fixed-function pipeline (a compatibility profile), over the
+// viewport the caller has set: the cleared background, the nodes as points
+// in index order (the selected one white), then the active edges as lines
+// over them. No blending and no depth test, so what comes later covers what
+// came earlier. Without a model only the background is drawn.
+void paintNetwork(const DynamicNetwork* model, const NetworkPaintSettings& settings);
+
+// Clears the frame and draws nothing: for a context without fixed-function
+// drawing, in which the network cannot be drawn.
+void paintBlankFrame();

@@ -1,0 +1,282 @@
+// The animation clock's rule, driven by hand: a scheduler that only keeps
+// the ticks asked for, run one at a time, and a tick counter of the test's
+// own. The tick rule, play's guards, the wrap of setTime and the chains of
+// ticks that play and stop leave behind.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TestSupport.h"
+#include "model/AnimationClock.h"
+#include "model/DynamicNetwork.h"
+
+namespace {
+
+// Keeps every tick scheduled; the test fires them.
+class FakeScheduler : public TickScheduler {
+ public:
+  void scheduleTick(double seconds, std::function<void()> tick) override {
+    pending.emplace_back(seconds, std::move(tick));
+  }
+  // Fires the ticks pending now, oldest first (those they schedule wait).
+  void fireAll() {
+    std::vector<std::pair<double, std::function<void()>>> due;
+    due.swap(pending);
+    for (auto& [seconds, tick] : due) tick();
+  }
+  std::vector<std::pair<double, std::function<void()>>> pending;
+};
+
+// Four time stamps: T0, T0 + 1, T0 + 2 and T0 + 5.
+const char* const kClockData =
+    "2001-01-01 00:00:00\ta\tb\n"
+    "2001-01-01 00:00:01\tb\tc\n"
+    "2001-01-01 00:00:02\tc\ta\n"
+    "2001-01-01 00:00:05\ta\tc\n";
+constexpr double kT0 = 978307200.0;  // 2001-01-01 00:00:00 UTC
+const std::vector<double> kStamps = {kT0, kT0 + 1.0, kT0 + 2.0, kT0 + 5.0};
+
+// The first stamp later than t, or the earliest when none is.
+double stampAfter(double t) {
+  for (double stamp : kStamps) {
+    if (stamp > t) return stamp;
+  }
+  return kStamps.front();
+}
+
+// A model loaded from the four-stamp data set and a clock on it, counting
+// on a counter of its own that starts at 0.
+struct ClockScene {
+  ClockScene() {
+    dynnet_test::setTimeZone("UTC0");
+    model.setPath(dir.write("clock.tsv", kClockData));
+    clock.setModel(&model);
+  }
+  dynnet_test::TempDir dir;
+  DynamicNetwork model;
+  FakeScheduler scheduler;
+  TickCounter ticks;
+  AnimationClock clock{scheduler, ticks};
+};
+
+}  // namespace
+
+// The plain steps between two jumps: k + 1 steps of 0.1 s then a jump for a
+// frame skip k of 0 or more, a jump on every tick below 0. The jump test is
+// "strictly greater than", so with k = 2 the jump comes on the fourth tick.
+TEST(AnimationClockRule, FrameSkipSetsHowManyStepsComeBetweenJumps) {
+  struct Case {
+    int32_t skip;
+    std::string ticks;  // S: a step of 0.1 s, J: a jump to the next stamp
+  };
+  const Case cases[] = {{2, "SSSJS"}, {0, "SJSJ"}, {-1, "JJJJJ"}, {-7, "JJ"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "modelFrameSkip " << c.skip);
+    ClockScene scene;
+    scene.clock.setModelFrameSkip(c.skip);
+    int32_t counter = 0;
+    for (size_t i = 0; i < c.ticks.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "tick " << i + 1);
+      const double before = scene.model.time();
+      if (i == 0) {
+        scene.clock.play();  // the first tick
+      } else {
+        scene.scheduler.fireAll();
+      }
+      if (c.ticks[i] == 'S') {
+        EXPECT_EQ(scene.model.time(), before + 0.1);
+        EXPECT_EQ(scene.ticks.value(), ++counter);
+      } else {
+        EXPECT_EQ(scene.model.time(), stampAfter(before));
+        EXPECT_EQ(scene.ticks.value(), counter = 0);
+      }
+      ASSERT_EQ(scene.scheduler.pending.size(), 1u);  // one chain, one tick pending
+    }
+  }
+}
+
+TEST(AnimationClockRule, LoweringTheFrameSkipBelowTheCounterJumpsAtTheNextTick) {
+  ClockScene scene;
+  scene.clock.setModelFrameSkip(10);
+  scene.clock.play();
+  for (int i = 0; i < 6; ++i) scene.clock.advanceTime();
+  ASSERT_EQ(scene.ticks.value(), 7);
+  ASSERT_EQ(scene.model.time(), kT0 + 0.1 + 0.1 + 0.1 + 0.1 + 0.1 + 0.1 + 0.1);
+
+  scene.clock.setModelFrameSkip(2);
+  scene.clock.advanceTime();
+  EXPECT_EQ(scene.ticks.value(), 0);
+  EXPECT_EQ(scene.model.time(), kT0 + 1.0);
+}
+
+// A frame skip at the largest int never lets the counter jump back: it
+// stops at the largest int rather than overflow, and the steps go on.
+TEST(AnimationClockRule, TheCounterStopsAtTheLargestInt) {
+  ClockScene scene;
+  TickCounter nearTheEnd(INT_MAX - 1);
+  AnimationClock clock(scene.scheduler, nearTheEnd);
+  clock.setModel(&scene.model);
+  clock.setModelFrameSkip(INT_MAX);
+  clock.play();
+  EXPECT_EQ(nearTheEnd.value(), INT_MAX);
+  clock.advanceTime();
+  EXPECT_EQ(nearTheEnd.value(), INT_MAX);
+  EXPECT_EQ(scene.model.time(), kT0 + 0.1 + 0.1);
+}
+
+// Only ticks that do work move the counter: stop, play's refusals and loads
+// leave it. A tick that finds the clock stopped ends its chain.
+TEST(AnimationClockRule, CounterGoesOnAcrossStopPlayAndLoads) {
+  ClockScene scene;
+  scene.clock.setModelFrameSkip(100);
+  scene.clock.play();
+  ASSERT_EQ(scene.ticks.value(), 1);
+
+  scene.clock.stop();
+  EXPECT_FALSE(scene.clock.playing());
+  const double stoppedAt = scene.model.time();
+  scene.scheduler.fireAll();
+  EXPECT_EQ(scene.ticks.value(), 1);
+  EXPECT_EQ(scene.model.time(), stoppedAt);
+  EXPECT_TRUE(scene.scheduler.pending.empty());
+
+  scene.model.setPath(scene.dir.write("again.tsv", kClockData));
+  EXPECT_EQ(scene.ticks.value(), 1);
+  scene.clock.play();
+  EXPECT_EQ(scene.ticks.value(), 2);
+  EXPECT_EQ(scene.model.time(), kT0 + 0.1);  // from the time the load left
+  EXPECT_EQ(scene.scheduler.pending.size(), 1u);
+}
+
+TEST(AnimationClockRule, PlayNeedsAModelWithADataSetPath) {
+  struct Case {
+    const char* what;
+    bool withModel;
+    const char* path;  // null: no path ever given
+  };
+  const Case cases[] = {
+      {"no model", false, nullptr},
+      {"a model without a path", true, nullptr},
+      {"the path \"\"", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DynamicNetwork model;
+    if (c.path) model.setPath(c.path);
+    FakeScheduler scheduler;
+    TickCounter ticks;
+    AnimationClock clock(scheduler, ticks);
+    if (c.withModel) clock.setModel(&model);
+    clock.play();
+    EXPECT_FALSE(clock.playing());
+    EXPECT_EQ(ticks.value(), 0);
+    EXPECT_TRUE(scheduler.pending.empty());
+    EXPECT_EQ(model.time(), 0.0);
+    clock.stop();  // stopping an idle clock changes nothing
+    EXPECT_FALSE(clock.playing());
+    EXPECT_TRUE(scheduler.pending.empty());
+  }
+
+  // A guard that fails leaves a running clock running.
+  ClockScene scene;
+  scene.clock.play();
+  ASSERT_TRUE(scene.clock.playing());
+  scene.model.setPath("");
+  const double time = scene.model.time();
+  scene.clock.play();
+  EXPECT_TRUE(scene.clock.playing());
+  EXPECT_EQ(scene.ticks.value(), 1);
+  EXPECT_EQ(scene.model.time(), time);
+  EXPECT_EQ(scene.scheduler.pending.size(), 1u);
+}
+
+// Every tick is asked for at the animation rate, widened from float; the
+// rate is read when the tick is scheduled. The start-up tick, scheduled
+// before anything plays, ends its chain at once.
+TEST(AnimationClockRule, TicksAreScheduledAtTheRateAndTheStartUpTickEndsItsChain) {
+  ClockScene scene;
+  EXPECT_EQ(scene.clock.animationRate(), 0.0003f);
+  scene.clock.scheduleTick();
+  ASSERT_EQ(scene.scheduler.pending.size(), 1u);
+  EXPECT_EQ(scene.scheduler.pending[0].first, static_cast<double>(0.0003f));
+  scene.scheduler.fireAll();
+  EXPECT_TRUE(scene.scheduler.pending.empty());
+  EXPECT_EQ(scene.ticks.value(), 0);
+  EXPECT_EQ(scene.model.time(), kT0);
+
+  scene.clock.setAnimationRate(0.05f);
+  scene.clock.play();
+  ASSERT_EQ(scene.scheduler.pending.size(), 1u);
+  EXPECT_EQ(scene.scheduler.pending[0].first, static_cast<double>(0.05f));
+}
+
+// Each play starts a chain of its own, also right after a stop whose
+// pending tick has not fired yet: that tick finds the clock playing and goes
+// on. After stop each pending tick ends its chain.
+TEST(AnimationClockRule, EveryPlayStartsAChainAndStopEndsThemAll) {
+  ClockScene scene;
+  scene.clock.setModelFrameSkip(1000000);
+  scene.clock.play();
+  scene.clock.play();
+  EXPECT_EQ(scene.scheduler.pending.size(), 2u);
+  scene.clock.stop();
+  scene.clock.play();
+  EXPECT_EQ(scene.scheduler.pending.size(), 3u);
+  EXPECT_EQ(scene.ticks.value(), 3);
+  for (int i = 0; i < 4; ++i) scene.scheduler.fireAll();
+  EXPECT_EQ(scene.scheduler.pending.size(), 3u);
+  EXPECT_EQ(scene.ticks.value(), 3 + 4 * 3);
+
+  scene.clock.stop();
+  scene.scheduler.fireAll();
+  EXPECT_TRUE(scene.scheduler.pending.empty());
+  EXPECT_EQ(scene.ticks.value(), 15);
+}
+
+// Two clocks on one counter share it, as every view of the program shares
+// the process's counter; the program's default is that shared counter.
+TEST(AnimationClockRule, ClocksOnOneCounterShareIt) {
+  ClockScene scene;
+  AnimationClock other(scene.scheduler, scene.ticks);
+  other.setModel(&scene.model);
+  scene.clock.setModelFrameSkip(100);
+  other.setModelFrameSkip(100);
+  scene.clock.play();
+  other.play();
+  EXPECT_EQ(scene.ticks.value(), 2);
+  EXPECT_EQ(&AnimationClock(scene.scheduler).ticks(), &sharedTickCounter());
+}
+
+// setTime wraps into the model's range (the wrap's own rule is tested with
+// it) and reports the move; without a model there is nothing to move.
+TEST(AnimationClockRule, SetTimeWrapsMovesTheModelAndReportsIt) {
+  DynamicNetwork model;
+  model.addEdgeFrom(0, 1, 10.0);
+  model.addEdgeFrom(1, 0, 20.0);
+  model.update();
+  FakeScheduler scheduler;
+  TickCounter ticks;
+  AnimationClock clock(scheduler, ticks);
+  int moves = 0;
+  clock.setTimeChangedHandler([&] { ++moves; });
+
+  clock.setTime(15.0);  // no model yet
+  EXPECT_EQ(moves, 0);
+  EXPECT_EQ(clock.time(), 0.0);
+
+  clock.setModel(&model);
+  clock.setTime(20.05);
+  EXPECT_EQ(model.time(), 20.05 - 10.0);
+  EXPECT_EQ(clock.time(), model.time());
+  clock.setTime(9.7);
+  EXPECT_EQ(model.time(), 9.7 + 10.0);
+  EXPECT_EQ(moves, 2);
+  EXPECT_TRUE(scheduler.pending.empty());
+  EXPECT_EQ(ticks.value(), 0);
+}

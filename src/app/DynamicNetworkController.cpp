@@ -2,36 +2,33 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <utility>
 
 #include "app/BusyCursor.h"
 #include "app/TextFieldValues.h"
 #include "model/DynamicNetwork.h"
-#include "platform/RectText.h"
-#include "platform/qt/ColorWell.h"
 #include "view/DynamicNetworkOpenGLView.h"
 
-DynamicNetworkController::DynamicNetworkController(const Outlets& outlets, QObject* parent)
-    : QObject(parent),
-      animationRate_(outlets.animationRate),
-      dataSet_(outlets.dataSet),
-      drawingBounds_(outlets.drawingBounds),
-      edgeCount_(outlets.edgeCount),
-      initRegion_(outlets.initRegion),
-      lineColor_(outlets.lineColor),
-      modelFrameSkip_(outlets.modelFrameSkip),
-      nodeCount_(outlets.nodeCount),
-      pointColor_(outlets.pointColor),
-      pointSize_(outlets.pointSize),
-      repelForce_(outlets.repelForce),
-      repelFrameSkip_(outlets.repelFrameSkip),
-      springConstant_(outlets.springConstant),
-      timespan_(outlets.timespan),
-      view_(outlets.view) {}
+using panel::Colour;
+using panel::FloatText;
+using panel::IntText;
+using panel::RectText;
+using View = DynamicNetworkOpenGLView;
+
+DynamicNetworkController::DynamicNetworkController(DynamicNetworkOpenGLView* view,
+                                                   std::vector<PanelField> fields, QObject* parent)
+    : QObject(parent), fields_(std::move(fields)), view_(view) {}
 
 DynamicNetworkController::~DynamicNetworkController() {
   // The view may outlive the controller by a moment while the window is
   // taken down; it must not draw a model that is gone.
   if (view_ != nullptr && view_->model() == model_.get()) view_->setModel(nullptr);
+}
+
+void DynamicNetworkController::connectFields() {
+  for (const PanelField& field : fields_) {
+    if (field.action != nullptr && field.connect != nullptr) field.connect(field.widget, this, field.action);
+  }
 }
 
 void DynamicNetworkController::awakeFromNib() {
@@ -42,21 +39,9 @@ void DynamicNetworkController::awakeFromNib() {
 
 void DynamicNetworkController::setAllFields() {
   if (view_ == nullptr || !model_) return;
-  DynamicNetwork& model = *model_;
-  setFloatValue(animationRate_, view_->animationRate());
-  setStringValue(dataSet_, model.path().value_or(std::string()));
-  setStringValue(drawingBounds_, stringFromRect(view_->drawingBounds()));
-  setIntValue(edgeCount_, model.edgeCount());
-  setStringValue(initRegion_, stringFromRect(model.initRegion()));
-  lineColor_->setColor(view_->lineColor());
-  setIntValue(modelFrameSkip_, view_->modelFrameSkip());
-  setIntValue(nodeCount_, model.nodeCount());
-  pointColor_->setColor(view_->pointColor());
-  setIntValue(pointSize_, view_->pointSize());
-  setFloatValue(repelForce_, model.repelForce());
-  setIntValue(repelFrameSkip_, model.repelFrameSkip());
-  setFloatValue(springConstant_, model.springConstant());
-  setIntValue(timespan_, model.timespan());
+  for (const PanelField& field : fields_) {
+    if (field.show != nullptr) field.show(field.widget, *this);
+  }
 }
 
 void DynamicNetworkController::resetPositions(QObject* /*sender*/) {
@@ -65,9 +50,7 @@ void DynamicNetworkController::resetPositions(QObject* /*sender*/) {
 }
 
 void DynamicNetworkController::setAnimationRate(QObject* sender) {
-  auto* field = qobject_cast<QLineEdit*>(sender);
-  if (field == nullptr || view_ == nullptr) return;
-  view_->setAnimationRate(static_cast<float>(doubleValue(field)));
+  setValue<FloatText, &View::setAnimationRate, &View::animationRate>(sender);
 }
 
 void DynamicNetworkController::setDataSet(QObject* sender) {
@@ -86,59 +69,39 @@ void DynamicNetworkController::setDataSet(QObject* sender) {
 }
 
 void DynamicNetworkController::setDrawingBounds(QObject* sender) {
-  auto* field = qobject_cast<QLineEdit*>(sender);
-  if (field == nullptr || view_ == nullptr) return;
-  view_->setDrawingBounds(rectFromString(stringValue(field)));
-  setStringValue(field, stringFromRect(view_->drawingBounds()));
+  setValue<RectText, &View::setDrawingBounds, &View::drawingBounds>(sender);
 }
 
 void DynamicNetworkController::setInitRegion(QObject* sender) {
-  auto* field = qobject_cast<QLineEdit*>(sender);
-  if (field == nullptr || !model_) return;
-  model_->setInitRegion(rectFromString(stringValue(field)));
-  setStringValue(field, stringFromRect(model_->initRegion()));
+  setValue<RectText, &DynamicNetwork::setInitRegion, &DynamicNetwork::initRegion>(sender);
 }
 
 void DynamicNetworkController::setLineColor(QObject* sender) {
-  auto* well = qobject_cast<ColorWell*>(sender);
-  if (well == nullptr || view_ == nullptr) return;
-  view_->setLineColor(well->color());
+  setValue<Colour, &View::setLineColor, &View::lineColor>(sender);
 }
 
 void DynamicNetworkController::setModelFrameSkip(QObject* sender) {
-  auto* field = qobject_cast<QLineEdit*>(sender);
-  if (field == nullptr || view_ == nullptr) return;
-  view_->setModelFrameSkip(intValue(field));
+  setValue<IntText, &View::setModelFrameSkip, &View::modelFrameSkip>(sender);
 }
 
 void DynamicNetworkController::setPointColor(QObject* sender) {
-  auto* well = qobject_cast<ColorWell*>(sender);
-  if (well == nullptr || view_ == nullptr) return;
-  view_->setPointColor(well->color());
+  setValue<Colour, &View::setPointColor, &View::pointColor>(sender);
 }
 
 void DynamicNetworkController::setPointSize(QObject* sender) {
-  auto* field = qobject_cast<QLineEdit*>(sender);
-  if (field == nullptr || view_ == nullptr) return;
-  view_->setPointSize(intValue(field));
+  setValue<IntText, &View::setPointSize, &View::pointSize>(sender);
 }
 
 void DynamicNetworkController::setRepelForce(QObject* sender) {
-  auto* field = qobject_cast<QLineEdit*>(sender);
-  if (field == nullptr || !model_) return;
-  model_->setRepelForce(static_cast<float>(doubleValue(field)));
+  setValue<FloatText, &DynamicNetwork::setRepelForce, &DynamicNetwork::repelForce>(sender);
 }
 
 void DynamicNetworkController::setRepelFrameSkip(QObject* sender) {
-  auto* field = qobject_cast<QLineEdit*>(sender);
-  if (field == nullptr || !model_) return;
-  model_->setRepelFrameSkip(intValue(field));
+  setValue<IntText, &DynamicNetwork::setRepelFrameSkip, &DynamicNetwork::repelFrameSkip>(sender);
 }
 
 void DynamicNetworkController::setSpringConstant(QObject* sender) {
-  auto* field = qobject_cast<QLineEdit*>(sender);
-  if (field == nullptr || !model_) return;
-  model_->setSpringConstant(static_cast<float>(doubleValue(field)));
+  setValue<FloatText, &DynamicNetwork::setSpringConstant, &DynamicNetwork::springConstant>(sender);
 }
 
 void DynamicNetworkController::setAnimationEnabled(QObject* sender) {

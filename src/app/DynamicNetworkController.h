@@ -1,46 +1,35 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <memory>
+#include <type_traits>
+#include <vector>
 
-class ColorWell;
+#include "app/PanelField.h"
+
 class DynamicNetwork;
 class DynamicNetworkOpenGLView;
-class QCheckBox;
-class QLineEdit;
 
 // The control panel's controller. It creates the one model, hands it to the
 // view, shows every setting in the panel, and turns each edit in the panel
 // into a call on the view or the model. Every action reads its value from
-// the control that sent it, never from the outlet of the same name.
+// the control that sent it, never from the panel's widget of the same name.
 //
-// The settings live in the view and the model; the controller keeps none.
+// The panel is a table of fields (app/PanelFields.h): each row names its
+// widget (the controller's outlet), the action the widget sends and how the
+// value is shown. The settings live in the view and the model; the
+// controller keeps none.
 class DynamicNetworkController : public QObject {
   Q_OBJECT
 
  public:
-  // The panel's widgets and the view, as the window description makes them.
-  struct Outlets {
-    QLineEdit* animationRate = nullptr;
-    QLineEdit* dataSet = nullptr;
-    QLineEdit* drawingBounds = nullptr;
-    QLineEdit* edgeCount = nullptr;
-    QLineEdit* initRegion = nullptr;
-    ColorWell* lineColor = nullptr;
-    QLineEdit* modelFrameSkip = nullptr;
-    QLineEdit* nodeCount = nullptr;
-    ColorWell* pointColor = nullptr;
-    QLineEdit* pointSize = nullptr;
-    QLineEdit* repelForce = nullptr;
-    QLineEdit* repelFrameSkip = nullptr;
-    QLineEdit* springConstant = nullptr;
-    QLineEdit* timespan = nullptr;
-    DynamicNetworkOpenGLView* view = nullptr;
-  };
-
-  explicit DynamicNetworkController(const Outlets& outlets, QObject* parent = nullptr);
+  DynamicNetworkController(DynamicNetworkOpenGLView* view, std::vector<PanelField> fields,
+                           QObject* parent = nullptr);
   ~DynamicNetworkController() override;
 
+  // Connects each field's widget to its action, the widget as the sender.
+  void connectFields();
   // Called once, after the window is set up: creates the model, gives it to
   // the view and fills the panel.
   void awakeFromNib();
@@ -49,6 +38,26 @@ class DynamicNetworkController : public QObject {
 
   DynamicNetwork* model() const { return model_.get(); }
   DynamicNetworkOpenGLView* view() const { return view_; }
+  const std::vector<PanelField>& fields() const { return fields_; }
+
+  // The view or the model, whichever `Target` names; null while there is
+  // none.
+  template <typename Target>
+  Target* target() const {
+    if constexpr (std::is_same_v<Target, DynamicNetworkOpenGLView>) {
+      return view_;
+    } else {
+      static_assert(std::is_same_v<Target, DynamicNetwork>, "a panel field sets the view or the model");
+      return model_.get();
+    }
+  }
+
+  // The action of a plain setting: reads the sender by `Rule` and hands the
+  // value to `setter`; a rule that shows what was stored then shows the
+  // getter's value in the sender. The named actions below are this, and a
+  // new field needs no action of its own beyond its row.
+  template <typename Rule, auto setter, auto getter>
+  void setValue(QObject* sender);
 
  public slots:
   void resetPositions(QObject* sender);
@@ -66,20 +75,24 @@ class DynamicNetworkController : public QObject {
   void setAnimationEnabled(QObject* sender);
 
  private:
-  QLineEdit* animationRate_;
-  QLineEdit* dataSet_;
-  QLineEdit* drawingBounds_;
-  QLineEdit* edgeCount_;
-  QLineEdit* initRegion_;
-  ColorWell* lineColor_;
+  std::vector<PanelField> fields_;
   std::unique_ptr<DynamicNetwork> model_;
-  QLineEdit* modelFrameSkip_;
-  QLineEdit* nodeCount_;
-  ColorWell* pointColor_;
-  QLineEdit* pointSize_;
-  QLineEdit* repelForce_;
-  QLineEdit* repelFrameSkip_;
-  QLineEdit* springConstant_;
-  QLineEdit* timespan_;
   DynamicNetworkOpenGLView* view_;
 };
+
+template <typename Rule, auto setter, auto getter>
+void DynamicNetworkController::setValue(QObject* sender) {
+  using Set = panel::Accessor<decltype(setter)>;
+  using Get = panel::Accessor<decltype(getter)>;
+  static_assert(std::is_same_v<typename Set::Value, typename Rule::Value>,
+                "the setter takes the value its reading rule reads");
+  static_assert(std::is_same_v<typename Get::Value, typename Rule::Value>,
+                "the getter gives the value its reading rule shows");
+  static_assert(std::is_same_v<typename Set::Target, typename Get::Target>,
+                "the setter and the getter belong to one object");
+  auto* widget = qobject_cast<typename Rule::Widget*>(sender);
+  auto* object = target<typename Set::Target>();
+  if (widget == nullptr || object == nullptr) return;
+  std::invoke(setter, *object, Rule::read(widget));
+  if constexpr (Rule::showsStored) Rule::show(widget, std::invoke(getter, *object));
+}

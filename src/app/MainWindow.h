@@ -11,9 +11,10 @@ class MainWindow;
 }
 
 // The application's window, built from MainWindow.ui: the network view and
-// beside it the control panel. Building it connects the controller's
-// outlets to the panel's widgets and each control to its action (the
-// control itself is the action's sender), then calls awakeFromNib once.
+// beside it the control panel. Building it hands the panel's table of
+// fields (app/PanelFields.h) to the controller, connects each control to
+// its action (the control itself is the action's sender), then calls
+// awakeFromNib once.
 //
 // Text fields send their action on Return and when the keyboard focus
 // leaves them after an edit, colour wells when a colour is chosen, the check
@@ -36,7 +37,6 @@ class MainWindow : public QMainWindow {
 
  private:
   void alignPanelLabels();
-  void connectActions();
 
   std::unique_ptr<Ui::MainWindow> ui_;
   // Declared after ui_ and so destroyed first, while the view still exists.

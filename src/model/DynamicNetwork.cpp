@@ -1,18 +1,120 @@
 #include "model/DynamicNetwork.h"
 
+#include <new>
+#include <unistd.h>
+
+#include "model/Dump.h"
+#include "platform/FileText.h"
 #include "platform/SystemLog.h"
 
-DynamicNetwork::DynamicNetwork() {
+DynamicNetwork::DynamicNetwork() : DynamicNetwork(RepelCounter::shared()) {}
+
+DynamicNetwork::DynamicNetwork(RepelCounter& repelCounter, RandomSeeder& seeder)
+    : readLimit_(defaultFileReadLimit()), seeder_(&seeder), layout_(repelCounter) {
   systemLog("Init network!");
   systemLog("Init regions!");
 }
 
+int32_t layoutRepelCounter() { return RepelCounter::shared().value(); }
+
+void DynamicNetwork::setPath(const std::string& path) {
+  path_ = path;
+  seeder_->seed();  // every load places the nodes differently
+  uniqueNames_.clear();
+
+  ParsedRecords records;
+  {
+    FileText file = readFileText(path, readLimit_);
+    loadError_ = std::move(file.error);
+    if (!file.text) return;
+    // The text goes once the records are out of it: the edges are then put
+    // into the store without it beside them.
+    try {
+      records = parseRecords(*file.text);
+    } catch (const std::bad_alloc&) {
+      loadError_ = "too large to read into memory";
+      return;
+    }
+  }
+  if (!records.error.empty()) {
+    loadError_ = std::move(records.error);
+    return;
+  }
+  install(std::move(records));
+}
+
+void DynamicNetwork::install(ParsedRecords records) {
+  // The new store is made beside the old one, so that a data set too large
+  // for memory leaves the one held as it was.
+  EdgeStore store;
+  try {
+    // File order is nearly always time order, so the end is the right place
+    // almost every time; for an earlier time the hint is ignored and the
+    // entry goes after every equal time all the same.
+    for (const RecordEdge& edge : records.edges) {
+      store.emplace_hint(store.end(), edge.time, std::make_pair(edge.source, edge.target));
+    }
+  } catch (const std::bad_alloc&) {
+    loadError_ = "too large to read into memory";
+    return;
+  }
+  records.edges = {};
+  data_.swap(store);
+  uniqueNames_ = std::move(records.names);
+  loadError_.clear();
+  update();
+  setTime(minTime_);
+}
+
+void DynamicNetwork::update() {
+  // Every line of the dump is a write of its own. When standard error is
+  // the null device they would all be thrown away, and for a big data set
+  // they would take longer than the rest of the load: they are left out.
+  if (!standardErrorIsDiscarded()) dumpEdgeStore(data_, STDERR_FILENO);
+
+  const EdgeSummary summary = summarizeEdges(data_);
+  minTime_ = summary.minTime;
+  maxTime_ = summary.maxTime;
+  placeNewNodes(summary.distinctIds);
+  layout_.restartHistory(nodes_);
+  time_ = minTime_;
+}
+
+void DynamicNetwork::placeNewNodes(size_t count) {
+  nodes_.clear();
+  nodes_.reserve(count);
+  const Rect region = initRegion_;
+  for (size_t i = 0; i < count; ++i) {
+    // y draws first, then x.
+    const float y = region.origin.y + region.size.height * randomFraction();
+    const float x = region.origin.x + region.size.width * randomFraction();
+    nodes_.emplace_back(x, y);
+  }
+}
+
 void DynamicNetwork::addEdgeFrom(int32_t source, int32_t target, double time) {
-  // Loads add edges in file order, which is nearly always time order, so the
-  // end is the right place almost every time; for an earlier time the hint
-  // is ignored and the entry goes after every equal time all the same.
+  // Edges added by hand go after every edge of an equal time, as a load's.
   data_.emplace_hint(data_.end(), time, std::make_pair(source, target));
 }
+
+void DynamicNetwork::setTime(double t) {
+  // Forward in time: the layout steps of the walk run on the edges of the
+  // time being left. Only then are the lists rebuilt for t; the steps
+  // changed none, so only the step lists' sources can hold an entry.
+  const bool forward = t > time_;
+  if (forward) {
+    layout_.takeStepLists(nodes_);
+    walkForward(time_, t, [&] { layout_.advanceOnStepLists(nodes_, 0.1); });
+  }
+  time_ = t;
+  rebuildNeighbors(nodes_, data_, time_, forward ? &layout_.stepSources() : nullptr);
+}
+
+double DynamicNetwork::nextTimeInterval() const { return nextTimeStamp(data_, time_, minTime_); }
+
+void DynamicNetwork::advanceNodePositions(double dt) { layout_.advance(nodes_, dt); }
+
+void DynamicNetwork::resetPositions() { layout_.scatter(nodes_, initRegion_); }
 
 int32_t DynamicNetwork::timespan() const {
   const double span = maxTime_ - minTime_;

@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "model/EdgeStore.h"
+#include "model/LayoutStep.h"
 #include "model/Node.h"
 #include "model/Random.h"
+#include "model/RecordParser.h"
+#include "model/TimeWindow.h"
 #include "platform/Geometry.h"
+#include "platform/RandomSeed.h"
 
 // The network model: the time-stamped edges of one data set, a name per node
 // id, the nodes with their positions and active edges, the current time and
@@ -18,17 +22,40 @@
 // The containers are handed out by reference, not copied: the time window
 // rebuilds the neighbour lists in place, the layout moves the nodes in place,
 // and the view reads both.
+//
+// The model is the composition of its parts: the record parser reads a
+// data set, the dump writes it out, the time window picks the active edges
+// and the layout step moves the nodes.
 class DynamicNetwork {
  public:
-  // Writes "Init network!" and "Init regions!" to the system log.
+  // Writes "Init network!" and "Init regions!" to the system log. The model
+  // shares the process's layout repulsion counter and random seeder.
   DynamicNetwork();
+  // The same with a counter and a seeder of the caller's own (for tests
+  // that must not see other models' steps or seeds).
+  explicit DynamicNetwork(RepelCounter& repelCounter,
+                          RandomSeeder& seeder = RandomSeeder::shared());
 
   DynamicNetwork* model() { return this; }
 
   // The data set path last handed to setPath; none before the first.
   const std::optional<std::string>& path() const { return path_; }
   // Loads the data set at `path` into this model (replacing what it held).
+  // When the file cannot be read the model keeps the new path and an empty
+  // name table, and nothing else changes; loadError() then says why.
   void setPath(const std::string& path);
+  // Why the last setPath could not read its file ("No such file or
+  // directory", "not a regular file or pipe", "too large to read into
+  // memory"); empty after a load that read its file, and before any load.
+  const std::string& loadError() const { return loadError_; }
+  // The largest file a load reads, in bytes; a larger one cannot be read.
+  // By default a quarter of the machine's memory.
+  size_t readLimit() const { return readLimit_; }
+  void setReadLimit(size_t bytes) { readLimit_ = bytes; }
+  // Puts a parsed data set in place of the edges and names held, then
+  // derives the rest as update() does and moves to minTime, as a load of a
+  // file with that text would (it neither seeds nor sets the path).
+  void install(ParsedRecords records);
   // Derives the time range, the nodes and the history from the edge store,
   // writing the store to standard error.
   void update();
@@ -44,8 +71,8 @@ class DynamicNetwork {
 
   // Node positions one and two completed layout steps ago, by node index.
   // The layout step's momentum term reads nothing else of them.
-  const std::vector<Point>& prevNodes() const { return prevNodes_; }
-  const std::vector<Point>& prevPrevNodes() const { return prevPrevNodes_; }
+  const std::vector<Point>& prevNodes() const { return layout_.prevNodes(); }
+  const std::vector<Point>& prevPrevNodes() const { return layout_.prevPrevNodes(); }
 
   double time() const { return time_; }
   double minTime() const { return minTime_; }
@@ -65,12 +92,12 @@ class DynamicNetwork {
 
   Rect initRegion() const { return initRegion_; }
   void setInitRegion(Rect region) { initRegion_ = region; }
-  float repelForce() const { return repelForce_; }
-  void setRepelForce(float force) { repelForce_ = force; }
-  int32_t repelFrameSkip() const { return repelFrameSkip_; }
-  void setRepelFrameSkip(int32_t skip) { repelFrameSkip_ = skip; }
-  float springConstant() const { return springConstant_; }
-  void setSpringConstant(float constant) { springConstant_ = constant; }
+  float repelForce() const { return layout_.repelForce(); }
+  void setRepelForce(float force) { layout_.setRepelForce(force); }
+  int32_t repelFrameSkip() const { return layout_.repelFrameSkip(); }
+  void setRepelFrameSkip(int32_t skip) { layout_.setRepelFrameSkip(skip); }
+  float springConstant() const { return layout_.springConstant(); }
+  void setSpringConstant(float constant) { layout_.setSpringConstant(constant); }
 
   // maxTime - minTime truncated toward zero; 0 when it does not fit 32 bits.
   int32_t timespan() const;
@@ -78,36 +105,22 @@ class DynamicNetwork {
   int32_t nodeCount() const;
 
  private:
-  // The neighbour lists flattened, for the steps of one setTime: the lists
-  // cannot change while it runs, and one array is faster to walk than a
-  // list per node. Sources in index order, each with its run of targets.
-  struct StepLists {
-    std::vector<uint32_t> sources, starts, targets;
-  };
-  void takeStepLists();
-  void advance(double dt, const StepLists* lists);
-
   void placeNewNodes(size_t count);
-  void syncHistorySize();
-  void rebuildNeighbors(const StepLists* current);
 
   EdgeStore data_;
   std::vector<Node> nodes_;
-  std::vector<Point> prevNodes_;
-  std::vector<Point> prevPrevNodes_;
   std::map<int32_t, std::string> uniqueNames_;
   double time_ = 0.0;
   double minTime_ = 0.0;
   double maxTime_ = 0.0;
   std::optional<std::string> path_;
-  StepLists stepLists_;
+  std::string loadError_;
+  size_t readLimit_;
+  RandomSeeder* seeder_;
+  LayoutStep layout_;
   Rect initRegion_{{0.0f, 0.0f}, {1.0f, 1.0f}};
-  float repelForce_ = 0.00004f;
-  int32_t repelFrameSkip_ = 20;
-  float springConstant_ = 2.0f;
 };
 
-// The layout step's repulsion counter, shared by the whole process: it
-// advances once in every step that gets past the springs and returns to 0 at
-// each repulsion.
+// The shared layout repulsion counter's value (RepelCounter::shared()),
+// which every model made without a counter of its own advances.
 int32_t layoutRepelCounter();

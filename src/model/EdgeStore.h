@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -9,11 +10,10 @@
 // bound of equal keys).
 using EdgeStore = std::multimap<double, std::pair<int32_t, int32_t>>;
 
-// The window at time t is the run of entries whose time stamp is the latest
-// one not later than t. These give its first entry and the entry just past
-// its last; when t lies before every entry (or the store is empty) both give
-// the store's first entry, an empty window.
-EdgeStore::const_iterator timestampBefore(const EdgeStore& data, double t);
-EdgeStore::const_iterator timestampAfter(const EdgeStore& data, double t);
-std::pair<EdgeStore::const_iterator, EdgeStore::const_iterator> findEdgeDataFor(
-    const EdgeStore& data, double t);
+// What a model derives from its store after a load.
+struct EdgeSummary {
+  double minTime = 1e50;  // 1e50 and 0 for an empty store
+  double maxTime = 0.0;
+  size_t distinctIds = 0;  // sources and targets together
+};
+EdgeSummary summarizeEdges(const EdgeStore& data);

@@ -45,8 +45,6 @@ std::optional<double> localTimeToSeconds(int year, int month, int day, int hour,
   return static_cast<double>(seconds);
 }
 
-double loaderCutoffDate() { return localTimeToSeconds(1997, 1, 1, 0, 0, 0).value_or(0.0); }
-
 std::optional<double> DateReader::read(std::string_view text) {
   if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
       text[13] != ':' || text[16] != ':') {

@@ -38,9 +38,6 @@ class DateReader {
   std::array<Span, 512> hours_{};
 };
 
-// The start of 1 January 1997, local time: records before it are not taken.
-double loaderCutoffDate();
-
 // Local time to seconds since 1970, as mktime with the zone's own choice of
 // daylight saving time; nothing when mktime cannot represent it.
 std::optional<double> localTimeToSeconds(int year, int month, int day, int hour, int minute,

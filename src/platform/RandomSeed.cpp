@@ -7,8 +7,6 @@
 
 namespace {
 
-RandomSeedSource seedSource = nullptr;
-
 unsigned systemSeed() {
   unsigned seed = 0;
   if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed)) {
@@ -20,6 +18,13 @@ unsigned systemSeed() {
 
 }  // namespace
 
-void setRandomSeedSource(RandomSeedSource source) { seedSource = source; }
+void RandomSeeder::seed() const { srandom(source_ ? source_() : systemSeed()); }
 
-void seedRandomFromSystem() { srandom(seedSource ? seedSource() : systemSeed()); }
+RandomSeeder& RandomSeeder::shared() {
+  static RandomSeeder seeder;
+  return seeder;
+}
+
+void setRandomSeedSource(RandomSeedSource source) { RandomSeeder::shared().setSource(source); }
+
+void seedRandomFromSystem() { RandomSeeder::shared().seed(); }

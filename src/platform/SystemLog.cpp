@@ -15,7 +15,7 @@ void writeAll(int fd, const char* data, size_t size) {
     ssize_t written = ::write(fd, data, size);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return;  // standard error is gone; a diagnostic has nowhere to go
+      return;  // the stream is gone; a diagnostic has nowhere to go
     }
     data += written;
     size -= static_cast<size_t>(written);
@@ -24,19 +24,21 @@ void writeAll(int fd, const char* data, size_t size) {
 
 }  // namespace
 
-void writeStandardErrorLine(std::string_view line) {
+void writeLine(int fd, std::string_view line) {
   // Short lines (the dump's) are assembled on the stack; long ones on the heap.
   char small[256];
   if (line.size() < sizeof small) {
     line.copy(small, line.size());
     small[line.size()] = '\n';
-    writeAll(STDERR_FILENO, small, line.size() + 1);
+    writeAll(fd, small, line.size() + 1);
     return;
   }
   std::string whole(line);
   whole.push_back('\n');
-  writeAll(STDERR_FILENO, whole.data(), whole.size());
+  writeAll(fd, whole.data(), whole.size());
 }
+
+void writeStandardErrorLine(std::string_view line) { writeLine(STDERR_FILENO, line); }
 
 void systemLog(std::string_view message) {
   timeval now{};

@@ -8,9 +8,12 @@
 // interleave with it.
 void systemLog(std::string_view message);
 
-// Writes `line` and a line feed to standard error as one write (retried
-// until complete); standard error is unbuffered, so the line is out when
-// this returns.
+// Writes `line` and a line feed to the open descriptor `fd` as one write
+// (retried until complete), so the line is out when this returns. Errors
+// are dropped: a diagnostic that cannot be written has nowhere to go.
+void writeLine(int fd, std::string_view line);
+
+// writeLine to standard error.
 void writeStandardErrorLine(std::string_view line);
 
 // True when standard error is the null device, where whatever is written is

@@ -1,14 +1,14 @@
-// Feeds arbitrary bytes to the loader as a data set file, then moves the
-// model through time the way the animation clock does, under layout
-// settings that the input's last byte picks (the defaults, or numerically
-// wild ones).
+// Feeds arbitrary bytes to the record parser as the text of a data set,
+// installs what it gives in the model as a load does, then moves the model
+// through time the way the animation clock does, under layout settings that
+// the input's last byte picks (the defaults, or numerically wild ones).
 //
-// The load writes its dump into a memory file standing in for standard
-// error: the loader leaves the dump out when standard error is the null
-// device, which it is while libFuzzer runs with -close_fd_mask=2. The dump
-// is then checked against the edge store, and the model's invariants after
-// every tick. A broken invariant aborts, which libFuzzer reports as a
-// finding.
+// The install writes its dump into a memory file standing in for standard
+// error: the model leaves the dump out when standard error is the null
+// device, which it is while libFuzzer runs with -close_fd_mask=2. The
+// parse is checked on its own, the dump against the edge store, and the
+// model's invariants after every tick. A broken invariant aborts, which
+// libFuzzer reports as a finding.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -19,23 +19,13 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "model/DynamicNetwork.h"
+#include "model/RecordParser.h"
 #include "model/TimeWrap.h"
 
 namespace {
-
-// The file that every input is written to, removed when the fuzzer exits.
-char inputFile[] = "/tmp/dynnet-fuzz-XXXXXX";
-
-std::string inputPath() {
-  int fd = mkstemp(inputFile);
-  if (fd >= 0) {
-    close(fd);
-    std::atexit([] { unlink(inputFile); });
-  }
-  return inputFile;
-}
 
 [[noreturn]] void broken(const char* what) {
   // Straight to the descriptor that libFuzzer keeps for its reports would
@@ -47,6 +37,27 @@ std::string inputPath() {
 
 void expect(bool condition, const char* what) {
   if (!condition) broken(what);
+}
+
+// Ids dense from 0 in order of first appearance, a name per id, edges in
+// the order of the text and none before the cut-off.
+void checkParse(const ParsedRecords& records) {
+  expect(records.error.empty(), "the tab-separated form always gives a data set");
+  int32_t expectedId = 0;
+  for (const auto& [id, name] : records.names) {
+    expect(id == expectedId++, "ids are dense");
+    expect(!name.empty(), "a name has bytes");
+  }
+  const double cutoff = recordCutoffDate();
+  int32_t seen = -1;  // the largest id so far: a new id is the next one
+  for (const RecordEdge& edge : records.edges) {
+    expect(edge.time >= cutoff, "no record before the cut-off");
+    for (const int32_t id : {edge.source, edge.target}) {
+      expect(id >= 0 && id <= seen + 1, "ids in order of first appearance");
+      if (id > seen) seen = id;
+    }
+  }
+  expect(static_cast<size_t>(seen + 1) == records.names.size(), "every name is on an edge");
 }
 
 // Runs `load` with standard error sent into a memory file; gives what was
@@ -134,13 +145,12 @@ Settings settingsFor(uint8_t choice) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = inputPath();
   static DynamicNetwork* network = new DynamicNetwork();  // one model, as in the program
 
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return 0;
-  if (size > 0) std::fwrite(data, 1, size, file);
-  std::fclose(file);
+  ParsedRecords records =
+      parseRecords(std::string_view(reinterpret_cast<const char*>(data), size));
+  checkParse(records);
+  const size_t edges = records.edges.size();
 
   const Settings settings = settingsFor(size > 0 ? data[size - 1] : 0);
   network->setSpringConstant(settings.springConstant);
@@ -148,8 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   network->setRepelFrameSkip(settings.repelFrameSkip);
   network->setInitRegion(settings.initRegion);
 
-  const std::string dump = standardErrorOf([] { network->setPath(path); });
+  const std::string dump = standardErrorOf([&] { network->install(std::move(records)); });
   checkDump(dump, *network);
+  expect(network->data().size() == edges, "every edge parsed is in the store");
   expect(network->uniqueNames().size() == network->nodes().size(), "one name per node");
   expect(network->edgeCount() == static_cast<int32_t>(network->data().size()), "edge count");
   checkModel(*network);

@@ -39,7 +39,7 @@ std::optional<std::string> readWithoutHanging(const std::string& path, bool* hun
 TEST(EndlessFiles, DevicesReadAsFilesThatCannotBeRead) {
   EXPECT_EQ(readWholeFile("/dev/zero"), std::nullopt);
   EXPECT_EQ(readWholeFile("/dev/urandom"), std::nullopt);
-  EXPECT_EQ(readWholeFile("/dev/null"), std::nullopt);
+  EXPECT_EQ(readWholeFile("/dev/null"), std::string());  // ends at once: an empty file
 }
 
 TEST(EndlessFiles, APipeWithoutAWriterReadsAsEmptyAndOneWithAWriterIsReadToItsEnd) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -14,7 +15,8 @@ namespace {
 // A model holding the given nodes as a load leaves them: history equal to
 // the positions, no repulsion within the test unless asked for.
 struct Layout {
-  DynamicNetwork network;
+  RepelCounter counter;  // of its own: each test counts from 0
+  DynamicNetwork network{counter};
 
   explicit Layout(std::vector<Node> nodes) {
     network.nodes() = std::move(nodes);
@@ -50,7 +52,7 @@ TEST(LayoutStep, WorkedExampleToTheNearestFloat) {
     EXPECT_EQ(layout.node(0).y, 0.0f);
     EXPECT_EQ(layout.node(1).y, 0.0f);
   }
-  EXPECT_EQ(layoutRepelCounter(), 3);
+  EXPECT_EQ(layout.counter.value(), 3);
 }
 
 TEST(LayoutStep, SpringsMixSingleAndDoublePrecisionAsWritten) {
@@ -80,14 +82,14 @@ TEST(LayoutStep, CloseEndsStopTheWholeStepButCoincidentOnesAreSkipped) {
   EXPECT_EQ(close.node(0).x, 0.0f);
   EXPECT_EQ(close.node(1).x, 0.0005f);
   EXPECT_EQ(close.node(2).x, 0.5f);
-  EXPECT_EQ(layoutRepelCounter(), 0);
+  EXPECT_EQ(close.counter.value(), 0);
 
   // 0.00005 apart: that edge gives no force, the rest of the step runs.
   Layout coincident({linked(0, 0, {1, 0}), Node(0.00005f, 0), linked(1, 0, {0})});
   coincident.network.advanceNodePositions(0.1);
   EXPECT_EQ(coincident.node(1).forceX, 0.0f);
   EXPECT_FLOAT_EQ(coincident.node(0).forceX, 2.0f);  // target of node 2's edge, unclamped
-  EXPECT_EQ(layoutRepelCounter(), 1);
+  EXPECT_EQ(coincident.counter.value(), 1);
   EXPECT_EQ(coincident.network.prevNodes()[2].x, 1.0f);
   EXPECT_FLOAT_EQ(coincident.node(2).x, 1.0f - 0.01f);
 }
@@ -107,7 +109,7 @@ TEST(LayoutStep, NegativeTimeDeltaChangesNothing) {
   layout.network.advanceNodePositions(-0.1);
   EXPECT_EQ(layout.node(0).x, 0.0f);
   EXPECT_EQ(layout.node(0).forceX, 0.0f);
-  EXPECT_EQ(layoutRepelCounter(), 0);
+  EXPECT_EQ(layout.counter.value(), 0);
 }
 
 TEST(LayoutStep, RepulsionComesEveryFrameSkipPlusOneStepsFromACentroidTakenBeforeIt) {
@@ -115,11 +117,11 @@ TEST(LayoutStep, RepulsionComesEveryFrameSkipPlusOneStepsFromACentroidTakenBefor
   layout.network.setRepelFrameSkip(20);
   layout.network.setRepelForce(0.25f);
   for (int step = 1; step <= 20; ++step) layout.network.advanceNodePositions(0.1);
-  EXPECT_EQ(layoutRepelCounter(), 20);
+  EXPECT_EQ(layout.counter.value(), 20);
   EXPECT_EQ(layout.node(0).x, 0.0f);
 
   layout.network.advanceNodePositions(0.1);  // step 21 pushes
-  EXPECT_EQ(layoutRepelCounter(), 0);
+  EXPECT_EQ(layout.counter.value(), 0);
   // Each end moves 0.25 away from the centroid 0.5, plus 0.2 of that push as
   // momentum within the same step; the node on the centroid stays.
   EXPECT_FLOAT_EQ(layout.node(0).x, -0.25f - 0.05f);
@@ -127,25 +129,26 @@ TEST(LayoutStep, RepulsionComesEveryFrameSkipPlusOneStepsFromACentroidTakenBefor
   EXPECT_EQ(layout.node(2).x, 0.5f);
 
   for (int step = 22; step <= 41; ++step) layout.network.advanceNodePositions(0.1);
-  EXPECT_EQ(layoutRepelCounter(), 20);
+  EXPECT_EQ(layout.counter.value(), 20);
   layout.network.advanceNodePositions(0.1);  // step 42
-  EXPECT_EQ(layoutRepelCounter(), 0);
+  EXPECT_EQ(layout.counter.value(), 0);
 
   // Lowering the skip below the counter makes the very next step push.
   for (int step = 0; step < 15; ++step) layout.network.advanceNodePositions(0.1);
   layout.network.setRepelFrameSkip(5);
   layout.network.advanceNodePositions(0.1);
-  EXPECT_EQ(layoutRepelCounter(), 0);
+  EXPECT_EQ(layout.counter.value(), 0);
 
   layout.network.setRepelFrameSkip(0);
   for (int step = 0; step < 3; ++step) {
     layout.network.advanceNodePositions(0.1);
-    EXPECT_EQ(layoutRepelCounter(), 0);
+    EXPECT_EQ(layout.counter.value(), 0);
   }
 }
 
 TEST(LayoutStep, ResetScattersXThenYAndLeavesHistoryForTheOvershoot) {
-  DynamicNetwork network;
+  RepelCounter counter;
+  DynamicNetwork network(counter);
   network.nodes() = {linked(5, 5, {1}), Node(6, 6)};
   network.advanceNodePositions(0.1);  // history now holds the nodes
   const std::vector<Point> history = network.prevNodes();
@@ -202,9 +205,63 @@ TEST(LayoutStep, NeighborIndicesWithoutANodeAreIgnored) {
 }
 
 TEST(LayoutStep, NoNodesOnlyAdvancesTheCounter) {
+  // A model made without a counter of its own counts on the shared one.
   DynamicNetwork network;
+  network.setRepelFrameSkip(INT_MAX);
+  const int32_t before = layoutRepelCounter();
   network.advanceNodePositions(0.1);
   network.advanceNodePositions(0.1);
-  EXPECT_EQ(layoutRepelCounter(), 2);
+  EXPECT_EQ(layoutRepelCounter(), before + 2);
+  EXPECT_EQ(RepelCounter::shared().value(), before + 2);
   EXPECT_TRUE(network.prevNodes().empty());
+}
+
+TEST(LayoutStep, TheWalkOfSetTimeStepsExactlyAsPlainSteps) {
+  // setTime walks on the lists flattened into one array; the same steps on
+  // the nodes' own lists must give the very same bits, pushes included.
+  auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
+  auto same = [&](const Point& a, const Point& b) {
+    return bits(a.x) == bits(b.x) && bits(a.y) == bits(b.y);
+  };
+  std::vector<Node> many;
+  for (uint32_t i = 0; i < 12; ++i) {
+    many.push_back(linked(0.1f * static_cast<float>(i), 0.37f * static_cast<float>(i % 5),
+                          {(i + 1) % 12, (i + 5) % 12, (i * 7) % 12}));
+  }
+  many[4].neighbors.clear();  // a node without a list between sources
+  struct Graph {
+    const char* what;
+    std::vector<Node> nodes;
+  };
+  const Graph graphs[] = {
+      {"one edge", {linked(0, 0, {1}), Node(1, 0)}},
+      {"self-loops", {linked(0.2f, 0.3f, {0, 1}), linked(0.9f, 0.1f, {1, 0}), Node(0.5f, 0.8f)}},
+      {"entries without a node",
+       {linked(0, 0, {7, 1, UINT32_MAX}), linked(1, 0.5f, {UINT32_MAX, 0}), Node(0.3f, 0.9f)}},
+      {"lists read ahead into the next sources'", many},
+      {"ends close enough to stop the step", {linked(0, 0, {1}), Node(0.0005f, 0), Node(1, 1)}},
+  };
+  for (const Graph& graph : graphs) {
+    SCOPED_TRACE(graph.what);
+    RepelCounter walkedCount, steppedCount;
+    DynamicNetwork walked(walkedCount), stepped(steppedCount);
+    for (DynamicNetwork* network : {&walked, &stepped}) {
+      network->nodes() = graph.nodes;
+      network->setRepelFrameSkip(3);
+      network->setRepelForce(0.01f);
+    }
+    walked.setTime(10.0);  // ten steps of 1.0 from 0: the sums are exact
+    for (int step = 0; step < 10; ++step) stepped.advanceNodePositions(0.1);
+
+    EXPECT_EQ(walkedCount.value(), steppedCount.value());
+    ASSERT_EQ(walked.nodeCount(), stepped.nodeCount());
+    for (size_t i = 0; i < graph.nodes.size(); ++i) {
+      const Node& a = walked.nodes()[i];
+      const Node& b = stepped.nodes()[i];
+      EXPECT_TRUE(same({a.x, a.y}, {b.x, b.y})) << "node " << i;
+      EXPECT_TRUE(same({a.forceX, a.forceY}, {b.forceX, b.forceY})) << "force " << i;
+      EXPECT_TRUE(same(walked.prevNodes()[i], stepped.prevNodes()[i])) << "prev " << i;
+      EXPECT_TRUE(same(walked.prevPrevNodes()[i], stepped.prevPrevNodes()[i])) << "prevPrev " << i;
+    }
+  }
 }

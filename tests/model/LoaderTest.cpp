@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <random>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "ModelTestSupport.h"
 #include "TestSupport.h"
 #include "model/DynamicNetwork.h"
+#include "platform/FileText.h"
 #include "platform/RandomSeed.h"
 
 using dynnet_test::fixturePath;
@@ -43,11 +47,34 @@ class Loader : public testing::Test {
  protected:
   void SetUp() override {
     setTimeZone("UTC0");
-    standardErrorOf([&] { network = std::make_unique<DynamicNetwork>(); });
+    standardErrorOf([&] { network = std::make_unique<DynamicNetwork>(counter, seeder); });
   }
-  void TearDown() override { setRandomSeedSource(nullptr); }
 
+  RepelCounter counter;
+  RandomSeeder seeder;
   std::unique_ptr<DynamicNetwork> network;
+};
+
+// What a test compares of a model that must not have changed.
+struct Snapshot {
+  Edges edges;
+  std::vector<float> positions;
+  std::vector<std::vector<uint32_t>> lists;
+  double time, minTime, maxTime;
+
+  explicit Snapshot(const DynamicNetwork& network)
+      : edges(edgesOf(network)),
+        time(network.time()),
+        minTime(network.minTime()),
+        maxTime(network.maxTime()) {
+    for (size_t i = 0; i < network.nodes().size(); ++i) {
+      const Node& node = network.nodes()[i];
+      positions.insert(positions.end(), {node.x, node.y, network.prevNodes()[i].x,
+                                         network.prevPrevNodes()[i].y});
+      lists.push_back(node.neighbors);
+    }
+  }
+  bool operator==(const Snapshot&) const = default;
 };
 
 }  // namespace
@@ -70,7 +97,8 @@ TEST_F(Loader, ExampleGivesIdsInOrderOfAppearanceAndDumpsTheStore) {
   // and no layout step ran on the way.
   EXPECT_EQ(network->time(), k20010304_100000);
   EXPECT_EQ(network->minTime(), k20010304_100000);
-  EXPECT_EQ(layoutRepelCounter(), 0);
+  EXPECT_EQ(counter.value(), 0);
+  EXPECT_EQ(network->loadError(), "");
   const std::vector<std::vector<uint32_t>> lists = {{1}, {2}, {}};
   for (size_t i = 0; i < lists.size(); ++i) {
     const Node& node = network->nodes()[i];
@@ -100,49 +128,21 @@ TEST_F(Loader, WithStandardErrorOnTheNullDeviceTheDumpIsLeftOutAndNothingElse) {
   EXPECT_EQ(network->nodes()[0].neighbors, std::vector<uint32_t>{1});
 }
 
-TEST_F(Loader, ReadsFieldsAsTheScannerFindsThem) {
-  const double t = k20010304_100000;
-  const double cutoff = 852076800.0;  // 1997-01-01 00:00:00 UTC
-  struct Case {
-    const char* file;
-    Names names;
-    Edges edges;
-  };
-  const Case cases[] = {
-      {"blank-lines-no-final-newline.tsv", {"alpha", "beta"}, {{t, 0, 1}, {t + 1, 1, 0}}},
-      {"doubled-tabs.tsv", {"alpha", "beta"}, {{t, 0, 1}}},
-      // leading white space is dropped, trailing white space stays
-      {"name-spaces.tsv", {"alpha", "beta", "alpha "}, {{t, 0, 1}, {t, 2, 1}}},
-      // a carriage return before the line feed belongs to the target
-      {"crlf.tsv", {"alpha", "beta\r", "beta", "alpha\r"}, {{t, 0, 1}, {t + 1, 2, 3}}},
-      // the target comes from the next line, whose rest is then passed over
-      {"short-line.tsv",
-       {"alpha", "2001-03-04 10:00:01", "delta", "epsilon"},
-       {{t, 0, 1}, {t + 2, 2, 3}}},
-      // a fourth field stood last on its line and takes the next line with it
-      {"long-line.tsv", {"alpha", "beta", "zeta", "eta"}, {{t, 0, 1}, {t + 2, 2, 3}}},
-      {"heading-without-tabs.tsv", {"gamma", "delta"}, {{t + 1, 0, 1}}},
-      {"cutoff.tsv",
-       {"midnight", "first", "alpha", "beta"},
-       {{cutoff, 0, 1}, {cutoff + 86400, 2, 3}}},
-      {"self-loop.tsv", {"self"}, {{t, 0, 0}}},
-      // a record cut short by the end of the text is not taken
-      {"cut-short.tsv", {"alpha", "beta"}, {{t, 0, 1}}},
-      // one-digit fields, impossible dates and trailing characters are no stamps
-      {"bad-stamps.tsv", {"alpha", "beta"}, {{t, 0, 1}}},
-      // bytes outside ASCII, NUL included, are kept as they are
-      {"bytes.tsv",
-       {"Zo\xc3\xab", std::string("na\0me", 5), "\xff\xfe"},
-       {{t, 0, 1}, {t + 1, 2, 0}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    DynamicNetwork& model = *network;
-    load(model, fixturePath(c.file));
-    EXPECT_EQ(namesOf(model), c.names);
-    EXPECT_EQ(edgesOf(model), c.edges);
-    EXPECT_EQ(model.nodeCount(), static_cast<int32_t>(c.names.size()));
-  }
+TEST_F(Loader, TakesWhatTheRecordParserGivesInItsOrder) {
+  TempDir dir;
+  const std::string text =
+      "2001-03-04 10:00:01\tbeta\talpha\n"
+      "2001-03-04 10:00:00\talpha\tgamma\n"
+      "2001-03-04 10:00:01\tgamma\tbeta\n";
+  load(*network, dir.write("data.tsv", text));
+  const ParsedRecords parsed = parseRecords(text);
+  Names names;
+  for (const auto& [id, name] : parsed.names) names.push_back(name);
+  EXPECT_EQ(namesOf(*network), names);
+  // Ordered by time; equal times in file order.
+  EXPECT_EQ(edgesOf(*network), (Edges{{k20010304_100000, 1, 2},
+                                      {k20010304_100000 + 1, 0, 1},
+                                      {k20010304_100000 + 1, 2, 0}}));
 }
 
 TEST_F(Loader, TimeStampsAreLocalTimeAndTheCutoffIsLocalMidnight) {
@@ -156,7 +156,7 @@ TEST_F(Loader, TimeStampsAreLocalTimeAndTheCutoffIsLocalMidnight) {
 }
 
 TEST_F(Loader, PlacesEachNewNodeDrawingYBeforeX) {
-  setRandomSeedSource([] { return 4242u; });
+  seeder.setSource([] { return 4242u; });
   network->setInitRegion(Rect{{10, 20}, {2, 4}});
   load(*network, fixturePath("example.tsv"));
 
@@ -177,39 +177,104 @@ TEST_F(Loader, EveryLoadSeedsAnew) {
 }
 
 TEST_F(Loader, ASecondFileReplacesTheFirstWithIdsFromZero) {
+  TempDir dir;
   load(*network, fixturePath("example.tsv"));
-  load(*network, fixturePath("doubled-tabs.tsv"));
+  load(*network, dir.write("two.tsv", "2001-03-04 10:00:00\talpha\tbeta\n"));
   EXPECT_EQ(namesOf(*network), (Names{"alpha", "beta"}));
   EXPECT_EQ(edgesOf(*network), (Edges{{k20010304_100000, 0, 1}}));
   EXPECT_EQ(network->nodeCount(), 2);
   EXPECT_EQ(network->prevNodes().size(), 2u);
 }
 
-TEST_F(Loader, UnreadablePathsKeepEdgesAndNodesButNotNames) {
+TEST_F(Loader, UnreadablePathsKeepEdgesAndNodesButNotNamesAndSayWhy) {
   load(*network, fixturePath("example.tsv"));
-  const float x = network->nodes()[0].x;
+  const Snapshot before(*network);
   TempDir dir;
-  for (const std::string& path : {dir.path() + "/missing.tsv", dir.path(), std::string()}) {
-    EXPECT_EQ(load(*network, path), "");
-    EXPECT_EQ(network->path(), path);
+  const std::string big = dir.write("big.tsv", std::string(2000, '\n'));
+  const std::string locked = dir.write("locked.tsv", "2001-03-04 10:00:00\ta\tb\n");
+  chmod(locked.c_str(), 0);
+  const bool root = geteuid() == 0;  // reads whatever the mode says
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {dir.path() + "/missing.tsv", "No such file or directory"},
+      {"", "No such file or directory"},
+      {dir.path(), "not a regular file or pipe"},
+      {"/dev/zero", "not a regular file or pipe"},
+      {"/dev/urandom", "not a regular file or pipe"},
+      {big, "too large to read into memory"},  // over the limit set below
+      {root ? std::string("/nonexistent/x") : locked,
+       root ? "No such file or directory" : "Permission denied"},
+  };
+  network->setReadLimit(1000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(load(*network, c.path), "");
+    EXPECT_EQ(network->path(), c.path);
+    EXPECT_EQ(network->loadError(), c.reason);
     EXPECT_TRUE(network->uniqueNames().empty());
-    EXPECT_EQ(network->edgeCount(), 3);
-    EXPECT_EQ(network->nodeCount(), 3);
-    EXPECT_EQ(network->nodes()[0].x, x);
-    EXPECT_EQ(network->time(), k20010304_100000);
+    EXPECT_EQ(Snapshot(*network), before);
   }
+  // The next load that reads its file has no reason to give.
+  load(*network, fixturePath("example.tsv"));
+  EXPECT_EQ(network->loadError(), "");
+  EXPECT_EQ(network->nodeCount(), 3);
+}
+
+TEST_F(Loader, APipeThatNeverEndsIsRefusedAtTheLimitAndTheDataSetStays) {
+  load(*network, fixturePath("example.tsv"));
+  const Snapshot before(*network);
+
+  // As `dynnet <(yes RECORD)`: a writer that goes on until the pipe has no
+  // reader left. The test's own reader end keeps the pipe open until the
+  // load is over; closing it then ends the writer.
+  TempDir dir;
+  const std::string pipe = dir.path() + "/endless";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int keep = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  const int fd = ::open(pipe.c_str(), O_WRONLY);
+  ASSERT_GE(keep, 0);
+  ASSERT_GE(fd, 0);
+  struct sigaction ignore{}, saved{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &saved);
+  std::thread writer([fd] {
+    const std::string record = "2001-03-04 10:00:00\tyes\tno\n";
+    while (::write(fd, record.data(), record.size()) > 0) {
+    }
+  });
+
+  network->setReadLimit(64 * 1024);
+  EXPECT_EQ(load(*network, pipe), "");
+  ::close(keep);
+  writer.join();
+  ::close(fd);
+  sigaction(SIGPIPE, &saved, nullptr);
+
+  EXPECT_EQ(network->loadError(), "too large to read into memory");
+  EXPECT_EQ(network->path(), pipe);
+  EXPECT_EQ(Snapshot(*network), before);
 }
 
 TEST_F(Loader, EmptyFileLeavesAnEmptyNetworkWithItsOddTimeRange) {
-  load(*network, fixturePath("example.tsv"));
-  EXPECT_EQ(load(*network, fixturePath("empty.tsv")), "Data:\n");
-  EXPECT_EQ(network->edgeCount(), 0);
-  EXPECT_EQ(network->nodeCount(), 0);
-  EXPECT_EQ(network->minTime(), 1e50);
-  EXPECT_EQ(network->maxTime(), 0.0);
-  EXPECT_EQ(network->time(), 1e50);
-  EXPECT_EQ(network->timespan(), 0);
-  EXPECT_EQ(network->nextTimeInterval(), 1e50);
+  // Any source that is readable and empty: a file, or a device that ends
+  // at once.
+  for (const std::string& path : {fixturePath("empty.tsv"), std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    load(*network, fixturePath("example.tsv"));
+    EXPECT_EQ(load(*network, path), "Data:\n");
+    EXPECT_EQ(network->loadError(), "");
+    EXPECT_EQ(network->edgeCount(), 0);
+    EXPECT_EQ(network->nodeCount(), 0);
+    EXPECT_TRUE(network->uniqueNames().empty());
+    EXPECT_EQ(network->minTime(), 1e50);
+    EXPECT_EQ(network->maxTime(), 0.0);
+    EXPECT_EQ(network->time(), 1e50);
+    EXPECT_EQ(network->timespan(), 0);
+    EXPECT_EQ(network->nextTimeInterval(), 1e50);
+  }
 }
 
 TEST_F(Loader, GarbageAndHugeLinesStillGiveTheReadableRecords) {
@@ -238,4 +303,22 @@ TEST_F(Loader, GarbageAndHugeLinesStillGiveTheReadableRecords) {
     EXPECT_EQ(network->uniqueNames()[target], "noise");
   }
   EXPECT_EQ(namesOf(*network).front().size(), hugeLine.size());
+}
+
+TEST_F(Loader, InstallingParsedRecordsIsALoadWithoutTheFile) {
+  const std::optional<std::string> text = readWholeFile(fixturePath("example.tsv"));
+  ASSERT_TRUE(text.has_value());
+  seeder.setSource([] { return 99u; });
+  const std::string fromFile = load(*network, fixturePath("example.tsv"));
+  const Snapshot loaded(*network);
+  const Names names = namesOf(*network);
+
+  RepelCounter otherCounter;
+  std::unique_ptr<DynamicNetwork> other;
+  standardErrorOf([&] { other = std::make_unique<DynamicNetwork>(otherCounter, seeder); });
+  seeder.seed();
+  EXPECT_EQ(standardErrorOf([&] { other->install(parseRecords(*text)); }), fromFile);
+  EXPECT_EQ(Snapshot(*other), loaded);
+  EXPECT_EQ(namesOf(*other), names);
+  EXPECT_FALSE(other->path().has_value());
 }

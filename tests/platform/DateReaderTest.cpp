@@ -56,10 +56,3 @@ TEST(DateReader, AgreesWithMktimeAcrossDaylightSavingChanges) {
   }
   EXPECT_EQ(*reader.read("2001-03-11 03:00:00") - *reader.read("2001-03-11 01:59:59"), 1.0);
 }
-
-TEST(DateReader, CutoffIsTheStartOfTheFirstDayOf1997LocalTime) {
-  setTimeZone("UTC0");
-  EXPECT_EQ(loaderCutoffDate(), 852076800.0);
-  setTimeZone("JST-9");
-  EXPECT_EQ(loaderCutoffDate(), 852076800.0 - 9 * 3600);
-}

@@ -3,14 +3,11 @@
 #include <immintrin.h>
 #endif
 
-#include "model/DynamicNetwork.h"
+#include "model/LayoutStep.h"
+
+#include "model/Random.h"
 
 namespace {
-
-// Paces the push away from the centroid. One counter for the whole process:
-// it carries over from one data set to the next and is never reset by a
-// load or a scatter.
-int32_t repelCounter = 0;
 
 // Branches here would follow the data and mispredict; min and max
 // instructions do not. Both keep a NaN as it is, like the plain comparisons
@@ -77,29 +74,36 @@ bool pullAlong(std::vector<Node>& nodes, Node& n, const uint32_t* list, size_t l
 
 }  // namespace
 
-int32_t layoutRepelCounter() { return repelCounter; }
+RepelCounter& RepelCounter::shared() {
+  static RepelCounter counter;
+  return counter;
+}
 
-void DynamicNetwork::syncHistorySize() {
+void LayoutStep::syncHistorySize(const std::vector<Node>& nodes) {
   // A load makes both history lists copies of the nodes. Nodes that came
   // some other way (put into the sequence by hand) get their current
   // position as history, as if they had just been loaded.
-  const size_t count = nodes_.size();
+  const size_t count = nodes.size();
   for (std::vector<Point>* history : {&prevNodes_, &prevPrevNodes_}) {
     if (history->size() > count) history->resize(count);
     for (size_t i = history->size(); i < count; ++i) {
-      history->push_back(Point{nodes_[i].x, nodes_[i].y});
+      history->push_back(Point{nodes[i].x, nodes[i].y});
     }
   }
 }
 
-void DynamicNetwork::advanceNodePositions(double dt) { advance(dt, nullptr); }
+void LayoutStep::advance(std::vector<Node>& nodes, double dt) { step(nodes, dt, nullptr); }
 
-void DynamicNetwork::takeStepLists() {
+void LayoutStep::advanceOnStepLists(std::vector<Node>& nodes, double dt) {
+  step(nodes, dt, &stepLists_);
+}
+
+void LayoutStep::takeStepLists(const std::vector<Node>& nodes) {
   stepLists_.sources.clear();
   stepLists_.starts.clear();
   stepLists_.targets.clear();
-  for (size_t i = 0; i < nodes_.size(); ++i) {
-    const std::vector<uint32_t>& list = nodes_[i].neighbors;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const std::vector<uint32_t>& list = nodes[i].neighbors;
     if (list.empty()) continue;
     stepLists_.sources.push_back(static_cast<uint32_t>(i));
     stepLists_.starts.push_back(static_cast<uint32_t>(stepLists_.targets.size()));
@@ -108,14 +112,14 @@ void DynamicNetwork::takeStepLists() {
   stepLists_.starts.push_back(static_cast<uint32_t>(stepLists_.targets.size()));
 }
 
-void DynamicNetwork::advance(double dt, const StepLists* lists) {
+void LayoutStep::step(std::vector<Node>& nodes, double dt, const StepLists* lists) {
   if (dt < 0.0) return;
-  syncHistorySize();
+  syncHistorySize(nodes);
 
   // Positions do not change in the springs, so the centroid's sums are
   // gathered in the same pass that clears the forces.
   float sumX = 0.0f, sumY = 0.0f;
-  for (Node& node : nodes_) {
+  for (Node& node : nodes) {
     node.forceX = 0.0f;
     node.forceY = 0.0f;
     sumX += node.x;
@@ -124,13 +128,13 @@ void DynamicNetwork::advance(double dt, const StepLists* lists) {
 
   // Springs without rest length along every active edge, source by source
   // in index order.
-  const size_t count = nodes_.size();
+  const size_t count = nodes.size();
   const float k = springConstant_;
   if (lists) {
     const size_t sources = lists->sources.size();
     for (size_t s = 0; s < sources; ++s) {
       const uint32_t first = lists->starts[s], past = lists->starts[s + 1];
-      if (!pullAlong(nodes_, nodes_[lists->sources[s]], lists->targets.data() + first,
+      if (!pullAlong(nodes, nodes[lists->sources[s]], lists->targets.data() + first,
                      past - first, lists->targets.size() - first, k)) {
         return;
       }
@@ -141,13 +145,13 @@ void DynamicNetwork::advance(double dt, const StepLists* lists) {
     constexpr size_t kListsAhead = 8;
     for (size_t i = 0; i < count; ++i) {
       if (i + kListsAhead < count) {
-        const std::vector<uint32_t>& ahead = nodes_[i + kListsAhead].neighbors;
+        const std::vector<uint32_t>& ahead = nodes[i + kListsAhead].neighbors;
         if (!ahead.empty()) __builtin_prefetch(ahead.data());
       }
-      Node& n = nodes_[i];
+      Node& n = nodes[i];
       if (n.neighbors.empty()) continue;
       const size_t length = n.neighbors.size();
-      if (!pullAlong(nodes_, n, n.neighbors.data(), length, length, k)) return;
+      if (!pullAlong(nodes, n, n.neighbors.data(), length, length, k)) return;
     }
   }
 
@@ -156,19 +160,19 @@ void DynamicNetwork::advance(double dt, const StepLists* lists) {
 
   // Every (repelFrameSkip + 1)-th step pushes every node the distance
   // repelForce straight away from the centroid taken before the push.
-  const int32_t counted = repelCounter;
+  const int32_t counted = counter_->value();
   // Wraps (instead of overflowing) only after 2^31 steps without a push.
-  repelCounter = static_cast<int32_t>(static_cast<uint32_t>(counted) + 1u);
+  counter_->setValue(static_cast<int32_t>(static_cast<uint32_t>(counted) + 1u));
   if (counted >= repelFrameSkip_) {
-    repelCounter = 0;
+    counter_->setValue(0);
     const float force = repelForce_;
-    for (Node& node : nodes_) {
+    for (Node& node : nodes) {
       const float ex = node.x - cx;
       const float ey = node.y - cy;
       const float r = std::sqrt(ex * ex + ey * ey);
       if (static_cast<double>(r) > 0.0001) {
         node.x += ex * force / r;
-        node.y += (node.y - cy) * force / r;
+        node.y += ey * force / r;  // ey is node.y - cy: the line above moved x alone
       }
     }
   }
@@ -179,7 +183,7 @@ void DynamicNetwork::advance(double dt, const StepLists* lists) {
   // movement plus its force scaled by dt squared.
   prevPrevNodes_.swap(prevNodes_);
   for (size_t i = 0; i < count; ++i) {
-    Node& node = nodes_[i];
+    Node& node = nodes[i];
     const Point p = prevPrevNodes_[i];
     prevNodes_[i] = Point{node.x, node.y};
     const double momentumX = static_cast<double>(node.x - p.x) * 0.2;
@@ -191,18 +195,24 @@ void DynamicNetwork::advance(double dt, const StepLists* lists) {
   }
 }
 
-void DynamicNetwork::resetPositions() {
-  for (Node& node : nodes_) {
-    node.x = initRegion_.origin.x + getRandom(initRegion_.size.width);
-    node.y = initRegion_.origin.y + getRandom(initRegion_.size.height);
+void LayoutStep::restartHistory(const std::vector<Node>& nodes) {
+  prevNodes_.clear();
+  for (const Node& node : nodes) prevNodes_.push_back(Point{node.x, node.y});
+  prevPrevNodes_ = prevNodes_;
+}
+
+void LayoutStep::scatter(std::vector<Node>& nodes, Rect region) {
+  for (Node& node : nodes) {
+    node.x = region.origin.x + getRandom(region.size.width);
+    node.y = region.origin.y + getRandom(region.size.height);
   }
   // The history is kept, so that the next steps carry part of the jump on.
   // A history that is no number at all (after the layout blew up) would
   // carry NaN or infinity straight back into the new positions, and the
   // nodes could never be brought back: such entries take the new position.
-  syncHistorySize();
-  for (size_t i = 0; i < nodes_.size(); ++i) {
-    const Point fresh{nodes_[i].x, nodes_[i].y};
+  syncHistorySize(nodes);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const Point fresh{nodes[i].x, nodes[i].y};
     for (Point* history : {&prevNodes_[i], &prevPrevNodes_[i]}) {
       if (!std::isfinite(history->x) || !std::isfinite(history->y)) *history = fresh;
     }

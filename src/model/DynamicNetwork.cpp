@@ -18,29 +18,22 @@ DynamicNetwork::DynamicNetwork(RepelCounter& repelCounter, RandomSeeder& seeder)
 int32_t layoutRepelCounter() { return RepelCounter::shared().value(); }
 
 void DynamicNetwork::setPath(const std::string& path) {
+  LoadControl control;
+  installLoaded(path, loadDataSet(path, readLimit_, control));
+}
+
+void DynamicNetwork::installLoaded(const std::string& path, LoadedDataSet loaded) {
+  if (loaded.cancelled) return;
   path_ = path;
   seeder_->seed();  // every load places the nodes differently
   uniqueNames_.clear();
-
-  ParsedRecords records;
-  {
-    FileText file = readFileText(path, readLimit_);
-    loadError_ = std::move(file.error);
-    if (!file.text) return;
-    // The text goes once the records are out of it: the edges are then put
-    // into the store without it beside them.
-    try {
-      records = parseRecords(*file.text);
-    } catch (const std::bad_alloc&) {
-      loadError_ = "too large to read into memory";
-      return;
-    }
-  }
-  if (!records.error.empty()) {
-    loadError_ = std::move(records.error);
+  loadError_ = std::move(loaded.readError);
+  if (!loadError_.empty()) return;
+  if (!loaded.records.error.empty()) {
+    loadError_ = std::move(loaded.records.error);
     return;
   }
-  install(std::move(records));
+  install(std::move(loaded.records));
 }
 
 void DynamicNetwork::install(ParsedRecords records) {

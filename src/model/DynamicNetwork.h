@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/DataSetLoad.h"
 #include "model/EdgeStore.h"
 #include "model/LayoutStep.h"
 #include "model/Node.h"
@@ -56,6 +57,11 @@ class DynamicNetwork {
   // derives the rest as update() does and moves to minTime, as a load of a
   // file with that text would (it neither seeds nor sets the path).
   void install(ParsedRecords records);
+  // What setPath does once the file is read: takes a data set that
+  // loadDataSet gave for `path` (on this thread or another), as setPath(path)
+  // would have taken it: the path, the seed, the names, the reason of a file
+  // that cannot be read, the edges. A cancelled load changes nothing.
+  void installLoaded(const std::string& path, LoadedDataSet loaded);
   // Derives the time range, the nodes and the history from the edge store,
   // writing the store to standard error.
   void update();

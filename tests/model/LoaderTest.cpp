@@ -322,3 +322,39 @@ TEST_F(Loader, InstallingParsedRecordsIsALoadWithoutTheFile) {
   EXPECT_EQ(namesOf(*other), names);
   EXPECT_FALSE(other->path().has_value());
 }
+
+// A load run away from the model (as a window does on a thread of its own)
+// gives the model what setPath gives it; a cancelled one leaves it as it was.
+TEST_F(Loader, ALoadOnAnotherThreadInstallsAsSetPathDoes) {
+  seeder.setSource([] { return 7u; });
+  const std::string path = fixturePath("example.tsv");
+  const std::string fromFile = load(*network, path);
+  const Snapshot loaded(*network);
+
+  RepelCounter otherCounter;
+  std::unique_ptr<DynamicNetwork> other;
+  standardErrorOf([&] { other = std::make_unique<DynamicNetwork>(otherCounter, seeder); });
+  LoadControl control;
+  LoadedDataSet result;
+  std::thread worker([&] { result = loadDataSet(path, other->readLimit(), control); });
+  worker.join();
+  EXPECT_EQ(control.recordsTaken(), static_cast<uint64_t>(loaded.edges.size()));
+  EXPECT_EQ(control.bytesRead(), control.bytesTotal());
+  EXPECT_EQ(standardErrorOf([&] { other->installLoaded(path, std::move(result)); }), fromFile);
+  EXPECT_EQ(Snapshot(*other), loaded);
+  EXPECT_EQ(other->path(), path);
+
+  LoadControl cancelled;
+  cancelled.cancel();
+  LoadedDataSet nothing = loadDataSet(fixturePath("example.tsv"), other->readLimit(), cancelled);
+  EXPECT_TRUE(nothing.cancelled);
+  EXPECT_EQ(standardErrorOf([&] { other->installLoaded("elsewhere", std::move(nothing)); }), "");
+  EXPECT_EQ(Snapshot(*other), loaded);
+  EXPECT_EQ(other->path(), path);
+
+  LoadControl missing;
+  other->installLoaded("/no/such/file", loadDataSet("/no/such/file", other->readLimit(), missing));
+  EXPECT_EQ(other->loadError(), "No such file or directory");
+  EXPECT_EQ(other->path(), "/no/such/file");
+  EXPECT_TRUE(other->uniqueNames().empty());
+}

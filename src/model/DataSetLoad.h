@@ -1,0 +1,54 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "model/RecordParser.h"
+
+// Reading and parsing a data set file away from the model, so that a
+// program can do it on a thread of its own while the model it will replace
+// goes on being shown and played. Nothing here touches a model: the result
+// is installed afterwards, in one step, by DynamicNetwork::installLoaded on
+// the model's own thread.
+
+// Shared between the thread that loads and the one that watches: progress
+// to read at any time, and a request to stop.
+class LoadControl {
+ public:
+  // Asks the load to stop as soon as it can; it then ends cancelled.
+  void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+  bool cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+
+  // Bytes of the file read so far, and its size (0 while unknown, and for
+  // a pipe); records taken so far.
+  uint64_t bytesRead() const { return bytesRead_.load(std::memory_order_relaxed); }
+  uint64_t bytesTotal() const { return bytesTotal_.load(std::memory_order_relaxed); }
+  uint64_t recordsTaken() const { return recordsTaken_.load(std::memory_order_relaxed); }
+
+  void setBytesRead(uint64_t bytes) { bytesRead_.store(bytes, std::memory_order_relaxed); }
+  void setBytesTotal(uint64_t bytes) { bytesTotal_.store(bytes, std::memory_order_relaxed); }
+  void setRecordsTaken(uint64_t records) { recordsTaken_.store(records, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<bool> cancelled_{false};
+  std::atomic<uint64_t> bytesRead_{0};
+  std::atomic<uint64_t> bytesTotal_{0};
+  std::atomic<uint64_t> recordsTaken_{0};
+};
+
+// What loading a file gave: a parsed data set, or why the file could not be
+// read (readError), or nothing at all when the load was cancelled.
+struct LoadedDataSet {
+  bool cancelled = false;
+  // Empty when the file was read; otherwise the reason, as
+  // DynamicNetwork::loadError() gives it.
+  std::string readError;
+  ParsedRecords records;
+};
+
+// Reads the file at `path` (no more than `readLimit` bytes) and parses it.
+// Safe to run on any thread; it reports progress and stops early into
+// `control`.
+LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl& control);

@@ -8,6 +8,11 @@ DYNNET_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # Qt 6 Widgets with OpenGL, and Mesa's software renderer for machines without a GPU
   qt6-base-dev qt6-base-dev-tools libgl-dev libgl1-mesa-dri libglx-mesa0
+  # drawing with no display server at all (recording): Mesa's EGL with its
+  # surfaceless platform, and the headers and libEGL to build against
+  libegl-dev libegl-mesa0
+  # movies from the recorded frames (.mp4 with libx264, .webm with libvpx, .gif)
+  ffmpeg
   # a display for tests and screenshots where there is none
   xvfb xauth x11-utils imagemagick
   # the example generator and the end-to-end test

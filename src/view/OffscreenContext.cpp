@@ -49,6 +49,17 @@ Function lookUp(const char* name) {
   return reinterpret_cast<Function>(eglGetProcAddress(name));
 }
 
+// Why eglMakeCurrent refused. The one refusal met in practice: a context
+// of another API (GLX, a Qt window's) is still current in this thread, and
+// the dispatch library lets only one be current at a time.
+std::string notCurrentReason(EGLint error) {
+  if (error == EGL_BAD_ACCESS) {
+    return "another OpenGL context is current in this thread (EGL_BAD_ACCESS); "
+           "release it (doneCurrent) first";
+  }
+  return "the context cannot be made current without a surface (" + eglErrorName(error) + ")";
+}
+
 }  // namespace
 
 // The EGL objects and the framebuffer object's names. The framebuffer
@@ -169,8 +180,7 @@ OffscreenContext::OffscreenContext(int width, int height)
     return;
   }
   if (!eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl_->context)) {
-    fail("the context cannot be made current without a surface (" +
-         eglErrorName(eglGetError()) + ")");
+    fail(notCurrentReason(eglGetError()));
     return;
   }
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -241,7 +251,10 @@ bool OffscreenContext::fail(std::string why) {
 
 bool OffscreenContext::makeCurrent() {
   if (!valid_) return false;
-  if (!eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl_->context)) return false;
+  if (!eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl_->context)) {
+    error_ = "the off-screen context cannot be made current: " + notCurrentReason(eglGetError());
+    return false;
+  }
   egl_->bindFramebuffer(GL_FRAMEBUFFER, egl_->framebuffer);
   glViewport(0, 0, width_, height_);
   return true;

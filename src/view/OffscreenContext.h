@@ -38,7 +38,10 @@ class OffscreenContext {
 
   // Makes the context current again with its framebuffer bound and the
   // viewport set to the whole of it (as the window's paintGL finds them).
-  // False when not valid or when the driver refuses.
+  // False when not valid or when the driver refuses, with error() saying
+  // why. A context of another kind (a Qt window's, through GLX) must not be
+  // current in this thread: the GL dispatch refuses to switch (release it
+  // with QOpenGLContext::doneCurrent first).
   bool makeCurrent();
 
   // The framebuffer's pixels, rows from the top down, tightly packed: four

@@ -131,7 +131,7 @@ TEST(FrameSink, PngDirectoryHoldsEveryFrameInOrder) {
 TEST(FrameSink, TheSameFramesMakeTheSameFiles) {
   TempDir place;
   const FrameSize size{64, 48};
-  for (const char* kind : {"", ".mp4", ".gif"}) {
+  for (const char* kind : {"", ".mp4", ".webm", ".gif"}) {
     SCOPED_TRACE(kind);
     const std::string a = place.path() + "/a" + kind;
     const std::string b = place.path() + "/b" + kind;

@@ -9,12 +9,17 @@ DYNNET_RUN_PACKAGES=(
   build-essential cmake g++ pkg-config
   # Qt 6 Widgets with OpenGL, and Mesa's software renderer for machines without a GPU
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libgl1-mesa-dri libglx-mesa0
+  # drawing with no display server at all (recording): Mesa's EGL with its
+  # surfaceless platform, and the headers and libEGL to build against
+  libegl-dev libegl-mesa0
 )
 
 # What the tests, the benchmarks and the fuzzers need besides.
 DYNNET_TEST_PACKAGES=(
   # test and benchmark libraries
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # movies from recorded frames (.mp4, .webm, .gif), and ffprobe to read them back
+  ffmpeg
   # a display for the tests where there is none, and ImageMagick's import
   # for the end-to-end test's screenshot
   xvfb xauth x11-utils imagemagick

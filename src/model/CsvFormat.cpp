@@ -205,7 +205,7 @@ FormatReport readCsv(std::string_view text, TimeZoneRule zone, RecordSink& sink)
   if (!header) {
     const size_t start = firstFilledLine(text);
     if (start >= text.size() || text.find_first_not_of(" \t\r\n", start) == std::string_view::npos) {
-      report.reason = "the text holds no CSV header: it is empty";
+      report.reason = "no CSV header: the text is empty or blank";
       return report;
     }
     report.linesNotTaken = linesFrom(text, start);

@@ -134,7 +134,7 @@ TEST(CsvFormat, SaysWhyLinesWereNotTaken) {
        "no CSV header names a time, a source and a target column; line 1 is: \"id,name\""},
       {"time,from\n1,x\n", 1,
        "no CSV header names a time, a source and a target column; line 1 is: \"time,from\""},
-      {"", 0, "the text holds no CSV header: it is empty"},
+      {"", 0, "no CSV header: the text is empty or blank"},
   };
   for (const Reason& r : reasons) {
     Records records;

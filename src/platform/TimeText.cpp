@@ -152,7 +152,25 @@ std::optional<double> TimeTextReader::read(std::string_view text) {
   std::optional<DateTime> when = readDateTime(text);
   if (!when) return secondsFromNumberText(text);  // "100e-00001" has its '-' there too
 
+  const int64_t day = daysFromCivil(when->year, when->month, when->day);
+  const int64_t timeOfDay = when->hour * 3600 + when->minute * 60 + when->second;
   if (!when->offset && zone_ == TimeZoneRule::Local) {
+    // Most days keep one offset from UTC throughout: those take it from a
+    // cache of days. A day holding a zone change goes to the date reader,
+    // which takes it an hour at a time.
+    LocalDay& cached = localDays_[static_cast<uint64_t>(day) % localDays_.size()];
+    if (!cached.known || cached.day != day) {
+      const std::optional<double> first =
+          localTimeToSeconds(when->year, when->month, when->day, 0, 0, 0);
+      const std::optional<double> last =
+          localTimeToSeconds(when->year, when->month, when->day, 23, 59, 59);
+      cached.known = true;
+      cached.day = day;
+      cached.uniform = first && last && *last - *first == 86399.0;
+      cached.start = cached.uniform ? static_cast<int64_t>(*first) : 0;
+    }
+    if (cached.uniform) return static_cast<double>(cached.start + timeOfDay) + when->fraction;
+
     // The date reader takes "yyyy-MM-dd HH:mm:ss" alone: the text's own
     // digits, put into that form.
     char stamp[19] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0', ' ',
@@ -164,9 +182,7 @@ std::optional<double> TimeTextReader::read(std::string_view text) {
     if (!seconds) return std::nullopt;
     return *seconds + when->fraction;
   }
-  const int64_t whole = daysFromCivil(when->year, when->month, when->day) * 86400 +
-                        when->hour * 3600 + when->minute * 60 + when->second -
-                        when->offset.value_or(0);
+  const int64_t whole = day * 86400 + timeOfDay - when->offset.value_or(0);
   return static_cast<double>(whole) + when->fraction;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -32,9 +33,10 @@ enum class TimeZoneRule {
 // hexadecimal are no numbers here. Decimal points are '.', whatever the
 // locale.
 //
-// A date-time without a zone is read in the rule's zone. Local time goes
-// through the DateReader, which converts each day once, so a big file costs
-// a few mktime calls per distinct day, not one per record.
+// A date-time without a zone is read in the rule's zone. Local time costs
+// two mktime calls per distinct day, not one per record: a day whose offset
+// from UTC stays the same is converted once, as the DateReader does, and a
+// day holding a zone change goes through the DateReader itself.
 class TimeTextReader {
  public:
   explicit TimeTextReader(TimeZoneRule zone = TimeZoneRule::Local) : zone_(zone) {}
@@ -44,7 +46,16 @@ class TimeTextReader {
   TimeZoneRule zone() const { return zone_; }
 
  private:
+  // A day of local time whose offset from UTC is the same throughout.
+  struct LocalDay {
+    bool known = false;
+    bool uniform = false;
+    int64_t day = 0;    // days since 1970-01-01
+    int64_t start = 0;  // seconds since 1970 of its first second
+  };
+
   TimeZoneRule zone_;
+  std::array<LocalDay, 512> localDays_{};
   DateReader local_;
 };
 

@@ -181,12 +181,21 @@ std::optional<CsvHeader> findHeader(std::string_view text, bool whole) {
   return std::nullopt;
 }
 
-// The lines from `offset` to the end of the text.
-size_t linesFrom(std::string_view text, size_t offset) {
-  const std::string_view rest = text.substr(offset);
-  if (rest.empty()) return 0;
-  const size_t feeds = static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n'));
-  return feeds + (rest.back() == '\n' ? 0 : 1);
+// The lines from `offset` to the end of the text that hold more than
+// spaces, tabs and carriage returns.
+size_t filledLinesFrom(std::string_view text, size_t offset) {
+  size_t lines = 0;
+  bool filled = false;
+  for (size_t at = offset; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '\n') {
+      lines += filled;
+      filled = false;
+    } else if (c != ' ' && c != '\t' && c != '\r') {
+      filled = true;
+    }
+  }
+  return lines + filled;
 }
 
 }  // namespace
@@ -208,7 +217,7 @@ FormatReport readCsv(std::string_view text, TimeZoneRule zone, RecordSink& sink)
       report.reason = "no CSV header: the text is empty or blank";
       return report;
     }
-    report.linesNotTaken = linesFrom(text, start);
+    report.linesNotTaken = filledLinesFrom(text, start);
     report.firstLineNotTaken = lineNumberAt(text, start);
     report.reason = "no CSV header names a time, a source and a target column; line " +
                     std::to_string(report.firstLineNotTaken) + " is: " + quotedLine(text, start);
@@ -249,7 +258,7 @@ FormatReport readCsv(std::string_view text, TimeZoneRule zone, RecordSink& sink)
     } while (end == FieldEnd::Separator);
 
     if (end == FieldEnd::Unclosed) {
-      const size_t lines = linesFrom(text, recordStart);
+      const size_t lines = filledLinesFrom(text, recordStart);
       refuse(recordStart, "a quoted field is not closed before the end of the text");
       report.linesNotTaken += lines - 1;
       break;
@@ -260,6 +269,8 @@ FormatReport readCsv(std::string_view text, TimeZoneRule zone, RecordSink& sink)
                               ", the header names " + std::to_string(lastColumn + 1));
       continue;
     }
+    while (!time.empty() && time.front() == ' ') time.remove_prefix(1);  // " 1 " in quotes
+    while (!time.empty() && time.back() == ' ') time.remove_suffix(1);
     const std::optional<double> when = times.read(time);
     if (!when) {
       refuse(recordStart, "the time " + quoted(time, 40) + " does not read");

@@ -92,9 +92,12 @@ TEST(CsvFormat, ReadsRecordsByTheHeadersColumns) {
       {"lines not taken", "time,from,to\n1,a\nx,a,b\n2,,b\n3,a,\"\"\nnan,a,b\n4,a,b\n",
        {{4, "a", "b"}},
        5},
-      {"a quote left open ends the reading", "from,to,time\na,b,1\n\"open,b,2\nc,d,3\n",
+      {"a quote left open ends the reading", "from,to,time\na,b,1\n\"open,b,2\n\nc,d,3\n",
        {{1, "a", "b"}},
        2},
+      {"quoted times", "from,to,time\na,b,\" 1 \"\nc,d,\"2004-04-15\"\n",
+       {{1, "a", "b"}, {1081987200, "c", "d"}},
+       0},
   };
   for (const Case& c : cases) {
     Records records;
@@ -130,8 +133,8 @@ TEST(CsvFormat, SaysWhyLinesWereNotTaken) {
       {"time,from,to\n1,a,b\n\n\"2,a,b\n3,a,b\n", 4,
        "line 4: a quoted field is not closed before the end of the text; line 4 is: \"\\\"2,a,b\""},
       {"time,from,to\n", 0, "no CSV record taken: the header is followed by no record"},
-      {"id,name\n1,x\n", 1,
-       "no CSV header names a time, a source and a target column; line 1 is: \"id,name\""},
+      {"\n\nid,name\n1,x\n", 3,
+       "no CSV header names a time, a source and a target column; line 3 is: \"id,name\""},
       {"time,from\n1,x\n", 1,
        "no CSV header names a time, a source and a target column; line 1 is: \"time,from\""},
       {"", 0, "no CSV header: the text is empty or blank"},

@@ -1,0 +1,180 @@
+#include "model/RecordFormats.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/CsvFormat.h"
+#include "model/EdgeListFormat.h"
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int number(const char* at, size_t count) {
+  int value = 0;
+  for (size_t i = 0; i < count; ++i) value = value * 10 + (at[i] - '0');
+  return value;
+}
+
+// "yyyy-MM-dd HH:mm:ss" at `at` (19 bytes), with a month, day, hour, minute
+// and second in range; as the date reader would take it.
+bool isNativeStamp(const char* at) {
+  static constexpr char kShape[] = "dddd-dd-dd dd:dd:dd";
+  for (size_t i = 0; i < 19; ++i) {
+    if (kShape[i] == 'd' ? !isDigit(at[i]) : at[i] != kShape[i]) return false;
+  }
+  const int year = number(at, 4), month = number(at + 5, 2), day = number(at + 8, 2);
+  if (month < 1 || month > 12 || day < 1) return false;
+  static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDays[month - 1] || (month == 2 && day == 29 && !leap)) return false;
+  return number(at + 11, 2) <= 23 && number(at + 14, 2) <= 59 && number(at + 17, 2) <= 59;
+}
+
+// The white space the native scanner passes over, the line feed aside.
+bool isSpaceInLine(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool isScannerSpace(char c) { return isSpaceInLine(c) || c == '\n'; }
+
+// The start of the first line holding anything but white space, or the
+// text's size when there is none.
+size_t firstFilledLine(std::string_view text) {
+  size_t lineStart = 0;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\n') {
+      lineStart = at + 1;
+    } else if (!isScannerSpace(text[at])) {
+      return lineStart;
+    }
+  }
+  return text.size();
+}
+
+}  // namespace
+
+bool hasNativeLine(std::string_view text) {
+  // A native line has a tab 19 bytes after the start of its stamp: look at
+  // the tabs only, so that a text without any costs one memchr pass.
+  const char* data = text.data();
+  const size_t size = text.size();
+  size_t at = 0;
+  while (at < size) {
+    const void* tab = std::memchr(data + at, '\t', size - at);
+    if (!tab) return false;
+    const size_t t = static_cast<size_t>(static_cast<const char*>(tab) - data);
+    if (t >= 19 && isNativeStamp(data + t - 19)) {
+      // Only white space of its own line may stand before the stamp. These
+      // walks are short and never overlap: a stamp ends each.
+      size_t start = t - 19;
+      while (start > 0 && isSpaceInLine(data[start - 1])) --start;
+      if (start == 0 || data[start - 1] == '\n') return true;
+    }
+    at = t + 1;
+  }
+  return false;
+}
+
+DataFormat detectFormat(std::string_view text) {
+  if (hasNativeLine(text)) return DataFormat::Native;
+  if (looksLikeCsv(text)) return DataFormat::Csv;
+  if (looksLikeEdgeList(text)) return DataFormat::EdgeList;
+  return DataFormat::Native;
+}
+
+std::string_view formatName(DataFormat format) {
+  switch (format) {
+    case DataFormat::Csv:
+      return "csv";
+    case DataFormat::EdgeList:
+      return "edges";
+    case DataFormat::Native:
+      break;
+  }
+  return "native";
+}
+
+std::optional<DataFormat> formatFromName(std::string_view name) {
+  for (DataFormat format : {DataFormat::Native, DataFormat::Csv, DataFormat::EdgeList}) {
+    if (name == formatName(format)) return format;
+  }
+  return std::nullopt;
+}
+
+std::string describeReport(const FormatReport& report) {
+  if (report.recordsTaken == 0) return report.reason;
+  static constexpr const char* kTitles[] = {"native", "CSV", "edge list"};
+  std::string text = std::string(kTitles[static_cast<int>(report.format)]) + ": " +
+                     std::to_string(report.recordsTaken) +
+                     (report.recordsTaken == 1 ? " record" : " records");
+  if (report.linesNotTaken > 0) {
+    text += ", " + std::to_string(report.linesNotTaken) +
+            (report.linesNotTaken == 1 ? " line" : " lines") + " not taken";
+    if (!report.reason.empty()) text += " (" + report.reason + ")";
+  }
+  return text;
+}
+
+std::string nothingTakenReason(std::string_view text) {
+  const size_t start = firstFilledLine(text);
+  std::string reason =
+      "no line begins with a time stamp yyyy-MM-dd HH:mm:ss and no CSV header names a time, a "
+      "source and a target column; ";
+  if (start >= text.size()) return reason + (text.empty() ? "the text is empty" : "the text holds only white space");
+  return reason + "line " + std::to_string(lineNumberAt(text, start)) +
+         " is: " + quotedLine(text, start);
+}
+
+std::string quoted(std::string_view bytes, size_t limit) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text = "\"";
+  const size_t shown = std::min(bytes.size(), limit);
+  for (size_t i = 0; i < shown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    switch (c) {
+      case '\t': text += "\\t"; break;
+      case '\r': text += "\\r"; break;
+      case '\n': text += "\\n"; break;
+      case '\\': text += "\\\\"; break;
+      case '"': text += "\\\""; break;
+      default:
+        if (c >= 0x20 && c < 0x7f) {
+          text += static_cast<char>(c);
+        } else {
+          text += "\\x";
+          text += kHex[c >> 4];
+          text += kHex[c & 15];
+        }
+    }
+  }
+  if (shown < bytes.size()) text += "...";
+  return text + "\"";
+}
+
+std::string quotedLine(std::string_view text, size_t lineStart) {
+  // Enough of the line to fill the quote and to see whether more follows;
+  // a carriage return ending the line (before its line feed, or at the
+  // end of the text) is not shown.
+  const std::string_view rest = text.substr(std::min(lineStart, text.size()));
+  std::string_view line = rest.substr(0, 82);
+  const size_t feed = line.find('\n');
+  if (feed != std::string_view::npos) line = line.substr(0, feed);
+  const bool ends = feed != std::string_view::npos || line.size() == rest.size();
+  if (ends && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return quoted(line, 80);
+}
+
+size_t lineNumberAt(std::string_view text, size_t offset) {
+  const std::string_view before = text.substr(0, std::min(offset, text.size()));
+  return 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
+}
+
+size_t lineStartAt(std::string_view text, size_t offset) {
+  const size_t feed = text.substr(0, std::min(offset, text.size())).rfind('\n');
+  return feed == std::string_view::npos ? 0 : feed + 1;
+}
+
+std::string lineFailure(std::string_view text, size_t offset, std::string_view why) {
+  const std::string number = std::to_string(lineNumberAt(text, offset));
+  return "line " + number + ": " + std::string(why) + "; line " + number +
+         " is: " + quotedLine(text, lineStartAt(text, offset));
+}

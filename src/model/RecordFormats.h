@@ -1,0 +1,87 @@
+#pragma once
+
+// The data formats a data set may come in, and what reading one reports.
+//
+// The native format (time stamp, source, target, separated by tabs and line
+// feeds) is read by the loader's own rules. Beside it: CSV with a header
+// (model/CsvFormat.h) and whitespace edge lists (model/EdgeListFormat.h).
+// Each reader hands its records, in file order, to a RecordSink.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/TimeText.h"
+
+// Where a reader puts what it takes: one call per record, in file order.
+// `source` and `target` are valid only during the call (a quoted CSV name
+// with doubled quotes is unescaped into a buffer that the next record
+// reuses); a sink that keeps a name copies it.
+struct RecordSink {
+  virtual ~RecordSink() = default;
+  virtual void record(double time, std::string_view source, std::string_view target) = 0;
+};
+
+enum class DataFormat { Native, Csv, EdgeList };
+
+// What a reader did with a text.
+struct FormatReport {
+  DataFormat format = DataFormat::Native;
+  size_t recordsTaken = 0;
+  // Lines that hold something (neither blank nor a comment) and gave no
+  // record; a header counts as taken.
+  size_t linesNotTaken = 0;
+  // The line number (from 1) of the first of them; 0 when there is none.
+  size_t firstLineNotTaken = 0;
+  // Empty when every line was taken. Otherwise why the first line not taken
+  // was refused, with that line quoted; when no record at all was taken, why
+  // nothing was.
+  std::string reason;
+};
+
+// The format a text is in, from its content:
+//  - Native when some line begins (after white space: space, tab, line
+//    feed, vertical tab, form feed, carriage return) with a time stamp
+//    yyyy-MM-dd HH:mm:ss followed by a tab;
+//  - else Csv when its first line that is not blank is a header naming a
+//    time, a source and a target column (see looksLikeCsv);
+//  - else EdgeList when its first lines look like one (see looksLikeEdgeList);
+//  - else Native: the native rules read it, as they read any text.
+// Only the native test may look at the whole text, and it stops at the first
+// line that passes; the others look at a bounded prefix.
+DataFormat detectFormat(std::string_view text);
+
+// True when some line begins with a native time stamp followed by a tab.
+bool hasNativeLine(std::string_view text);
+
+// "native", "csv", "edges": the words of the --format choice.
+std::string_view formatName(DataFormat format);
+std::optional<DataFormat> formatFromName(std::string_view name);
+
+// What a status line says of a report: "CSV: 1200 records, 3 lines not
+// taken (line 7: …)", or the reason alone when nothing was taken.
+std::string describeReport(const FormatReport& report);
+
+// Why a text that no format recognises gave nothing: "no line begins with a
+// time stamp yyyy-MM-dd HH:mm:ss and no CSV header names a time, a source
+// and a target column; line 1 is: "…"", quoting the first line that is not
+// blank.
+std::string nothingTakenReason(std::string_view text);
+
+// `bytes` in double quotes, fit to be shown: at most `limit` bytes of it,
+// then "...", and bytes other than printable ASCII written as \t, \r, \n,
+// \\, \" or \xHH.
+std::string quoted(std::string_view bytes, size_t limit = 80);
+
+// The line at `lineStart` (up to its line feed, a carriage return before it
+// left out), quoted as above.
+std::string quotedLine(std::string_view text, size_t lineStart);
+
+// The number (from 1) of the line holding the byte at `offset`, and the
+// offset at which that line begins.
+size_t lineNumberAt(std::string_view text, size_t offset);
+size_t lineStartAt(std::string_view text, size_t offset);
+
+// "line N: <why>; line N is: "…"" for the line holding `offset`.
+std::string lineFailure(std::string_view text, size_t offset, std::string_view why);

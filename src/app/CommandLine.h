@@ -1,10 +1,42 @@
 #pragma once
 
+#include <QColor>
+
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-// The program's command line: dynnet [--play] [DATASET]
+#include "app/FrameSink.h"
+#include "platform/Geometry.h"
+
+// What a headless recording is asked for: --record OUT and the options that
+// go with it. Settings that are not given keep the defaults of the view and
+// the model.
+struct RecordRequest {
+  std::string out;
+  int64_t frames = 0;                  // --frames N, at least 1
+  FrameSize size{1280, 720};           // --size WxH
+  std::optional<int32_t> ticksPerFrame;  // --ticks-per-frame K, at least 1
+  std::optional<double> playFrom;      // --play-from TIME, in seconds since 1970
+  bool clock = true;                   // false with --no-clock
+
+  // The panel's settings, read as the panel reads its fields.
+  std::optional<Rect> drawingBounds;
+  std::optional<int32_t> pointSize;
+  std::optional<QColor> pointColor;
+  std::optional<QColor> lineColor;
+  std::optional<float> springConstant;
+  std::optional<float> repelForce;
+  std::optional<int32_t> repelFrameSkip;
+  std::optional<int32_t> modelFrameSkip;
+  std::optional<Rect> initRegion;
+  std::optional<float> animationRate;  // taken, but frames follow ticks, not time
+};
+
+// The program's command line:
+//   dynnet [--play] [--seed S] [DATASET]
+//   dynnet --record OUT --frames N [recording options] DATASET
 struct CommandLine {
   enum class Action {
     Run,      // open the window (and DATASET, and play)
@@ -17,6 +49,13 @@ struct CommandLine {
   bool play = false;
   std::optional<std::string> dataSet;
   std::string error;
+
+  // --seed S: every load places the nodes from this seed instead of the
+  // system's randomness (window and recording alike).
+  std::optional<uint32_t> seed;
+  // Set by --record: the program draws the frames off screen and shows no
+  // window. A misuse with `record` set concerns the recording's options.
+  std::optional<RecordRequest> record;
 };
 
 // Reads the arguments that follow the program's name. Options may stand
@@ -29,5 +68,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 inline constexpr int kMisuseExitStatus = 2;
 
 std::string usageText();
+// The usage of a recording, printed with a misuse of its options.
+std::string recordUsageText();
 std::string helpText();
+
+// A colour as --point-color and --line-color take it: "#rrggbb",
+// "#rrggbbaa" (alpha last, as in CSS), a name QColor knows ("red",
+// "steelblue", "transparent"), or "r,g,b" / "r,g,b,a" with components from
+// 0 to 1 read as the panel's number fields read them. No value for anything
+// else.
+std::optional<QColor> colorFromText(const std::string& text);
 std::string versionText();

@@ -1,5 +1,6 @@
 // dynnet: animates a network whose edges change over time.
-//   dynnet [--play] [DATASET]
+//   dynnet [--play] [--seed S] [DATASET]
+//   dynnet --record OUT --frames N [options] DATASET   (no window)
 
 #include <QApplication>
 #include <QFile>
@@ -12,6 +13,8 @@
 
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
+#include "app/Recorder.h"
+#include "platform/RandomSeed.h"
 #include "view/DynamicNetworkOpenGLView.h"
 
 namespace {
@@ -35,14 +38,15 @@ int main(int argc, char* argv[]) {
       print(stdout, versionText());
       return 0;
     case CommandLine::Action::Misuse:
-      print(stderr, "dynnet: " + commandLine.error + "\n" + usageText() +
+      print(stderr, "dynnet: " + commandLine.error + "\n" +
+                        (commandLine.record ? recordUsageText() : usageText()) +
                         "Try 'dynnet --help' for more information.\n");
       return kMisuseExitStatus;
     case CommandLine::Action::Run:
       break;
   }
 
-  DynamicNetworkOpenGLView::setDefaultSurfaceFormat();
+  if (commandLine.seed) setFixedRandomSeed(*commandLine.seed);
 
   // Qt sees no arguments but the program's name: every argument has been
   // taken above, and a data set named like one of Qt's own options must not
@@ -50,6 +54,11 @@ int main(int argc, char* argv[]) {
   // environment variables, QT_QPA_PLATFORM and the like.)
   static int qtArgc = 1;
   static char* qtArgv[] = {argv[0], nullptr};
+
+  // A recording shows no window and needs no display server.
+  if (commandLine.record) return runRecording(commandLine, qtArgc, qtArgv);
+
+  DynamicNetworkOpenGLView::setDefaultSurfaceFormat();
   QApplication application(qtArgc, qtArgv);
   QApplication::setApplicationName(QStringLiteral("dynnet"));
   QApplication::setApplicationVersion(QStringLiteral(DYNNET_VERSION));

@@ -27,4 +27,14 @@ RandomSeeder& RandomSeeder::shared() {
 
 void setRandomSeedSource(RandomSeedSource source) { RandomSeeder::shared().setSource(source); }
 
+namespace {
+unsigned fixedSeed = 0;  // set once, at start-up, before any load
+unsigned theFixedSeed() { return fixedSeed; }
+}  // namespace
+
+void setFixedRandomSeed(unsigned seed) {
+  fixedSeed = seed;
+  setRandomSeedSource(&theFixedSeed);
+}
+
 void seedRandomFromSystem() { RandomSeeder::shared().seed(); }

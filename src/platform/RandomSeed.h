@@ -28,3 +28,8 @@ void seedRandomFromSystem();
 // The shared seeder's setSource().
 using RandomSeedSource = RandomSeeder::Source;
 void setRandomSeedSource(RandomSeedSource source);
+
+// Makes the shared seeder seed with `seed` every time instead of the
+// system's randomness: every load then places the nodes the same way
+// (the program's --seed).
+void setFixedRandomSeed(unsigned seed);

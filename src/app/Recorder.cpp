@@ -1,0 +1,215 @@
+#include "app/Recorder.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+#include <memory>
+
+#include "app/FrameSink.h"
+#include "app/ProgressLine.h"
+#include "model/DynamicNetwork.h"
+#include "view/OffscreenContext.h"
+
+void SteppedTickScheduler::scheduleTick(double, std::function<void()> tick) {
+  pending_ = std::move(tick);
+}
+
+bool SteppedTickScheduler::runPendingTick() {
+  if (!pending_) return false;
+  // Taken out first: the tick schedules its successor into pending_.
+  std::function<void()> tick = std::move(pending_);
+  pending_ = nullptr;
+  tick();
+  return true;
+}
+
+std::string clockText(double time) {
+  if (!std::isfinite(time)) return std::string();
+  const double whole = std::floor(time);
+  if (whole < static_cast<double>(std::numeric_limits<time_t>::min()) ||
+      whole > static_cast<double>(std::numeric_limits<time_t>::max())) {
+    return std::string();
+  }
+  const time_t seconds = static_cast<time_t>(whole);
+  struct tm local {};
+  if (!localtime_r(&seconds, &local)) return std::string();
+  char text[64];
+  const size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return std::string(text, length);
+}
+
+void drawClockText(uint8_t* rgb, int width, int height, const std::string& text) {
+  if (text.empty() || width <= 0 || height <= 0) return;
+  QImage frame(rgb, width, height, width * 3, QImage::Format_RGB888);
+  QPainter painter(&frame);
+  // A fixed-width face, so that the box keeps its width as the digits
+  // change; about a thirty-sixth of the frame's height, within bounds that
+  // stay legible on small frames and modest on large ones.
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPixelSize(std::clamp(height / 36, 9, 48));
+  painter.setFont(font);
+  const QString label = QString::fromStdString(text);
+  const QFontMetrics metrics(font);
+  const int margin = std::max(2, font.pixelSize() / 2);
+  const int padding = std::max(1, font.pixelSize() / 4);
+  const QRect textBox(margin + padding, height - margin - padding - metrics.height(),
+                      metrics.horizontalAdvance(label), metrics.height());
+  painter.fillRect(textBox.adjusted(-padding, -padding, padding, padding), QColor(0, 0, 0, 170));
+  painter.setPen(QColor(235, 235, 235));
+  painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, label);
+}
+
+bool renderFrame(OffscreenContext& context, const DynamicNetwork* model,
+                 const NetworkPaintSettings& settings, std::vector<uint8_t>& rgb) {
+  if (!context.makeCurrent()) return false;
+  paintNetwork(model, settings);
+  context.readPixelsRgb(rgb);
+  return !rgb.empty();
+}
+
+void applyRecordSettings(const RecordRequest& request, DynamicNetwork& model,
+                         NetworkPaintSettings& paint, AnimationClock& clock) {
+  if (request.drawingBounds) paint.drawingBounds = *request.drawingBounds;
+  if (request.pointSize) paint.pointSize = *request.pointSize;
+  if (request.pointColor) paint.pointColor = *request.pointColor;
+  if (request.lineColor) paint.lineColor = *request.lineColor;
+  if (request.springConstant) model.setSpringConstant(*request.springConstant);
+  if (request.repelForce) model.setRepelForce(*request.repelForce);
+  if (request.repelFrameSkip) model.setRepelFrameSkip(*request.repelFrameSkip);
+  if (request.initRegion) model.setInitRegion(*request.initRegion);
+  if (request.modelFrameSkip) clock.setModelFrameSkip(*request.modelFrameSkip);
+  if (request.animationRate) clock.setAnimationRate(*request.animationRate);
+}
+
+namespace {
+
+volatile sig_atomic_t interrupted = 0;
+
+void noteInterrupt(int) { interrupted = 1; }
+
+// SIGINT and SIGTERM only set a flag while the recording runs, so that it
+// ends between two ticks and drops its output (the temporary beside OUT,
+// ffmpeg) instead of dying with them left behind. The handlers in force
+// before come back afterwards.
+class InterruptGuard {
+ public:
+  InterruptGuard() {
+    interrupted = 0;
+    struct sigaction action {};
+    action.sa_handler = &noteInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &previousInt_);
+    sigaction(SIGTERM, &action, &previousTerm_);
+  }
+  ~InterruptGuard() {
+    sigaction(SIGINT, &previousInt_, nullptr);
+    sigaction(SIGTERM, &previousTerm_, nullptr);
+  }
+  InterruptGuard(const InterruptGuard&) = delete;
+  InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+ private:
+  struct sigaction previousInt_ {};
+  struct sigaction previousTerm_ {};
+};
+
+constexpr int kInterruptedStatus = 130;
+
+int complain(const std::string& line, int status) {
+  std::fputs(("dynnet: " + line + "\n").c_str(), stderr);
+  std::fflush(stderr);
+  return status;
+}
+
+// One time stamp a frame: with frame skip k the clock makes k + 1 steps of
+// 0.1 s and then a jump, k + 2 ticks; below 0 every tick jumps.
+int32_t defaultTicksPerFrame(int32_t modelFrameSkip) {
+  const int64_t ticks = static_cast<int64_t>(modelFrameSkip) + 2;
+  return static_cast<int32_t>(std::clamp<int64_t>(ticks, 1, std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+int runRecording(const CommandLine& commandLine, int& qtArgc, char** qtArgv) {
+  const RecordRequest& request = *commandLine.record;
+  InterruptGuard interruptGuard;
+  const auto interruptedStatus = [&request] {
+    return complain("interrupted; nothing was written to " + request.out, kInterruptedStatus);
+  };
+
+  // The output first: a name that cannot be written to is told before a
+  // long load. Until finish() the frames grow in a temporary beside OUT.
+  FrameSinkOptions sinkOptions;
+  sinkOptions.size = request.size;
+  FrameSinkOpening opening = openFrameSink(request.out, sinkOptions);
+  if (!opening.sink) return complain(opening.error, opening.exitStatus);
+  std::unique_ptr<FrameSink> sink = std::move(opening.sink);
+
+  OffscreenContext context(request.size.width, request.size.height);
+  if (!context.isValid()) return complain(context.error(), kRecordIoError);
+
+  DynamicNetwork model;
+  SteppedTickScheduler scheduler;
+  // A count of the recording's own, from 0, as the window's clock starts.
+  TickCounter ticks;
+  AnimationClock clock(scheduler, ticks);
+  clock.setModel(&model);
+  NetworkPaintSettings paint;
+  applyRecordSettings(request, model, paint, clock);
+
+  const std::string& path = *commandLine.dataSet;
+  model.setPath(path);
+  if (!model.loadError().empty()) {
+    return complain("Cannot open " + path + ": " + model.loadError(), kRecordIoError);
+  }
+  if (interrupted) return interruptedStatus();
+  if (request.playFrom) clock.setTime(*request.playFrom);
+
+  // Only now, so that the errors above stand alone on their line: Qt's
+  // off-screen platform, for the fonts of the clock text and nothing else
+  // (its OpenGL is not used; the frames are drawn in the EGL context). It
+  // needs no window system.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QT_QPA_OFFSCREEN_NO_GLX", "1");
+  QGuiApplication application(qtArgc, qtArgv);
+  if (!context.makeCurrent()) return complain(context.error(), kRecordIoError);
+
+  const int32_t ticksPerFrame =
+      request.ticksPerFrame.value_or(defaultTicksPerFrame(clock.modelFrameSkip()));
+  const int width = request.size.width;
+  const int height = request.size.height;
+  ProgressLine progress(request.frames);
+  std::vector<uint8_t> rgb;
+  for (int64_t frame = 1; frame <= request.frames; ++frame) {
+    if (frame > 1) {
+      int32_t ticksLeft = ticksPerFrame;
+      if (frame == 2) {
+        // "Animate" switched on: the first tick runs at once.
+        clock.play();
+        --ticksLeft;
+      }
+      for (; ticksLeft > 0 && !interrupted; --ticksLeft) scheduler.runPendingTick();
+    }
+    if (interrupted) return interruptedStatus();
+    if (!renderFrame(context, &model, paint, rgb)) return complain(context.error(), kRecordIoError);
+    if (request.clock) drawClockText(rgb.data(), width, height, clockText(model.time()));
+    if (!sink->addFrame(rgb.data())) return complain(sink->error(), kRecordIoError);
+    progress.update(frame);
+  }
+  progress.finish();
+  if (interrupted) return interruptedStatus();
+  if (!sink->finish()) return complain(sink->error(), kRecordIoError);
+  return 0;
+}

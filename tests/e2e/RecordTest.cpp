@@ -1,0 +1,212 @@
+// dynnet --record as a user runs it, with no display server at all: the
+// frames it writes (PNG files, an .mp4 read back with ffprobe), that a seed
+// makes them the same from run to run, and its errors.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <string>
+
+namespace {
+
+const QString kProgram = QStringLiteral(DYNNET_PROGRAM);
+const QString kExample = QStringLiteral(DYNNET_SOURCE_DIR "/examples/office-messages.tsv");
+
+// Generous: the machine may be loaded, and the sanitizer build is slow.
+constexpr int kLongWaitMs = 180000;
+
+struct Finished {
+  int exitCode = -1;
+  QString err;
+};
+
+// Runs dynnet with no display of any kind; `extra` adds to its environment.
+Finished runHeadless(const QStringList& arguments, const QStringList& extra = {}) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+  environment.insert("TZ", "UTC0");
+  for (const QString& pair : extra) environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.start(kProgram, arguments);
+  EXPECT_TRUE(process.waitForFinished(kLongWaitMs));
+  Finished run;
+  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  run.err = QString::fromLocal8Bit(process.readAllStandardError());
+  return run;
+}
+
+// Records `frames` frames of the example into `out` at 320x240.
+Finished record(const QString& out, int frames, const QStringList& options) {
+  return runHeadless(QStringList{"--record", out, "--frames", QString::number(frames), "--size",
+                                 "320x240"} +
+                     options + QStringList{kExample});
+}
+
+QByteArray bytesOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString frameName(int number) { return QStringLiteral("frame-%1.png").arg(number, 6, 10, QLatin1Char('0')); }
+
+// The lines of standard error that the program itself writes as errors.
+QStringList errorLines(const QString& err) {
+  QStringList lines;
+  for (const QString& line : err.split('\n')) {
+    if (line.startsWith("dynnet: ")) lines << line;
+  }
+  return lines;
+}
+
+QStringList entriesOf(const QString& directory) {
+  return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
+TEST(Record, TheExampleBecomesNumberedPngFramesOfTheAskedSize) {
+  QTemporaryDir place;
+  ASSERT_TRUE(place.isValid());
+  const QString out = place.filePath("frames");
+  const Finished run = record(out, 4, {"--seed", "11"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  // The load's log lines and dump are kept, as the window writes them.
+  EXPECT_TRUE(run.err.contains("Init network!"));
+  EXPECT_TRUE(run.err.contains("\nData:\n"));
+  EXPECT_EQ(errorLines(run.err), QStringList());
+
+  EXPECT_EQ(entriesOf(place.path()), QStringList{"frames"});  // nothing left beside it
+  EXPECT_EQ(entriesOf(out), (QStringList{frameName(1), frameName(2), frameName(3), frameName(4)}));
+  const QImage first(QDir(out).filePath(frameName(1)));
+  ASSERT_EQ(first.size(), QSize(320, 240));
+  for (int frame = 2; frame <= 4; ++frame) {
+    const QImage later(QDir(out).filePath(frameName(frame)));
+    EXPECT_EQ(later.size(), QSize(320, 240));
+    EXPECT_NE(later.convertToFormat(QImage::Format_RGB888), first.convertToFormat(QImage::Format_RGB888))
+        << "frame " << frame << " shows what frame 1 shows";
+  }
+}
+
+TEST(Record, TheSameSeedGivesByteIdenticalFramesAndAnotherSeedOthers) {
+  QTemporaryDir place;
+  ASSERT_TRUE(place.isValid());
+  const struct {
+    const char* name;
+    const char* seed;
+  } runs[] = {{"a", "11"}, {"b", "11"}, {"c", "12"}};
+  for (const auto& r : runs) {
+    const Finished run = record(place.filePath(r.name), 3, {"--seed", r.seed});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  }
+  for (int frame = 1; frame <= 3; ++frame) {
+    const QByteArray a = bytesOf(place.filePath("a/" + frameName(frame)));
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_EQ(a, bytesOf(place.filePath("b/" + frameName(frame)))) << "frame " << frame;
+    EXPECT_NE(a, bytesOf(place.filePath("c/" + frameName(frame)))) << "frame " << frame;
+  }
+}
+
+// A frame is the network after (frame - 1) × K ticks of the clock, whatever
+// the time the machine takes: frame 3 at 4 ticks a frame is frame 2 at 8,
+// and frame 5 at 1 tick a frame is frame 2 at 4.
+TEST(Record, FramesFollowTheClockTicksNotTime) {
+  QTemporaryDir place;
+  ASSERT_TRUE(place.isValid());
+  for (const char* ticks : {"1", "4", "8"}) {
+    const Finished run = record(place.filePath(ticks), 5, {"--seed", "5", "--ticks-per-frame", ticks});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  }
+  // The default is modelFrameSkip + 2 = 4: one time stamp a frame.
+  ASSERT_EQ(record(place.filePath("default"), 3, {"--seed", "5"}).exitCode, 0);
+
+  const auto frame = [&place](const char* ticks, int number) {
+    return bytesOf(place.filePath(QString(ticks) + "/" + frameName(number)));
+  };
+  ASSERT_FALSE(frame("4", 3).isEmpty());
+  EXPECT_EQ(frame("4", 3), frame("8", 2));
+  EXPECT_EQ(frame("4", 5), frame("8", 3));
+  EXPECT_EQ(frame("1", 5), frame("4", 2));
+  EXPECT_EQ(frame("default", 3), frame("4", 3));
+  // Frame 1 is the network after the load, before any tick.
+  EXPECT_EQ(frame("1", 1), frame("8", 1));
+  EXPECT_NE(frame("1", 2), frame("1", 1));
+}
+
+TEST(Record, AnMp4HoldsTheAskedNumberOfFrames) {
+  QTemporaryDir place;
+  ASSERT_TRUE(place.isValid());
+  const QString out = place.filePath("example.mp4");
+  const Finished run = record(out, 7, {"--seed", "3"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(entriesOf(place.path()), QStringList{"example.mp4"});
+
+  QProcess probe;
+  probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                          "stream=nb_read_frames,width,height", "-of", "csv=p=0", out});
+  ASSERT_TRUE(probe.waitForFinished(kLongWaitMs));
+  EXPECT_EQ(QString::fromLatin1(probe.readAllStandardOutput()).trimmed(), "320,240,7");
+}
+
+// Each refusal is one line on standard error, exit 2 for a command line
+// that cannot be carried out and 1 for a failure to read, write or draw,
+// and nothing is left under OUT's name or beside it.
+TEST(Record, ErrorsSayWhyInOneLineAndLeaveNothingBehind) {
+  QTemporaryDir place;
+  ASSERT_TRUE(place.isValid());
+  QFile plainFile(place.filePath("plain"));
+  ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
+  plainFile.close();
+  ASSERT_TRUE(QDir(place.path()).mkpath("full/old"));
+
+  const QString out = place.filePath("out");
+  const QString dataSet = kExample;
+  const struct {
+    QStringList arguments;
+    QStringList environment;
+    int exitCode;
+    const char* says;
+  } cases[] = {
+      {{"--record", out, "--frames", "2", "--size", "320x", dataSet}, {}, 2, "--size"},
+      {{"--record", out, "--frames", "2", "--size", "0x240", dataSet}, {}, 2, "--size"},
+      {{"--record", out, "--size", "320x240", dataSet}, {}, 2, "--frames"},
+      {{"--record", out, "--frames", "2", "--bogus", dataSet}, {}, 2, "--bogus"},
+      {{"--record", out + ".mp4", "--frames", "2", "--size", "321x240", dataSet}, {}, 2, "even"},
+      {{"--record", place.filePath("plain/out"), "--frames", "2", dataSet}, {}, 1, "cannot write"},
+      {{"--record", place.filePath("missing/out"), "--frames", "2", dataSet}, {}, 1, "cannot write"},
+      {{"--record", place.filePath("full"), "--frames", "2", dataSet}, {}, 1, "not empty"},
+      {{"--record", out, "--frames", "2", place.filePath("none.tsv")},
+       {},
+       1,
+       "Cannot open "},
+      // No EGL driver to be found: no OpenGL at all.
+      {{"--record", out, "--frames", "2", dataSet},
+       {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json"},
+       1,
+       "no OpenGL"},
+      {{"--record", out + ".webm", "--frames", "2", dataSet}, {"PATH=/nonexistent"}, 1, "ffmpeg"},
+  };
+  for (const auto& c : cases) {
+    const std::string what = c.arguments.join(' ').toStdString();
+    const Finished run = runHeadless(c.arguments, c.environment);
+    EXPECT_EQ(run.exitCode, c.exitCode) << what << "\n" << run.err.toStdString();
+    const QStringList lines = errorLines(run.err);
+    ASSERT_EQ(lines.size(), 1) << what << "\n" << run.err.toStdString();
+    EXPECT_TRUE(lines[0].contains(c.says)) << what << "\n" << lines[0].toStdString();
+    EXPECT_EQ(entriesOf(place.path()), (QStringList{"full", "plain"})) << what;
+    EXPECT_EQ(entriesOf(place.filePath("full")), QStringList{"old"}) << what;
+  }
+}
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  QCoreApplication application(argc, argv);
+  return RUN_ALL_TESTS();
+}

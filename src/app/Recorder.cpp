@@ -55,10 +55,10 @@ void drawClockText(uint8_t* rgb, int width, int height, const std::string& text)
   QImage frame(rgb, width, height, width * 3, QImage::Format_RGB888);
   QPainter painter(&frame);
   // A fixed-width face, so that the box keeps its width as the digits
-  // change; about a thirty-sixth of the frame's height, within bounds that
+  // change; about a fortieth of the frame's height, within bounds that
   // stay legible on small frames and modest on large ones.
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font.setPixelSize(std::clamp(height / 36, 9, 48));
+  font.setPixelSize(std::clamp(height / 40, 11, 48));
   painter.setFont(font);
   const QString label = QString::fromStdString(text);
   const QFontMetrics metrics(font);

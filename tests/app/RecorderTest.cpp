@@ -1,0 +1,96 @@
+// The recording's own parts, with no display server: the date-time text of
+// a frame's corner and its drawing, and the fixed seed of --seed.
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "TestSupport.h"
+#include "app/Recorder.h"
+#include "model/DynamicNetwork.h"
+#include "platform/RandomSeed.h"
+
+namespace {
+
+std::vector<Point> positionsAfterLoading(const std::string& path) {
+  DynamicNetwork model;
+  dynnet_test::standardErrorOf([&] { model.setPath(path); });
+  std::vector<Point> positions;
+  for (const Node& node : model.nodes()) positions.push_back({node.x, node.y});
+  return positions;
+}
+
+}  // namespace
+
+TEST(Recorder, ClockTextIsTheModelTimeAsLocalTimeInWholeSeconds) {
+  const struct {
+    const char* tz;
+    double time;
+    const char* text;
+  } cases[] = {
+      {"UTC0", 0.0, "1970-01-01 00:00:00"},
+      {"UTC0", 1086595200.9, "2004-06-07 08:00:00"},
+      {"UTC0", -0.5, "1969-12-31 23:59:59"},
+      {"EST5", 0.0, "1969-12-31 19:00:00"},
+      {"UTC0", std::nan(""), ""},
+      {"UTC0", std::numeric_limits<double>::infinity(), ""},
+      {"UTC0", 1e300, ""},
+  };
+  for (const auto& c : cases) {
+    dynnet_test::setTimeZone(c.tz);
+    EXPECT_EQ(clockText(c.time), c.text) << c.tz << " " << c.time;
+  }
+  dynnet_test::setTimeZone("UTC0");
+}
+
+TEST(Recorder, TheClockTextIsDrawnLegiblyIntoTheBottomLeftCornerOnly) {
+  constexpr int kWidth = 320, kHeight = 240;
+  std::vector<uint8_t> frame(kWidth * kHeight * 3, 0);
+  drawClockText(frame.data(), kWidth, kHeight, "2004-06-07 08:00:00");
+  int bright = 0;
+  int outsideCorner = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const uint8_t* pixel = &frame[(y * kWidth + x) * 3];
+      const bool touched = pixel[0] || pixel[1] || pixel[2];
+      if (touched && (y < kHeight * 3 / 4 || x >= kWidth * 3 / 4)) ++outsideCorner;
+      if (pixel[0] > 128 && pixel[1] > 128 && pixel[2] > 128) ++bright;
+    }
+  }
+  EXPECT_EQ(outsideCorner, 0);
+  // Nineteen characters of a few dozen light pixels each.
+  EXPECT_GT(bright, 19 * 10);
+
+  // A frame too small for the text is drawn into as far as it goes.
+  std::vector<uint8_t> tiny(4 * 3 * 3, 0);
+  drawClockText(tiny.data(), 4, 3, "2004-06-07 08:00:00");
+}
+
+// --seed: every load places the nodes from the same seed, so the same data
+// set is laid out the same way each time; without it, differently.
+TEST(Recorder, AFixedSeedPlacesTheNodesTheSameWayOnEveryLoad) {
+  const std::string example = dynnet_test::fixturePath("example.tsv");
+  setFixedRandomSeed(5);
+  const std::vector<Point> first = positionsAfterLoading(example);
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(positionsAfterLoading(example), first);
+  setFixedRandomSeed(6);
+  EXPECT_NE(positionsAfterLoading(example), first);
+  setRandomSeedSource(nullptr);  // the system's randomness again
+  EXPECT_NE(positionsAfterLoading(example), positionsAfterLoading(example));
+}
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  dynnet_test::setTimeZone("UTC0");
+  // The fonts of the clock text, with no window system.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QT_QPA_OFFSCREEN_NO_GLX", "1");
+  QGuiApplication application(argc, argv);
+  return RUN_ALL_TESTS();
+}

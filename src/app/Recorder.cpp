@@ -127,6 +127,20 @@ class InterruptGuard {
 
 constexpr int kInterruptedStatus = 130;
 
+// Qt warns, while its application starts, that XDG_RUNTIME_DIR is not set,
+// which it is not on most machines without a desktop session, where
+// recordings run; the directory is of no use to a recording. That one
+// message is dropped; every other one goes on as before.
+QtMessageHandler previousHandler = nullptr;
+
+void dropRuntimeDirectoryWarning(QtMsgType type, const QMessageLogContext& context,
+                                 const QString& message) {
+  if (type == QtWarningMsg && message.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR"))) {
+    return;
+  }
+  if (previousHandler) previousHandler(type, context, message);
+}
+
 int complain(const std::string& line, int status) {
   std::fputs(("dynnet: " + line + "\n").c_str(), stderr);
   std::fflush(stderr);
@@ -183,7 +197,9 @@ int runRecording(const CommandLine& commandLine, int& qtArgc, char** qtArgv) {
   // needs no window system.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QT_QPA_OFFSCREEN_NO_GLX", "1");
+  previousHandler = qInstallMessageHandler(&dropRuntimeDirectoryWarning);
   QGuiApplication application(qtArgc, qtArgv);
+  qInstallMessageHandler(previousHandler);
   if (!context.makeCurrent()) return complain(context.error(), kRecordIoError);
 
   const int32_t ticksPerFrame =
@@ -205,11 +221,18 @@ int runRecording(const CommandLine& commandLine, int& qtArgc, char** qtArgv) {
     if (interrupted) return interruptedStatus();
     if (!renderFrame(context, &model, paint, rgb)) return complain(context.error(), kRecordIoError);
     if (request.clock) drawClockText(rgb.data(), width, height, clockText(model.time()));
-    if (!sink->addFrame(rgb.data())) return complain(sink->error(), kRecordIoError);
+    if (!sink->addFrame(rgb.data())) {
+      // Ctrl+C on a terminal reaches ffmpeg too, which then ends first.
+      if (interrupted) return interruptedStatus();
+      return complain(sink->error(), kRecordIoError);
+    }
     progress.update(frame);
   }
   progress.finish();
   if (interrupted) return interruptedStatus();
-  if (!sink->finish()) return complain(sink->error(), kRecordIoError);
+  if (!sink->finish()) {
+    if (interrupted) return interruptedStatus();
+    return complain(sink->error(), kRecordIoError);
+  }
   return 0;
 }

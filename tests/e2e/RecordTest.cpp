@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <string>
 
@@ -202,6 +204,35 @@ TEST(Record, ErrorsSayWhyInOneLineAndLeaveNothingBehind) {
     EXPECT_TRUE(lines[0].contains(c.says)) << what << "\n" << lines[0].toStdString();
     EXPECT_EQ(entriesOf(place.path()), (QStringList{"full", "plain"})) << what;
     EXPECT_EQ(entriesOf(place.filePath("full")), QStringList{"old"}) << what;
+  }
+}
+
+// SIGTERM (or Ctrl+C's SIGINT) while frames are being written: the
+// recording ends between two frames and takes its temporary away, ffmpeg
+// included.
+TEST(Record, AnInterruptedRecordingLeavesNothing) {
+  QTemporaryDir place;
+  ASSERT_TRUE(place.isValid());
+  for (const char* name : {"frames", "movie.mp4"}) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    QProcess dynnet;
+    dynnet.setProcessEnvironment(environment);
+    dynnet.setStandardErrorFile(QProcess::nullDevice());
+    dynnet.start(kProgram, {"--record", place.filePath(name), "--frames", "10000000", "--size",
+                            "160x120", kExample});
+    ASSERT_TRUE(dynnet.waitForStarted(kLongWaitMs));
+    // Under way once its temporary is there.
+    QDeadlineTimer deadline(kLongWaitMs);
+    while (entriesOf(place.path()).isEmpty() && !deadline.hasExpired()) QThread::msleep(20);
+    ASSERT_EQ(entriesOf(place.path()).size(), 1) << name;
+    QThread::msleep(300);
+    dynnet.terminate();
+    ASSERT_TRUE(dynnet.waitForFinished(kLongWaitMs));
+    EXPECT_EQ(dynnet.exitStatus(), QProcess::NormalExit) << name;
+    EXPECT_EQ(dynnet.exitCode(), 130) << name;
+    EXPECT_EQ(entriesOf(place.path()), QStringList()) << name;
   }
 }
 

@@ -70,6 +70,39 @@ TEST(Recorder, TheClockTextIsDrawnLegiblyIntoTheBottomLeftCornerOnly) {
   drawClockText(tiny.data(), 4, 3, "2004-06-07 08:00:00");
 }
 
+// A recording ticks the window's clock by hand: play runs the first tick at
+// once, and each waiting tick is one more of the window's ticks. With the
+// default frame skip (2) four ticks are three steps of 0.1 s and a jump to
+// the next time stamp: one time stamp a frame.
+TEST(Recorder, EachWaitingTickIsOneTickOfTheWindowsClock) {
+  RepelCounter repel;
+  DynamicNetwork model(repel);
+  dynnet_test::standardErrorOf([&] { model.setPath(dynnet_test::fixturePath("example.tsv")); });
+  SteppedTickScheduler scheduler;
+  EXPECT_FALSE(scheduler.runPendingTick());  // nothing waits yet
+  TickCounter ticks;
+  AnimationClock clock(scheduler, ticks);
+  clock.setModel(&model);
+  const double start = model.time();
+  const double next = model.nextTimeInterval();
+  ASSERT_GT(next, start + 1.0);
+
+  clock.play();
+  double expected = start + 0.1;
+  EXPECT_EQ(model.time(), expected);
+  for (int tick = 2; tick <= 3; ++tick) {
+    ASSERT_TRUE(scheduler.runPendingTick());
+    expected += 0.1;
+    EXPECT_EQ(model.time(), expected) << "tick " << tick;
+  }
+  ASSERT_TRUE(scheduler.runPendingTick());
+  EXPECT_EQ(model.time(), next);  // the fourth tick jumps
+  clock.stop();
+  EXPECT_TRUE(scheduler.runPendingTick());  // the waiting tick ends the chain
+  EXPECT_FALSE(scheduler.runPendingTick());
+  EXPECT_EQ(model.time(), next);
+}
+
 // --seed: every load places the nodes from the same seed, so the same data
 // set is laid out the same way each time; without it, differently.
 TEST(Recorder, AFixedSeedPlacesTheNodesTheSameWayOnEveryLoad) {

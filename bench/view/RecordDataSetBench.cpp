@@ -25,18 +25,15 @@
 //   env -u DISPLAY bench/view/dynnet_record_data_bench
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench/view/dynnet_record_data_bench
 
-#include <benchmark/benchmark.h>
-
 #include <GL/gl.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTest>
-
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -87,7 +84,8 @@ bool loadData(int which, DynamicNetwork& model) {
   model.setPath("/nonexistent");  // a path, so that the clock plays
   for (const double time : {1.0e9, 1.0e9 + 1.0}) {
     for (int i = 0; i < kCount; ++i) {
-      model.addEdgeFrom(i, static_cast<int32_t>((static_cast<int64_t>(i) * 7919 + 1) % kCount), time);
+      model.addEdgeFrom(i, static_cast<int32_t>((static_cast<int64_t>(i) * 7919 + 1) % kCount),
+                        time);
     }
   }
   quietly([&] { model.update(); });
@@ -101,7 +99,8 @@ const char* dataName(int which) {
 }
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 void RecordFrames(benchmark::State& state) {

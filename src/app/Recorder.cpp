@@ -1,5 +1,7 @@
 #include "app/Recorder.h"
 
+#include <signal.h>
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -7,9 +9,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
-
-#include <signal.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -135,7 +134,8 @@ QtMessageHandler previousHandler = nullptr;
 
 void dropRuntimeDirectoryWarning(QtMsgType type, const QMessageLogContext& context,
                                  const QString& message) {
-  if (type == QtWarningMsg && message.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR"))) {
+  if (type == QtWarningMsg &&
+      message.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR"))) {
     return;
   }
   if (previousHandler) previousHandler(type, context, message);

@@ -32,9 +32,11 @@ struct Finished {
 // Runs dynnet with no display of any kind; `extra` adds to its environment.
 Finished runHeadless(const QStringList& arguments, const QStringList& extra = {}) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    environment.remove(name);
   environment.insert("TZ", "UTC0");
-  for (const QString& pair : extra) environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
+  for (const QString& pair : extra)
+    environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
   QProcess process;
   process.setProcessEnvironment(environment);
   process.start(kProgram, arguments);
@@ -47,9 +49,9 @@ Finished runHeadless(const QStringList& arguments, const QStringList& extra = {}
 
 // Records `frames` frames of the example into `out` at 320x240.
 Finished record(const QString& out, int frames, const QStringList& options) {
-  return runHeadless(QStringList{"--record", out, "--frames", QString::number(frames), "--size",
-                                 "320x240"} +
-                     options + QStringList{kExample});
+  return runHeadless(
+      QStringList{"--record", out, "--frames", QString::number(frames), "--size", "320x240"} +
+      options + QStringList{kExample});
 }
 
 QByteArray bytesOf(const QString& path) {
@@ -57,7 +59,9 @@ QByteArray bytesOf(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString frameName(int number) { return QStringLiteral("frame-%1.png").arg(number, 6, 10, QLatin1Char('0')); }
+QString frameName(int number) {
+  return QStringLiteral("frame-%1.png").arg(number, 6, 10, QLatin1Char('0'));
+}
 
 // The lines of standard error that the program itself writes as errors.
 QStringList errorLines(const QString& err) {
@@ -69,7 +73,8 @@ QStringList errorLines(const QString& err) {
 }
 
 QStringList entriesOf(const QString& directory) {
-  return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                   QDir::NoDotAndDotDot);
 }
 
 }  // namespace
@@ -92,7 +97,8 @@ TEST(Record, TheExampleBecomesNumberedPngFramesOfTheAskedSize) {
   for (int frame = 2; frame <= 4; ++frame) {
     const QImage later(QDir(out).filePath(frameName(frame)));
     EXPECT_EQ(later.size(), QSize(320, 240));
-    EXPECT_NE(later.convertToFormat(QImage::Format_RGB888), first.convertToFormat(QImage::Format_RGB888))
+    EXPECT_NE(later.convertToFormat(QImage::Format_RGB888),
+              first.convertToFormat(QImage::Format_RGB888))
         << "frame " << frame << " shows what frame 1 shows";
   }
 }
@@ -123,7 +129,8 @@ TEST(Record, FramesFollowTheClockTicksNotTime) {
   QTemporaryDir place;
   ASSERT_TRUE(place.isValid());
   for (const char* ticks : {"1", "4", "8"}) {
-    const Finished run = record(place.filePath(ticks), 5, {"--seed", "5", "--ticks-per-frame", ticks});
+    const Finished run =
+        record(place.filePath(ticks), 5, {"--seed", "5", "--ticks-per-frame", ticks});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   }
   // The default is modelFrameSkip + 2 = 4: one time stamp a frame.
@@ -140,6 +147,34 @@ TEST(Record, FramesFollowTheClockTicksNotTime) {
   // Frame 1 is the network after the load, before any tick.
   EXPECT_EQ(frame("1", 1), frame("8", 1));
   EXPECT_NE(frame("1", 2), frame("1", 1));
+}
+
+// --play-from moves the clock before frame 1: to the first time stamp it
+// changes nothing, to a later one it does (the time stamps are read in UTC
+// here, by the test's TZ).
+TEST(Record, PlayFromSeeksBeforeTheFirstFrame) {
+  QTemporaryDir place;
+  ASSERT_TRUE(place.isValid());
+  const struct {
+    const char* name;
+    QStringList options;
+  } runs[] = {
+      {"plain", {}},
+      {"first", {"--play-from", "2004-06-07 08:03:32"}},
+      {"seconds", {"--play-from=1086595412"}},
+      {"later", {"--play-from", "2004-06-25 18:44:47"}},
+  };
+  for (const auto& r : runs) {
+    const Finished run = record(place.filePath(r.name), 1, QStringList{"--seed", "9"} + r.options);
+    ASSERT_EQ(run.exitCode, 0) << r.name << "\n" << run.err.toStdString();
+  }
+  const auto first = [&place](const char* name) {
+    return bytesOf(place.filePath(QString(name) + "/" + frameName(1)));
+  };
+  ASSERT_FALSE(first("plain").isEmpty());
+  EXPECT_EQ(first("first"), first("plain"));
+  EXPECT_EQ(first("seconds"), first("plain"));
+  EXPECT_NE(first("later"), first("plain"));
 }
 
 TEST(Record, AnMp4HoldsTheAskedNumberOfFrames) {
@@ -182,12 +217,12 @@ TEST(Record, ErrorsSayWhyInOneLineAndLeaveNothingBehind) {
       {{"--record", out, "--frames", "2", "--bogus", dataSet}, {}, 2, "--bogus"},
       {{"--record", out + ".mp4", "--frames", "2", "--size", "321x240", dataSet}, {}, 2, "even"},
       {{"--record", place.filePath("plain/out"), "--frames", "2", dataSet}, {}, 1, "cannot write"},
-      {{"--record", place.filePath("missing/out"), "--frames", "2", dataSet}, {}, 1, "cannot write"},
-      {{"--record", place.filePath("full"), "--frames", "2", dataSet}, {}, 1, "not empty"},
-      {{"--record", out, "--frames", "2", place.filePath("none.tsv")},
+      {{"--record", place.filePath("missing/out"), "--frames", "2", dataSet},
        {},
        1,
-       "Cannot open "},
+       "cannot write"},
+      {{"--record", place.filePath("full"), "--frames", "2", dataSet}, {}, 1, "not empty"},
+      {{"--record", out, "--frames", "2", place.filePath("none.tsv")}, {}, 1, "Cannot open "},
       // No EGL driver to be found: no OpenGL at all.
       {{"--record", out, "--frames", "2", dataSet},
        {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json"},

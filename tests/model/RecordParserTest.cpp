@@ -118,8 +118,16 @@ TEST(RecordParser, ReadsFieldsAsTheScannerFindsThem) {
 TEST(RecordParser, KeepsEveryByteOfANameAsItIs) {
   setTimeZone("UTC0");
   const Case cases[] = {
-      // a carriage return before the line feed belongs to the target
-      {"crlf.tsv", "", {"alpha", "beta\r", "beta", "alpha\r"}, {{t, 0, 1}, {t + 1, 2, 3}}, 0},
+      // a carriage return before the line feed belongs to the line end:
+      // beta is one node, not "beta" and "beta\r"
+      {"crlf.tsv", "", {"alpha", "beta"}, {{t, 0, 1}, {t + 1, 1, 0}}, 0},
+      // one inside a name or before a tab stays, the last of two before a
+      // line feed goes, and so does one at the end of the text
+      {"cr-inside.tsv",
+       "",
+       {"al\rpha\r", "beta\r", "beta", "alpha"},
+       {{t, 0, 1}, {t + 1, 2, 3}},
+       0},
       // bytes outside ASCII, NUL included
       {"bytes.tsv",
        "",

@@ -91,8 +91,9 @@ class RecordBuilder {
 // (model/CsvFormat.h, model/EdgeListFormat.h), which have no cut-off.
 ParsedRecords parseRecords(std::string_view text, const ReadOptions& options = {});
 
-// The native format: records of three fields (time stamp "yyyy-MM-dd HH:mm:ss" in local time,
-// source name, target name) separated by tabs and line feeds; white space
+// The native format: records of three fields (time stamp "yyyy-MM-dd
+// HH:mm:ss" in the given zone, local time by default; source name, target
+// name) separated by tabs and line feeds; white space
 // and line ends before a field are passed over. A record whose first field
 // is no time stamp, or one before the cut-off, is passed over to the end of
 // its line (a stamp that stood last on its line takes the next line that

@@ -15,6 +15,54 @@
 #define DYNNET_VERSION "unknown"
 #endif
 
+namespace {
+
+// The options of how data sets are read: --format, --utc, --tz. Takes
+// arguments[at] (and its value, moving `at` past it) when it is one of
+// them; gives false, touching nothing, when it is not.
+bool takeReadOption(const std::vector<std::string>& arguments, size_t& at, CommandLine& result) {
+  const std::string& argument = arguments[at];
+  auto valueOf = [&](const std::string& option) -> std::optional<std::string> {
+    if (argument == option) {
+      if (at + 1 >= arguments.size()) {
+        result.action = CommandLine::Action::Misuse;
+        result.error = "option '" + option + "' needs a value";
+        return std::nullopt;
+      }
+      return arguments[++at];
+    }
+    return argument.substr(option.size() + 1);  // "--option=value"
+  };
+  auto isOption = [&](const std::string& option) {
+    return argument == option || argument.rfind(option + "=", 0) == 0;
+  };
+
+  if (isOption("--format")) {
+    const std::optional<std::string> name = valueOf("--format");
+    if (!name) return true;
+    result.format = formatFromName(*name);
+    if (!result.format) {
+      result.action = CommandLine::Action::Misuse;
+      result.error = "unknown format '" + *name + "' (native, csv or edges)";
+    }
+  } else if (argument == "--utc") {
+    result.utc = true;
+  } else if (isOption("--tz")) {
+    const std::optional<std::string> zone = valueOf("--tz");
+    if (!zone) return true;
+    result.timeZone = zone;
+  } else {
+    return false;
+  }
+  if (result.action != CommandLine::Action::Misuse && result.utc && result.timeZone) {
+    result.action = CommandLine::Action::Misuse;
+    result.error = "--utc and --tz both given: choose one zone";
+  }
+  return true;
+}
+
+}  // namespace
+
 // ---- Recording and seed options ------------------------------------------
 
 namespace {
@@ -139,9 +187,11 @@ Taken takeRecordOption(const std::vector<std::string>& arguments, size_t& index,
     if (!ticks) return reader.bad(text, "a whole number of clock ticks, at least 1");
     record.ticksPerFrame = *ticks;
   } else if (name == "--play-from") {
-    const auto time = TimeTextReader(TimeZoneRule::Local).read(text);
-    if (!time) return reader.bad(text, "a local date-time 'yyyy-MM-dd HH:mm:ss' or seconds since 1970");
-    record.playFrom = *time;
+    // The zone is not in force yet; the form is the same in every zone.
+    if (!playFromTime(text, TimeZoneRule::Utc)) {
+      return reader.bad(text, "a date-time 'yyyy-MM-dd HH:mm:ss' or seconds since 1970");
+    }
+    record.playFrom = text;
   } else if (name == "--point-color" || name == "--line-color") {
     const auto color = colorFromText(text);
     if (!color) return reader.bad(text, "#rrggbb, #rrggbbaa, a colour name or r,g,b[,a] from 0 to 1");
@@ -187,6 +237,10 @@ void checkRecording(CommandLine& result) {
 
 }  // namespace
 
+std::optional<double> playFromTime(const std::string& text, TimeZoneRule zone) {
+  return TimeTextReader(zone).read(text);
+}
+
 std::optional<QColor> colorFromText(const std::string& text) {
   if (text.find(',') != std::string::npos) {
     float parts[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -218,8 +272,8 @@ std::optional<QColor> colorFromText(const std::string& text) {
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine result;
   bool optionsEnded = false;
-  for (size_t index = 0; index < arguments.size(); ++index) {
-    const std::string& argument = arguments[index];
+  for (size_t at = 0; at < arguments.size(); ++at) {
+    const std::string& argument = arguments[at];
     const bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
     if (!isOption) {
       if (result.dataSet) {
@@ -232,14 +286,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       optionsEnded = true;
     } else if (argument == "--play") {
       result.play = true;
-    } else if (const Taken taken = takeRecordOption(arguments, index, result); taken != Taken::No) {
-      if (taken == Taken::Misuse) return result;
     } else if (argument == "--help" || argument == "-h") {
       result.action = CommandLine::Action::Help;
       return result;
     } else if (argument == "--version") {
       result.action = CommandLine::Action::Version;
       return result;
+    } else if (takeReadOption(arguments, at, result)) {
+      if (result.action == CommandLine::Action::Misuse) return result;
+    } else if (const Taken taken = takeRecordOption(arguments, at, result); taken != Taken::No) {
+      if (taken == Taken::Misuse) return result;
     } else {
       result.action = CommandLine::Action::Misuse;
       result.error = "unknown option '" + argument + "'";
@@ -250,11 +306,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   return result;
 }
 
-std::string usageText() { return "Usage: dynnet [--play] [DATASET]\n"; }
+std::string usageText() {
+  return "Usage: dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [DATASET]\n";
+}
 
 std::string recordUsageText() {
   return "Usage: dynnet --record OUT --frames N [--size WxH] [--ticks-per-frame K] [--seed S]\n"
-         "              [--play-from TIME] [--no-clock] [SETTINGS...] DATASET\n";
+         "              [--play-from TIME] [--no-clock] [--format F] [--utc | --tz ZONE]\n"
+         "              [SETTINGS...] DATASET\n";
 }
 
 std::string helpText() {
@@ -265,10 +324,17 @@ std::string helpText() {
          "  DATASET     a data set file to open, as if typed into the panel's\n"
          "              data set field: one record per line,\n"
          "              \"yyyy-MM-dd HH:mm:ss<TAB>source<TAB>target\", local time\n"
+         "              (or CSV with a header, or a whitespace edge list; see --format)\n"
          "  --play      switch \"Animate\" on once the data set is open\n"
          "  --seed S    place the nodes from seed S (0 to 4294967295) on every load,\n"
          "              instead of at random: the same data set is laid out the\n"
          "              same way every time\n"
+         "  --format native|csv|edges\n"
+         "              read data sets in this format; without it the format\n"
+         "              is found from the content\n"
+         "  --utc       read time stamps that name no zone as UTC\n"
+         "  --tz ZONE   read them in ZONE (Europe/Berlin, or a TZ text such as\n"
+         "              CET-1CEST); without --utc or --tz, the local zone\n"
          "  -h, --help  show this help and exit\n"
          "  --version   show the version and exit\n"
          "  --          end of options: what follows is DATASET\n"
@@ -285,10 +351,13 @@ std::string helpText() {
          "  --size WxH             frame size in pixels (default 1280x720)\n"
          "  --ticks-per-frame K    clock ticks between two frames (default: the\n"
          "                         model frame skip + 2, one time stamp a frame)\n"
-         "  --play-from TIME       start at TIME: 'yyyy-MM-dd HH:mm:ss' local time,\n"
-         "                         or seconds since 1970\n"
+         "  --play-from TIME       start at TIME: 'yyyy-MM-dd HH:mm:ss' (in the\n"
+         "                         zone time stamps are read in), or seconds\n"
+         "                         since 1970\n"
          "  --no-clock             leave out the date-time in the frame's corner\n"
+         "                         (shown in the zone time stamps are read in)\n"
          "  --seed S               as above; the same seed gives the same frames\n"
+         "  --format, --utc, --tz  as above\n"
          "\n"
          "Settings, read as the panel reads its fields:\n"
          "  --drawing-bounds R  --init-region R   rectangles '{{x, y}, {w, h}}'\n"
@@ -298,5 +367,6 @@ std::string helpText() {
          "  --point-color C  --line-color C       #rrggbb, #rrggbbaa, a name\n"
          "                         (red, steelblue) or r,g,b[,a] from 0 to 1\n";
 }
+
 
 std::string versionText() { return std::string("dynnet ") + DYNNET_VERSION + "\n"; }

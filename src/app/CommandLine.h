@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/FrameSink.h"
+#include "model/RecordFormats.h"
 #include "platform/Geometry.h"
+#include "platform/TimeText.h"
 
 // What a headless recording is asked for: --record OUT and the options that
 // go with it. Settings that are not given keep the defaults of the view and
@@ -18,7 +20,9 @@ struct RecordRequest {
   int64_t frames = 0;                  // --frames N, at least 1
   FrameSize size{1280, 720};           // --size WxH
   std::optional<int32_t> ticksPerFrame;  // --ticks-per-frame K, at least 1
-  std::optional<double> playFrom;      // --play-from TIME, in seconds since 1970
+  // --play-from TIME as given (checked to be a time): read once the zone
+  // of --utc or --tz is in force, see playFromTime.
+  std::optional<std::string> playFrom;
   bool clock = true;                   // false with --no-clock
 
   // The panel's settings, read as the panel reads its fields.
@@ -35,8 +39,8 @@ struct RecordRequest {
 };
 
 // The program's command line:
-//   dynnet [--play] [--seed S] [DATASET]
-//   dynnet --record OUT --frames N [recording options] DATASET
+//   dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [--seed S] [DATASET]
+//   dynnet --record OUT --frames N [recording options] [reading options] DATASET
 struct CommandLine {
   enum class Action {
     Run,      // open the window (and DATASET, and play)
@@ -56,12 +60,21 @@ struct CommandLine {
   // Set by --record: the program draws the frames off screen and shows no
   // window. A misuse with `record` set concerns the recording's options.
   std::optional<RecordRequest> record;
+
+  // How data sets are read. --format (or --format=) forces a format, which
+  // is otherwise found from the content; --utc or --tz ZONE (or --tz=ZONE)
+  // is the zone of time stamps that name none (default: the local zone).
+  // The zone's name is checked when it is put in force (useTimeZone).
+  std::optional<DataFormat> format;
+  bool utc = false;
+  std::optional<std::string> timeZone;
 };
 
 // Reads the arguments that follow the program's name. Options may stand
 // before or after DATASET; "--" ends the options, so that a data set whose
 // name begins with '-' can be given. The first --help or --version decides;
-// an unknown option or a second DATASET is a misuse.
+// an unknown option or a second DATASET is a misuse, and so are an option
+// without its value, an unknown format, and --utc beside --tz.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 // The exit status of a misuse.
@@ -78,4 +91,9 @@ std::string helpText();
 // 0 to 1 read as the panel's number fields read them. No value for anything
 // else.
 std::optional<QColor> colorFromText(const std::string& text);
+
+// The time of --play-from in seconds since 1970: a date-time
+// "yyyy-MM-dd HH:mm:ss" (or ISO 8601) in the zone of `zone`, or a plain
+// number of seconds. No value when the text is neither.
+std::optional<double> playFromTime(const std::string& text, TimeZoneRule zone);
 std::string versionText();

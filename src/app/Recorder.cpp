@@ -34,7 +34,7 @@ bool SteppedTickScheduler::runPendingTick() {
   return true;
 }
 
-std::string clockText(double time) {
+std::string clockText(double time, TimeZoneRule zone) {
   if (!std::isfinite(time)) return std::string();
   const double whole = std::floor(time);
   if (whole < static_cast<double>(std::numeric_limits<time_t>::min()) ||
@@ -43,7 +43,9 @@ std::string clockText(double time) {
   }
   const time_t seconds = static_cast<time_t>(whole);
   struct tm local {};
-  if (!localtime_r(&seconds, &local)) return std::string();
+  const bool converted = zone == TimeZoneRule::Utc ? gmtime_r(&seconds, &local) != nullptr
+                                                   : localtime_r(&seconds, &local) != nullptr;
+  if (!converted) return std::string();
   char text[64];
   const size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return std::string(text, length);
@@ -156,7 +158,8 @@ int32_t defaultTicksPerFrame(int32_t modelFrameSkip) {
 
 }  // namespace
 
-int runRecording(const CommandLine& commandLine, int& qtArgc, char** qtArgv) {
+int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions, int& qtArgc,
+                 char** qtArgv) {
   const RecordRequest& request = *commandLine.record;
   InterruptGuard interruptGuard;
   const auto interruptedStatus = [&request] {
@@ -182,6 +185,7 @@ int runRecording(const CommandLine& commandLine, int& qtArgc, char** qtArgv) {
   clock.setModel(&model);
   NetworkPaintSettings paint;
   applyRecordSettings(request, model, paint, clock);
+  model.setReadOptions(readOptions);
 
   const std::string& path = *commandLine.dataSet;
   model.setPath(path);
@@ -189,7 +193,13 @@ int runRecording(const CommandLine& commandLine, int& qtArgc, char** qtArgv) {
     return complain("Cannot open " + path + ": " + model.loadError(), kRecordIoError);
   }
   if (interrupted) return interruptedStatus();
-  if (request.playFrom) clock.setTime(*request.playFrom);
+  if (request.playFrom) {
+    const std::optional<double> start = playFromTime(*request.playFrom, readOptions.zone);
+    if (!start) {
+      return complain("invalid value '" + *request.playFrom + "' for --play-from", kRecordUsageError);
+    }
+    clock.setTime(*start);
+  }
 
   // Only now, so that the errors above stand alone on their line: Qt's
   // off-screen platform, for the fonts of the clock text and nothing else
@@ -220,7 +230,9 @@ int runRecording(const CommandLine& commandLine, int& qtArgc, char** qtArgv) {
     }
     if (interrupted) return interruptedStatus();
     if (!renderFrame(context, &model, paint, rgb)) return complain(context.error(), kRecordIoError);
-    if (request.clock) drawClockText(rgb.data(), width, height, clockText(model.time()));
+    if (request.clock) {
+      drawClockText(rgb.data(), width, height, clockText(model.time(), readOptions.zone));
+    }
     if (!sink->addFrame(rgb.data())) {
       // Ctrl+C on a terminal reaches ffmpeg too, which then ends first.
       if (interrupted) return interruptedStatus();

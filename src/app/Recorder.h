@@ -19,6 +19,8 @@
 
 #include "app/CommandLine.h"
 #include "model/AnimationClock.h"
+#include "model/RecordParser.h"
+#include "platform/TimeText.h"
 #include "view/NetworkPainter.h"
 
 class DynamicNetwork;
@@ -37,9 +39,10 @@ class SteppedTickScheduler : public TickScheduler {
   std::function<void()> pending_;
 };
 
-// The date-time drawn into a frame's corner: the model's time as local
-// time, "yyyy-MM-dd HH:mm:ss" (the form of the data set's time stamps).
-std::string clockText(double time);
+// The date-time drawn into a frame's corner: the model's time in the zone
+// the data set is read in (local time, or UTC with --utc),
+// "yyyy-MM-dd HH:mm:ss" in whole seconds (the native time stamps' form).
+std::string clockText(double time, TimeZoneRule zone = TimeZoneRule::Local);
 
 // Draws `text` small and legible (light on a dark box) into the bottom-left
 // corner of a frame of width × height RGB pixels, rows from the top down.
@@ -53,14 +56,16 @@ bool renderFrame(OffscreenContext& context, const DynamicNetwork* model,
                  const NetworkPaintSettings& settings, std::vector<uint8_t>& rgb);
 
 // The whole recording of a command line with `record` set: the off-screen
-// context, the sink, the load, the frames and the progress line. Errors go
+// context, the sink, the load (with `readOptions`, as the window's model
+// reads), the frames and the progress line. Errors go
 // to standard error as one line "dynnet: ..."; the result is the exit
 // status (0, or kRecordIoError / kRecordUsageError as FrameSink.h has them,
 // or 130 when interrupted by SIGINT or SIGTERM, leaving nothing under OUT).
 // It makes the QGuiApplication itself (Qt's off-screen platform, for the
 // fonts of the clock text), from qtArgc and qtArgv, so none may exist yet;
 // and no OpenGL context of another kind may be current in this thread.
-int runRecording(const CommandLine& commandLine, int& qtArgc, char** qtArgv);
+int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions, int& qtArgc,
+                 char** qtArgv);
 
 // The settings of the request put into the model and the paint settings,
 // and the clock's frame skip; what the request leaves out keeps its

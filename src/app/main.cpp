@@ -1,5 +1,5 @@
 // dynnet: animates a network whose edges change over time.
-//   dynnet [--play] [--seed S] [DATASET]
+//   dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [--seed S] [DATASET]
 //   dynnet --record OUT --frames N [options] DATASET   (no window)
 
 #include <QApplication>
@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/DynamicNetworkController.h"
 #include "app/MainWindow.h"
 #include "app/Recorder.h"
+#include "model/DynamicNetwork.h"
 #include "platform/RandomSeed.h"
+#include "platform/TimeText.h"
 #include "view/DynamicNetworkOpenGLView.h"
 
 namespace {
@@ -46,6 +49,17 @@ int main(int argc, char* argv[]) {
       break;
   }
 
+  // The zone of time stamps is in force before anything reads one.
+  if (commandLine.timeZone && !useTimeZone(*commandLine.timeZone)) {
+    print(stderr, "dynnet: unknown time zone '" + *commandLine.timeZone + "'\n" +
+                      (commandLine.record ? recordUsageText() : usageText()) +
+                      "Try 'dynnet --help' for more information.\n");
+    return kMisuseExitStatus;
+  }
+  ReadOptions readOptions;
+  readOptions.format = commandLine.format;
+  readOptions.zone = commandLine.utc ? TimeZoneRule::Utc : TimeZoneRule::Local;
+
   if (commandLine.seed) setFixedRandomSeed(*commandLine.seed);
 
   // Qt sees no arguments but the program's name: every argument has been
@@ -56,7 +70,7 @@ int main(int argc, char* argv[]) {
   static char* qtArgv[] = {argv[0], nullptr};
 
   // A recording shows no window and needs no display server.
-  if (commandLine.record) return runRecording(commandLine, qtArgc, qtArgv);
+  if (commandLine.record) return runRecording(commandLine, readOptions, qtArgc, qtArgv);
 
   DynamicNetworkOpenGLView::setDefaultSurfaceFormat();
   QApplication application(qtArgc, qtArgv);
@@ -76,6 +90,7 @@ int main(int argc, char* argv[]) {
   }
 
   MainWindow window;
+  if (DynamicNetwork* model = window.controller()->model()) model->setReadOptions(readOptions);
   window.show();
 
   // Once the event loop runs, the command line acts through the panel, as

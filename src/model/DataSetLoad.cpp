@@ -4,7 +4,8 @@
 
 #include "platform/FileText.h"
 
-LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl& control) {
+LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl& control,
+                          const ReadOptions& options) {
   LoadedDataSet result;
   if (control.cancelled()) {
     result.cancelled = true;
@@ -24,7 +25,7 @@ LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl
     return result;
   }
   try {
-    result.records = parseRecords(*file.text);
+    result.records = parseRecords(*file.text, options);
   } catch (const std::bad_alloc&) {
     result.readError = "too large to read into memory";
     return result;

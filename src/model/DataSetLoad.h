@@ -48,7 +48,8 @@ struct LoadedDataSet {
   ParsedRecords records;
 };
 
-// Reads the file at `path` (no more than `readLimit` bytes) and parses it.
-// Safe to run on any thread; it reports progress and stops early into
-// `control`.
-LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl& control);
+// Reads the file at `path` (no more than `readLimit` bytes) and parses it
+// as `options` say (parseRecords). Safe to run on any thread; it reports
+// progress and stops early into `control`.
+LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl& control,
+                          const ReadOptions& options = {});

@@ -19,7 +19,7 @@ int32_t layoutRepelCounter() { return RepelCounter::shared().value(); }
 
 void DynamicNetwork::setPath(const std::string& path) {
   LoadControl control;
-  installLoaded(path, loadDataSet(path, readLimit_, control));
+  installLoaded(path, loadDataSet(path, readLimit_, control, readOptions_));
 }
 
 void DynamicNetwork::installLoaded(const std::string& path, LoadedDataSet loaded) {
@@ -28,9 +28,14 @@ void DynamicNetwork::installLoaded(const std::string& path, LoadedDataSet loaded
   seeder_->seed();  // every load places the nodes differently
   uniqueNames_.clear();
   loadError_ = std::move(loaded.readError);
-  if (!loadError_.empty()) return;
+  loadReport_ = FormatReport();
+  if (!loadError_.empty()) {
+    loadReport_.reason = loadError_;
+    return;
+  }
   if (!loaded.records.error.empty()) {
     loadError_ = std::move(loaded.records.error);
+    loadReport_.reason = loadError_;
     return;
   }
   install(std::move(loaded.records));
@@ -49,9 +54,12 @@ void DynamicNetwork::install(ParsedRecords records) {
     }
   } catch (const std::bad_alloc&) {
     loadError_ = "too large to read into memory";
+    loadReport_ = FormatReport();
+    loadReport_.reason = loadError_;
     return;
   }
   records.edges = {};
+  loadReport_ = std::move(records.report);
   data_.swap(store);
   uniqueNames_ = std::move(records.names);
   loadError_.clear();

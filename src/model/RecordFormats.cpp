@@ -114,6 +114,8 @@ std::string describeReport(const FormatReport& report) {
   return text;
 }
 
+std::string FormatReport::describe() const { return describeReport(*this); }
+
 std::string nothingTakenReason(std::string_view text) {
   const size_t start = firstFilledLine(text);
   std::string reason =

@@ -38,6 +38,9 @@ struct FormatReport {
   // was refused, with that line quoted; when no record at all was taken, why
   // nothing was.
   std::string reason;
+
+  // describeReport(*this): one line for a status bar.
+  std::string describe() const;
 };
 
 // The format a text is in, from its content:

@@ -61,7 +61,13 @@ TEST(RecordCommandLine, ReadsTheSettingsAsThePanelReadsItsFields) {
   EXPECT_EQ(r.ticksPerFrame, 9);
   EXPECT_FALSE(r.clock);
   EXPECT_EQ(line.seed, 0u);
-  EXPECT_EQ(r.playFrom, 1086595200.0);
+  // The time is read once the zone of --utc or --tz is in force.
+  ASSERT_EQ(r.playFrom, "2004-06-07 08:00:00");
+  EXPECT_EQ(playFromTime(*r.playFrom, TimeZoneRule::Utc), 1086595200.0);
+  dynnet_test::setTimeZone("EST5");
+  EXPECT_EQ(playFromTime(*r.playFrom, TimeZoneRule::Local), 1086595200.0 + 5 * 3600);
+  EXPECT_EQ(playFromTime(*r.playFrom, TimeZoneRule::Utc), 1086595200.0);
+  dynnet_test::setTimeZone("UTC0");
   EXPECT_EQ(r.pointSize, 7);
   EXPECT_EQ(r.modelFrameSkip, -3);
   EXPECT_EQ(r.repelFrameSkip, 0);
@@ -74,7 +80,13 @@ TEST(RecordCommandLine, ReadsTheSettingsAsThePanelReadsItsFields) {
   // Seconds since 1970 serve as the time too.
   const CommandLine seconds = parseCommandLine(recording({"--play-from", "1086595200.5"}));
   ASSERT_EQ(seconds.action, CommandLine::Action::Run) << seconds.error;
-  EXPECT_EQ(seconds.record->playFrom, 1086595200.5);
+  EXPECT_EQ(playFromTime(*seconds.record->playFrom, TimeZoneRule::Local), 1086595200.5);
+
+  // The reading options go with a recording as with the window.
+  const CommandLine zone = parseCommandLine(recording({"--utc", "--format", "csv"}));
+  ASSERT_EQ(zone.action, CommandLine::Action::Run) << zone.error;
+  EXPECT_TRUE(zone.utc);
+  EXPECT_TRUE(zone.record);
 }
 
 TEST(RecordCommandLine, ReadsColoursInEachForm) {

@@ -26,23 +26,25 @@ std::vector<Point> positionsAfterLoading(const std::string& path) {
 
 }  // namespace
 
-TEST(Recorder, ClockTextIsTheModelTimeAsLocalTimeInWholeSeconds) {
+TEST(Recorder, ClockTextIsTheModelTimeInTheReadingZoneInWholeSeconds) {
   const struct {
     const char* tz;
+    TimeZoneRule zone;
     double time;
     const char* text;
   } cases[] = {
-      {"UTC0", 0.0, "1970-01-01 00:00:00"},
-      {"UTC0", 1086595200.9, "2004-06-07 08:00:00"},
-      {"UTC0", -0.5, "1969-12-31 23:59:59"},
-      {"EST5", 0.0, "1969-12-31 19:00:00"},
-      {"UTC0", std::nan(""), ""},
-      {"UTC0", std::numeric_limits<double>::infinity(), ""},
-      {"UTC0", 1e300, ""},
+      {"UTC0", TimeZoneRule::Local, 0.0, "1970-01-01 00:00:00"},
+      {"UTC0", TimeZoneRule::Local, 1086595200.9, "2004-06-07 08:00:00"},
+      {"UTC0", TimeZoneRule::Local, -0.5, "1969-12-31 23:59:59"},
+      {"EST5", TimeZoneRule::Local, 0.0, "1969-12-31 19:00:00"},
+      {"EST5", TimeZoneRule::Utc, 0.0, "1970-01-01 00:00:00"},  // --utc
+      {"UTC0", TimeZoneRule::Local, std::nan(""), ""},
+      {"UTC0", TimeZoneRule::Local, std::numeric_limits<double>::infinity(), ""},
+      {"UTC0", TimeZoneRule::Utc, 1e300, ""},
   };
   for (const auto& c : cases) {
     dynnet_test::setTimeZone(c.tz);
-    EXPECT_EQ(clockText(c.time), c.text) << c.tz << " " << c.time;
+    EXPECT_EQ(clockText(c.time, c.zone), c.text) << c.tz << " " << c.time;
   }
   dynnet_test::setTimeZone("UTC0");
 }

@@ -11,7 +11,7 @@
 
 #include "ViewTestSupport.h"
 #include "platform/qt/OneShotTimer.h"
-#include "support/TestSupport.h"
+#include "TestSupport.h"
 
 using view_test::waitUntil;
 

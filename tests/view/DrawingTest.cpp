@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "ViewTestSupport.h"
-#include "support/TestSupport.h"
+#include "TestSupport.h"
 
 using view_test::addNode;
 using view_test::describePixel;

@@ -192,6 +192,11 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
   if (!model.loadError().empty()) {
     return complain("Cannot open " + path + ": " + model.loadError(), kRecordIoError);
   }
+  if (model.edgeCount() == 0) {
+    // Not an error (the frames show the empty network, as the window
+    // would), but hardly what was meant: say what the load made of it.
+    complain("warning: " + path + " gave no records (" + model.loadReport().describe() + ")", 0);
+  }
   if (interrupted) return interruptedStatus();
   if (request.playFrom) {
     const std::optional<double> start = playFromTime(*request.playFrom, readOptions.zone);

@@ -100,6 +100,7 @@ bool AnimationClock::tick() {
     next = model_->nextTimeInterval();
   }
   moveTo(next);
+  if (ticked_) ticked_();
   return true;
 }
 
@@ -149,7 +150,7 @@ void AnimationClock::runChain(uint64_t key) {
     } else {
       clock_.sleepUntil(chain.due);  // the timer may fire up to a resolution early
     }
-    tick();  // the model and playing were checked; nothing in between changes them
+    if (!tick()) break;  // stopped by the tick handler
     ran = true;
     const double end = clock_.now();
     chains_[index].lastEnd = end;
@@ -157,7 +158,7 @@ void AnimationClock::runChain(uint64_t key) {
     // A time that does not move (or a budget used up) ends the batch.
     if (end >= deadline || !(end > start)) break;
   }
-  reportMove();
+  if (ran) reportMove();
   scheduleChain(chains_[index]);
 }
 

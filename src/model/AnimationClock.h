@@ -109,6 +109,9 @@ class AnimationClock {
   // and advanceTime called from outside, once for each timer event that ran
   // ticks (e.g. to redraw).
   void setTimeChangedHandler(std::function<void()> handler) { timeChanged_ = std::move(handler); }
+  // Called after every tick that did work, within a timer event's batch
+  // too; it may stop the clock, which ends the batch there.
+  void setTickHandler(std::function<void()> handler) { ticked_ = std::move(handler); }
 
   // Starts a chain of ticks, after checking that there is a data set to play
   // (a model with a path that is not empty); otherwise changes nothing.
@@ -150,6 +153,7 @@ class AnimationClock {
   TickCounter& ticks_;
   TickTime& clock_;
   std::function<void()> timeChanged_;
+  std::function<void()> ticked_;
   DynamicNetwork* model_ = nullptr;
   float animationRate_ = 0.0003f;
   int32_t modelFrameSkip_ = 2;

@@ -29,6 +29,7 @@ int32_t animationTickCounter() { return sharedTickCounter().value(); }
 
 DynamicNetworkOpenGLView::DynamicNetworkOpenGLView(QWidget* parent) : QOpenGLWidget(parent) {
   clock_.setTimeChangedHandler([this] { requestFrame(); });
+  clock_.setTickHandler([this] { emit ticked(); });
   // The one tick that the clock runs at start-up; the view is not playing
   // yet, so it ends its chain at once.
   clock_.scheduleTick();

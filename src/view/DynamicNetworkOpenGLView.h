@@ -118,6 +118,8 @@ class DynamicNetworkOpenGLView : public QOpenGLWidget {
   // After each frame drawn (paintGL), whatever asked for it: the place to
   // show the time the frame shows (time()).
   void frameDrawn();
+  // After every tick of the clock (several may come between two frames).
+  void ticked();
   // From every setDrawingBounds (zoom, pan and fit included), with the
   // bounds now in force.
   void drawingBoundsChanged(Rect bounds);

@@ -445,3 +445,30 @@ TEST(AnimationClockBatching, ANewRateReschedulesThePendingTick) {
   EXPECT_TRUE(scheduler.pending.empty());
   EXPECT_EQ(clock.pendingChains(), 0u);
 }
+
+// The tick handler hears every tick, batched or not; stopping the clock in
+// it ends the batch at that tick, and the chain at its next event.
+TEST(AnimationClockBatching, TheTickHandlerHearsEveryTickAndMayStop) {
+  ClockScene scene;
+  MillisecondScheduler scheduler;
+  FakeTime time;
+  time.readingCost = 0.0001;
+  TickCounter ticks;
+  AnimationClock clock(scheduler, ticks, time);
+  clock.setModel(&scene.model);
+  clock.setModelFrameSkip(1000);
+  int heard = 0;
+  clock.setTickHandler([&] {
+    ++heard;
+    if (heard == 4) clock.stop();
+  });
+  clock.play();
+  EXPECT_EQ(heard, 1);
+  scheduler.fireAll();
+  EXPECT_EQ(heard, 4);
+  EXPECT_EQ(ticks.value(), 4);
+  ASSERT_EQ(scheduler.pending.size(), 1u);
+  scheduler.fireAll();
+  EXPECT_TRUE(scheduler.pending.empty());
+  EXPECT_EQ(heard, 4);
+}

@@ -14,6 +14,7 @@
 //               paintGL, the window composed and flushed), and repaint% the
 //               share of the wall time spent so: time in which no tick can
 //               run, as everything runs on the main thread;
+//               (paintGL alone, without the composition, is given too);
 //   free ratio  ticks/s over the time not spent repainting, against the
 //               rules' rate: how close the clock keeps to its rule where
 //               the main thread is free for it;
@@ -92,6 +93,21 @@ class TimedApplication : public QApplication {
   double repaintSeconds = 0.0;
 };
 
+// The view with its paintGL timed: the drawing alone, without the window's
+// composition and flush.
+class TimedView : public DynamicNetworkOpenGLView {
+ public:
+  using DynamicNetworkOpenGLView::DynamicNetworkOpenGLView;
+  double paintSeconds = 0.0;
+
+ protected:
+  void paintGL() override {
+    const Clock::time_point start = Clock::now();
+    DynamicNetworkOpenGLView::paintGL();
+    paintSeconds += seconds(Clock::now() - start);
+  }
+};
+
 class PaintCount : public QObject {
  public:
   explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
@@ -157,7 +173,7 @@ int main(int argc, char** argv) {
 
   QWidget window;
   window.resize(width, height);
-  auto* view = new DynamicNetworkOpenGLView(&window);
+  auto* view = new TimedView(&window);
   view->setGeometry(0, 0, width, height);
   view->setModel(&model);
   view->setAnimationRate(rate);
@@ -176,6 +192,7 @@ int main(int argc, char** argv) {
   const Clock::time_point start = Clock::now();
   const long paintsBefore = paints.count;
   app.repaintSeconds = 0.0;
+  view->paintSeconds = 0.0;
   view->play();
   while (seconds(Clock::now() - start) < playSeconds) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -185,6 +202,7 @@ int main(int argc, char** argv) {
   const long ticks = static_cast<long>(animationTickCounter()) - ticksBefore;
   const long frames = paints.count - paintsBefore;
   const double repaint = app.repaintSeconds;
+  const double paintGL = view->paintSeconds;
   view->stop();
   QTest::qWait(50);
 
@@ -194,7 +212,8 @@ int main(int argc, char** argv) {
               model.nodeCount(), model.edgeCount(), loadSeconds);
   std::printf("view          %dx%d, screen refresh %.1f Hz, %u cores on the machine\n", width,
               height, refresh, std::thread::hardware_concurrency());
-  std::printf("rate          %g s; tick work %.3f ms\n", static_cast<double>(rate), work * 1e3);
+  std::printf("rate          %g s; tick work %.3f ms; paintGL %.2f ms a frame\n",
+              static_cast<double>(rate), work * 1e3, frames > 0 ? paintGL / frames * 1e3 : 0.0);
   std::printf("%-10s %-11s %-7s %-9s %-11s %-9s %-11s %-6s\n", "ticks/s", "rules' t/s", "ratio",
               "frames/s", "ms/repaint", "repaint%", "free ratio", "CPU");
   std::printf("%-10.1f %-11.1f %-7.3f %-9.1f %-11.2f %-9.1f %-11.3f %-6.2f\n", ticks / wall, rules,

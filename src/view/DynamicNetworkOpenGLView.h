@@ -22,7 +22,9 @@ class QLabel;
 // bounds) that fills the whole view. It also runs the animation clock, a
 // chain of one-shot timer ticks that moves the model through time, and picks
 // the node under a press of the primary (left) mouse button, showing its
-// name in a label at the top-right corner.
+// name in a label at the top-right corner (placed when the view is first
+// shown, then kept at that corner as the view is resized). The selected
+// node is drawn white, once more over everything else.
 //
 // Moving about: the wheel zooms about the point under the pointer (that
 // point stays under it); a drag with the middle button, or with the left

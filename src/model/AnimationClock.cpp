@@ -143,8 +143,11 @@ void AnimationClock::runChain(uint64_t key) {
     Chain& chain = chains_[index];
     if (ran) {
       // The next tick runs in this event only when it falls due within the
-      // budget and the time source can wait for it.
+      // budget, sooner than the timer could wake for it (a longer wait is
+      // the event loop's, free for other events), and the time source can
+      // wait for it.
       if (chain.due > deadline) break;
+      if (chain.due - clock_.now() > scheduler_.resolution()) break;
       clock_.sleepUntil(chain.due);
       if (clock_.now() < chain.due) break;
     } else {

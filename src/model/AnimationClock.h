@@ -78,7 +78,9 @@ TickTime& stoppedTickTime();
 // than the default rate of 0.3 ms. So one timer event runs every tick of its
 // chain that falls due within the tick budget (a few milliseconds), each
 // animationRate after the end of the one before on the time source, waiting
-// in between, and then reports the move once (one redraw for the lot). The
+// in between where the wait is shorter than the timers' resolution (a
+// longer one is left to a timer), and then reports the move once (one
+// redraw for the lot). The
 // rule of each tick and the counter stay exactly as they are per tick; only
 // how many ticks one timer event runs differs. A tick whose work alone takes
 // longer than the budget runs on its own in its event.

@@ -372,7 +372,7 @@ TEST(AnimationClockBatching, OneTimerEventRunsTheTicksDueWithinTheBudget) {
 }
 
 // A tick slower than the budget runs alone in its event; a rate longer than
-// the budget gives one tick per event, the timer asked for the rate less the
+// the budget, or than the timer's resolution, gives one tick per event, the timer asked for the rate less the
 // timer's resolution (the rest is waited for in the event).
 TEST(AnimationClockBatching, SlowTicksAndLongRatesRunOneTickPerEvent) {
   struct Case {
@@ -383,6 +383,7 @@ TEST(AnimationClockBatching, SlowTicksAndLongRatesRunOneTickPerEvent) {
   const Case cases[] = {
       {"a tick of 6 ms", 0.0003f, 0.006},
       {"a rate of 50 ms", 0.05f, 0.0001},
+      {"a rate of 2 ms, longer than a timer's millisecond", 0.002f, 0.0001},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "model/RecordParser.h"
@@ -51,4 +52,19 @@ struct LoadedDataSet {
 // Reads the file at `path` (no more than `readLimit` bytes) and parses it.
 // Safe to run on any thread; it reports progress and stops early into
 // `control`.
+//
+// The file is read a piece at a time and each piece parsed as it comes, so
+// that the text is never held whole beside the edges made from it. A file
+// that grows or shrinks while it is read is read to the end it has then; one
+// replaced under its name is read as it was when it was opened.
 LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl& control);
+
+// Where loadDataSetFrom gets its bytes: up to `size` into `into`, giving the
+// count, 0 at the end, or -1 with the reason in `error`.
+using ReadBytes = std::function<long(char* into, size_t size, std::string& error)>;
+
+// loadDataSet's reading and parsing over bytes from `read`; `sizeHint` is
+// the number of bytes expected (0 when unknown). A read that fails part way
+// ends the load as a file that cannot be read does, with its reason.
+LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t readLimit,
+                              LoadControl& control);

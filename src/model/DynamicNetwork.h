@@ -4,11 +4,13 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/DataSetLoad.h"
 #include "model/EdgeStore.h"
 #include "model/LayoutStep.h"
+#include "model/NameTable.h"
 #include "model/Node.h"
 #include "model/Random.h"
 #include "model/RecordParser.h"
@@ -73,7 +75,13 @@ class DynamicNetwork {
   const std::vector<Node>& nodes() const { return nodes_; }
   EdgeStore& data() { return data_; }
   const EdgeStore& data() const { return data_; }
-  std::map<int32_t, std::string>& uniqueNames() { return uniqueNames_; }
+  // The name table as an ordered map from id to name. It is made from the
+  // loaded names on the first call after a load (they are held compactly
+  // until then) and is the model's name table from then on.
+  std::map<int32_t, std::string>& uniqueNames();
+  // The name of a node, "" when it has none; reads the compact table
+  // without making the map.
+  std::string_view nameOf(int32_t id) const;
 
   // Node positions one and two completed layout steps ago, by node index.
   // The layout step's momentum term reads nothing else of them.
@@ -115,7 +123,9 @@ class DynamicNetwork {
 
   EdgeStore data_;
   std::vector<Node> nodes_;
+  NameTable loadedNames_;  // the names of the last load, until mapped
   std::map<int32_t, std::string> uniqueNames_;
+  bool namesMapped_ = true;  // uniqueNames_ holds the names, not loadedNames_
   double time_ = 0.0;
   double minTime_ = 0.0;
   double maxTime_ = 0.0;

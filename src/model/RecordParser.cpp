@@ -2,50 +2,40 @@
 
 #include <optional>
 
-#include "platform/DateReader.h"
 #include "platform/TextScanner.h"
 
 double recordCutoffDate() { return localTimeToSeconds(1997, 1, 1, 0, 0, 0).value_or(0.0); }
 
 RecordBuilder::RecordBuilder() : cutoff_(recordCutoffDate()) {}
 
-int32_t RecordBuilder::intern(std::string_view name) {
-  auto [it, inserted] = ids_.try_emplace(name, count_);
-  if (inserted) {
-    // The name table gets the name once; later records would write the
-    // very same text again.
-    result_.names.emplace_hint(result_.names.end(), count_, std::string(name));
-    ++count_;
-  }
-  return it->second;
-}
-
 void RecordBuilder::add(double time, std::string_view source, std::string_view target) {
-  const int32_t sourceId = intern(source);
-  const int32_t targetId = intern(target);
+  const int32_t sourceId = result_.names.intern(source);
+  const int32_t targetId = result_.names.intern(target);
   result_.edges.push_back(RecordEdge{time, sourceId, targetId});
 }
 
 ParsedRecords RecordBuilder::finish() {
   ParsedRecords done = std::move(result_);
   result_ = ParsedRecords();
-  ids_.clear();
-  count_ = 0;
   return done;
 }
 
-ParsedRecords parseRecords(std::string_view text) {
-  RecordBuilder builder;
-  DateReader dates;
+size_t NativeRecordReader::take(std::string_view text, bool last) {
   TextScanner scanner(text);
+  // A record whose scans stopped short of the end is whole; one that ran
+  // into the end is read again, from its start, with the next piece.
+  auto whole = [&] { return last || scanner.position() < text.size(); };
+  size_t used = 0;
 
   while (!scanner.isAtEnd()) {
     std::optional<std::string_view> stamp = scanner.scanField();
     scanner.skipSeparators();
-    std::optional<double> when = stamp ? dates.read(*stamp) : std::nullopt;
-    if (!when || !builder.takes(*when)) {
-      builder.passOver();
+    std::optional<double> when = stamp ? dates_.read(*stamp) : std::nullopt;
+    if (!when || !builder_.takes(*when)) {
       scanner.skipRestOfLine();
+      if (!whole()) return used;
+      builder_.passOver();
+      used = scanner.position();
       continue;
     }
     std::optional<std::string_view> source = scanner.scanField();
@@ -53,10 +43,20 @@ ParsedRecords parseRecords(std::string_view text) {
     std::optional<std::string_view> target = scanner.scanField();
     scanner.skipSeparators();
     if (!source || !target) {  // cut short by the end of the text
-      builder.passOver();
+      if (!last) return used;
+      builder_.passOver();
       break;
     }
-    builder.add(*when, *source, *target);
+    if (!whole()) return used;
+    builder_.add(*when, *source, *target);
+    used = scanner.position();
   }
+  // Only white space and line ends are left: they begin no record.
+  return text.size();
+}
+
+ParsedRecords parseRecords(std::string_view text) {
+  RecordBuilder builder;
+  NativeRecordReader(builder).take(text, true);
   return builder.finish();
 }

@@ -2,31 +2,25 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "model/EdgeStore.h"
+#include "model/NameTable.h"
+#include "platform/DateReader.h"
 
 // Reading a data set from its text: the records become edges between ids,
 // and every distinct name gets an id. Nothing here touches a file or a
 // stream; the text is in memory.
 
-// One record taken: at `time` (seconds since 1970), from one id to another.
-struct RecordEdge {
-  double time;
-  int32_t source;
-  int32_t target;
-};
-
-inline bool operator==(const RecordEdge& a, const RecordEdge& b) {
-  return a.time == b.time && a.source == b.source && a.target == b.target;
-}
+// One record taken is a RecordEdge (model/EdgeStore.h): at `time` (seconds
+// since 1970), from one id to another.
 
 // What a text gave.
 struct ParsedRecords {
   std::vector<RecordEdge> edges;          // in the order of the text
-  std::map<int32_t, std::string> names;   // by id; ids are dense from 0
+  NameTable names;                        // by id; ids are dense from 0
   size_t linesNotTaken = 0;               // records passed over
   // Why the text gave no data set at all; empty when it gave one (which
   // may have no edge). The tab-separated form always gives one.
@@ -39,10 +33,9 @@ double recordCutoffDate();
 
 // Collects one data set as a form's scanner finds its records: interns the
 // names (dense ids in order of first appearance, the source of a record
-// before its target) and keeps the edges in order. A name keeps its bytes.
-//
-// The interning table holds the views handed to add(), not copies: the
-// text they point into must outlive the builder.
+// before its target) and keeps the edges in order. A name keeps its bytes;
+// they are copied into the name table, so the text handed to add() may go
+// as soon as the call returns.
 class RecordBuilder {
  public:
   RecordBuilder();
@@ -52,17 +45,39 @@ class RecordBuilder {
   void add(double time, std::string_view source, std::string_view target);
   void passOver() { ++result_.linesNotTaken; }
   void fail(std::string reason) { result_.error = std::move(reason); }
+  // Room for `count` edges in all, so that a reader that knows about how
+  // many to expect spares the store its regrowth.
+  void reserveEdges(size_t count) { result_.edges.reserve(count); }
+  size_t edgeCount() const { return result_.edges.size(); }
+  size_t edgeCapacity() const { return result_.edges.capacity(); }
 
   // The data set; the builder is empty afterwards.
   ParsedRecords finish();
 
  private:
-  int32_t intern(std::string_view name);
-
   ParsedRecords result_;
-  std::unordered_map<std::string_view, int32_t> ids_;
-  int32_t count_ = 0;
   double cutoff_;
+};
+
+// The native form's reader for text that arrives in pieces (a file read a
+// piece at a time). take() reads the records that lie whole in `text` and
+// says how many bytes from its start it used; the rest (the beginning of a
+// record that may go on in the bytes not yet read) comes again at the start
+// of the next call's text, followed by what was read since. Given `last`,
+// the text is all that is left and all of it is read.
+//
+// A record counts as whole once every scan of it stopped on a character of
+// the text: a scan that ran into the end of the text might have gone on in
+// the next piece. The records, ids and names come out exactly as
+// parseRecords gives them for the whole text.
+class NativeRecordReader {
+ public:
+  explicit NativeRecordReader(RecordBuilder& builder) : builder_(builder) {}
+  size_t take(std::string_view text, bool last);
+
+ private:
+  RecordBuilder& builder_;
+  DateReader dates_;
 };
 
 // Records of three fields (time stamp "yyyy-MM-dd HH:mm:ss" in local time,

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "model/DataSetLoad.h"
 #include "model/RecordParser.h"
 #include "platform/FileText.h"
 
@@ -26,6 +29,28 @@ Names namesOf(const ParsedRecords& records) {
   }
   return names;
 }
+
+// The text as a load reads a file: `piece` bytes at a time, each piece
+// parsed as it comes, a record cut by a piece's end read again with the next.
+ParsedRecords readInPieces(const std::string& text, size_t piece) {
+  size_t at = 0;
+  auto read = [&](char* into, size_t size, std::string&) {
+    const size_t n = std::min({piece, size, text.size() - at});
+    text.copy(into, n, at);
+    at += n;
+    return static_cast<long>(n);
+  };
+  LoadControl control;
+  LoadedDataSet loaded = loadDataSetFrom(read, text.size(), SIZE_MAX, control);
+  EXPECT_EQ(loaded.readError, "");
+  EXPECT_EQ(control.bytesRead(), text.size());
+  EXPECT_EQ(control.recordsTaken(), loaded.records.edges.size());
+  return std::move(loaded.records);
+}
+
+// Piece sizes that put a piece's end at every byte of a short text, or at
+// odd places.
+constexpr size_t kPieces[] = {1, 2, 7, 23};
 
 struct Case {
   const char* what;
@@ -112,7 +137,10 @@ TEST(RecordParser, ReadsFieldsAsTheScannerFindsThem) {
       {"nothing", "", {}, {}, 0},
       {"white space alone", " \t\r\n\v\f\n", {}, {}, 0},
   };
-  for (const Case& c : cases) check(c, parseRecords(c.text));
+  for (const Case& c : cases) {
+    check(c, parseRecords(c.text));
+    for (size_t piece : kPieces) check(c, readInPieces(c.text, piece));
+  }
 }
 
 TEST(RecordParser, KeepsEveryByteOfANameAsItIs) {
@@ -131,6 +159,7 @@ TEST(RecordParser, KeepsEveryByteOfANameAsItIs) {
     const std::optional<std::string> text = readWholeFile(fixturePath(c.what));
     ASSERT_TRUE(text.has_value()) << c.what;
     check(c, parseRecords(*text));
+    for (size_t piece : kPieces) check(c, readInPieces(*text, piece));
   }
 }
 

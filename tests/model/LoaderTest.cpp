@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -342,7 +343,17 @@ TEST_F(Loader, ALoadOnAnotherThreadInstallsAsSetPathDoes) {
     standardErrorOf([&] { other = std::make_unique<DynamicNetwork>(otherCounter, seeder); });
     LoadControl control;
     LoadedDataSet result;
-    std::thread worker([&] { result = loadDataSet(path, other->readLimit(), control); });
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      result = loadDataSet(path, other->readLimit(), control);
+      done = true;
+    });
+    // Progress is read while the load runs, as a window shows it.
+    for (uint64_t seen = 0; !done;) {
+      EXPECT_GE(control.bytesRead(), seen);
+      seen = control.bytesRead();
+      std::this_thread::yield();
+    }
     worker.join();
     EXPECT_EQ(control.recordsTaken(), static_cast<uint64_t>(loaded.edges.size()));
     EXPECT_EQ(control.bytesRead(), control.bytesTotal());

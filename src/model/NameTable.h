@@ -62,5 +62,5 @@ class NameTable {
   std::vector<char> bytes_;
   std::vector<uint64_t> starts_{0};  // starts_[id], then the arena's end
   std::vector<uint32_t> hashes_;     // by id, for comparing and regrowing
-  std::vector<int32_t> slots_;       // id + 1, or 0 for a free slot
+  std::vector<uint64_t> slots_;      // hash << 32 | id + 1, or 0 for a free slot
 };

@@ -55,7 +55,9 @@ class DynamicNetwork {
   // By default a quarter of the machine's memory.
   size_t readLimit() const { return readLimit_; }
   void setReadLimit(size_t bytes) { readLimit_ = bytes; }
-  // Puts a parsed data set in place of the edges and names held, then
+  // Puts a parsed data set in place of the edges and names held (the edges
+  // move into the store as they are, sorted by time only when the text was
+  // not in time order), then
   // derives the rest as update() does and moves to minTime, as a load of a
   // file with that text would (it neither seeds nor sets the path).
   void install(ParsedRecords records);

@@ -15,9 +15,10 @@ struct FileText {
 };
 
 // The largest file that readFileText takes by default: a quarter of the
-// machine's physical memory. A data set needs its text and, beside it, the
-// edges made from it (about as much again), while the data set it replaces
-// is still held; anything larger would end in an allocation that fails.
+// machine's physical memory. A data set read whole needs its text and, beside
+// it, the edges made from it, while the data set it replaces is still held;
+// anything larger would end in an allocation that fails. A load that reads
+// its file in pieces holds only the edges, but keeps the same limit.
 size_t defaultFileReadLimit();
 
 // The whole content of the file at `path`, byte for byte, when it holds no

@@ -57,9 +57,9 @@ class DynamicNetwork {
   void setReadLimit(size_t bytes) { readLimit_ = bytes; }
   // Puts a parsed data set in place of the edges and names held (the edges
   // move into the store as they are, sorted by time only when the text was
-  // not in time order), then
-  // derives the rest as update() does and moves to minTime, as a load of a
-  // file with that text would (it neither seeds nor sets the path).
+  // not in time order), then derives the rest as update() does and moves to
+  // minTime, as a load of a file with that text would (it neither seeds nor
+  // sets the path).
   void install(ParsedRecords records);
   // What setPath does once the file is read: takes a data set that
   // loadDataSet gave for `path` (on this thread or another), as setPath(path)

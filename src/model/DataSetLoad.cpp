@@ -10,16 +10,9 @@
 namespace {
 
 constexpr const char* kTooLarge = "too large to read into memory";
-
-// The file comes in pieces of this size; a record longer than a piece makes
-// the buffer grow until it holds the record whole.
-constexpr size_t kPieceBytes = size_t{8} << 20;
-// The parser is handed the buffer this much at a time, a few thousand
-// records, so that progress shows and a cancel is seen between them.
-constexpr size_t kStepBytes = size_t{128} << 10;
 // No record of the native form is shorter than this (a time stamp, two
 // one-byte names and their separators), so a step takes at most
-// kStepBytes / kShortestRecord records.
+// stepBytes / kShortestRecord records.
 constexpr size_t kShortestRecord = 23;
 
 LoadedDataSet cancelledLoad() {
@@ -34,12 +27,51 @@ LoadedDataSet failedLoad(std::string reason) {
   return failed;
 }
 
+bool isSkipped(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Could the field be read as a time stamp: the 19 characters of
+// "yyyy-MM-dd HH:mm:ss" in form, a carriage return after them aside?
+bool stampShaped(std::string_view field) {
+  if (!field.empty() && field.back() == '\r') field.remove_suffix(1);
+  if (field.size() != 19) return false;
+  static constexpr char kShape[] = "dddd-dd-dd dd:dd:dd";
+  for (size_t i = 0; i < 19; ++i) {
+    const bool digit = field[i] >= '0' && field[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : field[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
+// A line (without its line feed) of three tab-separated fields, each
+// beginning with a character that is no white space, the second and the
+// third not time stamps in form.
+bool plainRecordLine(std::string_view line) {
+  const size_t first = line.find('\t');
+  if (first == 0 || first == std::string_view::npos || isSkipped(line[0])) return false;
+  const size_t second = line.find('\t', first + 1);
+  if (second == std::string_view::npos) return false;
+  const std::string_view source = line.substr(first + 1, second - first - 1);
+  const std::string_view target = line.substr(second + 1);
+  if (source.empty() || target.empty() || isSkipped(source[0]) || isSkipped(target[0])) {
+    return false;
+  }
+  if (target.find('\t') != std::string_view::npos) return false;
+  return !stampShaped(source) && !stampShaped(target);
+}
+
+bool blankLine(std::string_view line) {
+  for (char c : line) {
+    if (!isSkipped(c)) return false;
+  }
+  return true;
+}
+
 // Keeps the edge array from growing by doubling, which for a large file
 // would hold the old array and one twice its size at once near the end:
 // the room is sized from the share of the file read so far. Room reserved
 // and not yet written costs address space only, no memory.
-void makeRoom(RecordBuilder& builder, uint64_t bytesUsed, uint64_t sizeHint) {
-  const size_t most = kStepBytes / kShortestRecord + 1;
+void makeRoom(RecordBuilder& builder, size_t stepBytes, uint64_t bytesUsed, uint64_t sizeHint) {
+  const size_t most = stepBytes / kShortestRecord + 1;
   if (builder.edgeCapacity() - builder.edgeCount() >= most) return;
   const size_t count = builder.edgeCount();
   size_t expected = count + count / 2 + most;
@@ -52,22 +84,62 @@ void makeRoom(RecordBuilder& builder, uint64_t bytesUsed, uint64_t sizeHint) {
 
 }  // namespace
 
+// Why the place after two plain record lines in a row is safe. Call them L
+// and M. The scanner never moves into a line inside a field or a skip to
+// the end of a line that began before it, so it arrives at the start of L
+// (its first character is no white space) to read L's first field in one of
+// four roles, and each ends the record it is in at the end of L or of M:
+//  - passing over the rest of a refused record's line, after the separators
+//    that followed its stamp: the skip ends at L's end;
+//  - as a record's stamp: taken, the record is L's three fields; refused, it
+//    passes over the rest of L; either way it ends at L's end;
+//  - as a record's target: the next record begins with L's second field,
+//    which is no stamp, and passes over the rest of L;
+//  - as a record's source: L's second field is the target, and the next
+//    record begins with L's third field, which is no stamp and, standing
+//    last on its line, passes over the next line that is not blank: M.
+// A record that ends at L's end leaves the scanner at the start of M, which
+// then ends its record at M's end as L did in the second role. Every path
+// thus ends a record at M's end, with nothing but white space read beyond.
+size_t recordBoundaryAfter(std::string_view text, size_t from) {
+  if (from > text.size()) return std::string_view::npos;
+  size_t start = 0;
+  if (from > 0) {
+    const size_t feed = text.find('\n', from - 1);
+    if (feed == std::string_view::npos) return std::string_view::npos;
+    start = feed + 1;
+  }
+  bool afterPlainLine = false;
+  for (;;) {
+    const size_t feed = text.find('\n', start);
+    if (feed == std::string_view::npos) return std::string_view::npos;
+    const std::string_view line = text.substr(start, feed - start);
+    if (plainRecordLine(line)) {
+      if (afterPlainLine) return feed + 1;
+      afterPlainLine = true;
+    } else if (!blankLine(line)) {
+      afterPlainLine = false;
+    }
+    start = feed + 1;
+  }
+}
+
 LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t readLimit,
-                              LoadControl& control) {
+                              LoadControl& control, LoadPieces pieces) {
   if (control.cancelled()) return cancelledLoad();
+  const size_t step = std::max<size_t>(pieces.stepBytes, 1);
   try {
     RecordBuilder builder;
-    NativeRecordReader reader(builder);
-    size_t capacity = kPieceBytes;
+    size_t capacity = std::max<size_t>(pieces.readBytes, 1);
     std::unique_ptr<char[]> buffer(new char[capacity]);
-    size_t held = 0;        // bytes in the buffer not yet parsed
+    size_t held = 0;  // bytes in the buffer not yet parsed
     uint64_t bytesRead = 0;
     uint64_t bytesUsed = 0;  // parsed, of bytesRead
     bool atEnd = false;
     std::string error;
     while (!atEnd) {
       if (held == capacity) {
-        // One record fills the whole buffer: make room for more of it.
+        // No place to cut in all the buffer holds: make room for more.
         const size_t larger = capacity * 2;
         std::unique_ptr<char[]> grown(new char[larger]);
         std::memcpy(grown.get(), buffer.get(), held);
@@ -82,28 +154,23 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
       held += static_cast<size_t>(got);
       control.setBytesRead(bytesRead);
 
-      // Parse what is in, a step at a time; the end of the file is the end
-      // of the last step.
+      // Parse what is in, a step at a time, each step cut where a record
+      // surely begins; the rest waits for more text. At the end of the file
+      // the last step reaches its end.
+      const std::string_view text(buffer.get(), held);
       size_t at = 0;
       while (at < held) {
         if (control.cancelled()) return cancelledLoad();
-        makeRoom(builder, bytesUsed, sizeHint);
-        size_t step = std::min(kStepBytes, held - at);
-        bool last = atEnd && at + step == held;
-        size_t used = reader.take(std::string_view(buffer.get() + at, step), last);
-        if (used == 0 && !last) {
-          // A record longer than the step: it goes on past the buffer
-          // (read more), or it is read with the rest of the buffer.
-          if (at + step == held) break;
-          step = held - at;
-          last = atEnd;
-          used = reader.take(std::string_view(buffer.get() + at, step), last);
-          if (used == 0 && !last) break;
+        size_t cut = recordBoundaryAfter(text, at + step);
+        if (cut == std::string_view::npos) {
+          if (!atEnd) break;
+          cut = held;
         }
-        at += used;
-        bytesUsed += used;
+        makeRoom(builder, cut - at, bytesUsed, sizeHint);
+        readNativeRecords(text.substr(at, cut - at), builder);
+        bytesUsed += cut - at;
+        at = cut;
         control.setRecordsTaken(builder.edgeCount());
-        if (last) break;
       }
       std::memmove(buffer.get(), buffer.get() + at, held - at);
       held -= at;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/DateReader.h"
 #include "platform/TextScanner.h"
 
 double recordCutoffDate() { return localTimeToSeconds(1997, 1, 1, 0, 0, 0).value_or(0.0); }
@@ -20,22 +21,17 @@ ParsedRecords RecordBuilder::finish() {
   return done;
 }
 
-size_t NativeRecordReader::take(std::string_view text, bool last) {
+void readNativeRecords(std::string_view text, RecordBuilder& builder) {
+  DateReader dates;
   TextScanner scanner(text);
-  // A record whose scans stopped short of the end is whole; one that ran
-  // into the end is read again, from its start, with the next piece.
-  auto whole = [&] { return last || scanner.position() < text.size(); };
-  size_t used = 0;
 
   while (!scanner.isAtEnd()) {
     std::optional<std::string_view> stamp = scanner.scanField();
     scanner.skipSeparators();
-    std::optional<double> when = stamp ? dates_.read(*stamp) : std::nullopt;
-    if (!when || !builder_.takes(*when)) {
+    std::optional<double> when = stamp ? dates.read(*stamp) : std::nullopt;
+    if (!when || !builder.takes(*when)) {
+      builder.passOver();
       scanner.skipRestOfLine();
-      if (!whole()) return used;
-      builder_.passOver();
-      used = scanner.position();
       continue;
     }
     std::optional<std::string_view> source = scanner.scanField();
@@ -43,20 +39,15 @@ size_t NativeRecordReader::take(std::string_view text, bool last) {
     std::optional<std::string_view> target = scanner.scanField();
     scanner.skipSeparators();
     if (!source || !target) {  // cut short by the end of the text
-      if (!last) return used;
-      builder_.passOver();
+      builder.passOver();
       break;
     }
-    if (!whole()) return used;
-    builder_.add(*when, *source, *target);
-    used = scanner.position();
+    builder.add(*when, *source, *target);
   }
-  // Only white space and line ends are left: they begin no record.
-  return text.size();
 }
 
 ParsedRecords parseRecords(std::string_view text) {
   RecordBuilder builder;
-  NativeRecordReader(builder).take(text, true);
+  readNativeRecords(text, builder);
   return builder.finish();
 }

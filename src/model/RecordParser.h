@@ -8,7 +8,6 @@
 
 #include "model/EdgeStore.h"
 #include "model/NameTable.h"
-#include "platform/DateReader.h"
 
 // Reading a data set from its text: the records become edges between ids,
 // and every distinct name gets an id. Nothing here touches a file or a
@@ -59,26 +58,6 @@ class RecordBuilder {
   double cutoff_;
 };
 
-// The native form's reader for text that arrives in pieces (a file read a
-// piece at a time). take() reads the records that lie whole in `text` and
-// says how many bytes from its start it used; the rest (the beginning of a
-// record that may go on in the bytes not yet read) comes again at the start
-// of the next call's text, followed by what was read since. Given `last`,
-// the text is all that is left and all of it is read.
-//
-// A record counts as whole once every scan of it stopped on a character of
-// the text: a scan that ran into the end of the text might have gone on in
-// the next piece. The records, ids and names come out exactly as
-// parseRecords gives them for the whole text.
-class NativeRecordReader {
- public:
-  explicit NativeRecordReader(RecordBuilder& builder) : builder_(builder) {}
-  size_t take(std::string_view text, bool last);
-
- private:
-  RecordBuilder& builder_;
-  DateReader dates_;
-};
 
 // Records of three fields (time stamp "yyyy-MM-dd HH:mm:ss" in local time,
 // source name, target name) separated by tabs and line feeds; white space
@@ -88,3 +67,9 @@ class NativeRecordReader {
 // is not blank with it). A last record cut short by the end of the text (a
 // time stamp with one name or none after it) is not taken: it names no edge.
 ParsedRecords parseRecords(std::string_view text);
+
+// parseRecords' reading into a builder of the caller's, which may hold the
+// records of earlier text already (ids go on from its names). Reading a text
+// cut into pieces where a record is sure to begin (see DataSetLoad.cpp)
+// piece by piece into one builder gives what parseRecords gives for it whole.
+void readNativeRecords(std::string_view text, RecordBuilder& builder);

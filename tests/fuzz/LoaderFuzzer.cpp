@@ -106,8 +106,8 @@ void checkDump(const std::string& dump, const DynamicNetwork& network) {
   expect(at == dump.size(), "dump has one line per edge");
 }
 
-// The text read as a load reads a file, in pieces (of a size the first byte
-// picks), gives exactly what the whole text gives.
+// The text read as a load reads a file, in pieces and steps (of a size the
+// first byte picks), gives exactly what the whole text gives.
 void checkPieces(std::string_view text, const ParsedRecords& whole) {
   const size_t piece = text.empty() ? 1 : 1 + static_cast<uint8_t>(text[0]) % 61;
   size_t at = 0;
@@ -118,7 +118,8 @@ void checkPieces(std::string_view text, const ParsedRecords& whole) {
     return static_cast<long>(n);
   };
   LoadControl control;
-  const LoadedDataSet loaded = loadDataSetFrom(read, text.size(), SIZE_MAX, control);
+  const LoadedDataSet loaded =
+      loadDataSetFrom(read, text.size(), SIZE_MAX, control, LoadPieces{piece, piece});
   expect(loaded.readError.empty() && !loaded.cancelled, "read in pieces, the text loads");
   expect(loaded.records.edges == whole.edges, "the same edges in pieces");
   expect(loaded.records.linesNotTaken == whole.linesNotTaken, "the same lines not taken");

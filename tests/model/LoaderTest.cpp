@@ -429,7 +429,8 @@ TEST_F(Loader, CancelAnywhereOrAFailedReadLeavesTheDataSetOfBefore) {
     PieceReader read{file.fd(), 1000, [&](int calls) {
                        if (calls == cancelAt) control.cancel();
                      }};
-    LoadedDataSet result = loadDataSetFrom(std::ref(read), file.size(), SIZE_MAX, control);
+    LoadedDataSet result =
+        loadDataSetFrom(std::ref(read), file.size(), SIZE_MAX, control, LoadPieces{4096, 1024});
     EXPECT_TRUE(result.cancelled);
     EXPECT_TRUE(result.records.edges.empty());
     EXPECT_EQ(standardErrorOf([&] { network->installLoaded(path, std::move(result)); }), "");
@@ -496,7 +497,8 @@ TEST_F(Loader, AFileThatChangesWhileItIsReadGivesWhatWasReadOfIt) {
                        if (calls == 1) c.change();
                      }};
     LoadControl control;
-    LoadedDataSet result = loadDataSetFrom(std::ref(read), file.size(), SIZE_MAX, control);
+    LoadedDataSet result =
+        loadDataSetFrom(std::ref(read), file.size(), SIZE_MAX, control, LoadPieces{4096, 1024});
     EXPECT_EQ(result.readError, "");
     const ParsedRecords expected = parseRecords(c.expected);
     EXPECT_EQ(result.records.edges, expected.edges);

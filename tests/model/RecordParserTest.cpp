@@ -30,8 +30,8 @@ Names namesOf(const ParsedRecords& records) {
   return names;
 }
 
-// The text as a load reads a file: `piece` bytes at a time, each piece
-// parsed as it comes, a record cut by a piece's end read again with the next.
+// The text as a load reads a file: `piece` bytes at a time, parsed in steps
+// of about as many bytes, each cut where a record surely begins.
 ParsedRecords readInPieces(const std::string& text, size_t piece) {
   size_t at = 0;
   auto read = [&](char* into, size_t size, std::string&) {
@@ -41,7 +41,8 @@ ParsedRecords readInPieces(const std::string& text, size_t piece) {
     return static_cast<long>(n);
   };
   LoadControl control;
-  LoadedDataSet loaded = loadDataSetFrom(read, text.size(), SIZE_MAX, control);
+  LoadedDataSet loaded =
+      loadDataSetFrom(read, text.size(), SIZE_MAX, control, LoadPieces{piece, piece});
   EXPECT_EQ(loaded.readError, "");
   EXPECT_EQ(control.bytesRead(), text.size());
   EXPECT_EQ(control.recordsTaken(), loaded.records.edges.size());
@@ -99,6 +100,15 @@ TEST(RecordParser, ReadsFieldsAsTheScannerFindsThem) {
        "2001-03-04 10:00:02\tdelta\tepsilon\n",
        {"alpha", "2001-03-04 10:00:01", "delta", "epsilon"},
        {{t, 0, 1}, {t + 2, 2, 3}},
+       1},
+      {"a stamp alone on its line takes its names from the next, whose last field, no stamp, "
+       "takes the line after with it",
+       "2001-03-04 10:00:00\n"
+       "2001-03-04 10:00:01\tbeta\tgamma\n"
+       "2001-03-04 10:00:02\tdelta\tepsilon\n"
+       "2001-03-04 10:00:03\tzeta\teta\n",
+       {"2001-03-04 10:00:01", "beta", "zeta", "eta"},
+       {{t, 0, 1}, {t + 3, 2, 3}},
        1},
       {"a fourth field stood last on its line and takes the next line with it",
        "2001-03-04 10:00:00\talpha\tbeta\tgamma\n"

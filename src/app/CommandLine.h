@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
-// The program's command line: dynnet [--play] [DATASET]
+#include "model/RecordFormats.h"
+
+// The program's command line:
+//   dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [DATASET]
 struct CommandLine {
   enum class Action {
     Run,      // open the window (and DATASET, and play)
@@ -17,12 +20,21 @@ struct CommandLine {
   bool play = false;
   std::optional<std::string> dataSet;
   std::string error;
+
+  // How data sets are read. --format (or --format=) forces a format, which
+  // is otherwise found from the content; --utc or --tz ZONE (or --tz=ZONE)
+  // is the zone of time stamps that name none (default: the local zone).
+  // The zone's name is checked when it is put in force (useTimeZone).
+  std::optional<DataFormat> format;
+  bool utc = false;
+  std::optional<std::string> timeZone;
 };
 
 // Reads the arguments that follow the program's name. Options may stand
 // before or after DATASET; "--" ends the options, so that a data set whose
 // name begins with '-' can be given. The first --help or --version decides;
-// an unknown option or a second DATASET is a misuse.
+// an unknown option or a second DATASET is a misuse, and so are an option
+// without its value, an unknown format, and --utc beside --tz.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 // The exit status of a misuse.

@@ -1,5 +1,5 @@
 // dynnet: animates a network whose edges change over time.
-//   dynnet [--play] [DATASET]
+//   dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [DATASET]
 
 #include <QApplication>
 #include <QFile>
@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/DynamicNetworkController.h"
 #include "app/MainWindow.h"
+#include "model/DynamicNetwork.h"
+#include "platform/TimeText.h"
 #include "view/DynamicNetworkOpenGLView.h"
 
 namespace {
@@ -42,6 +45,16 @@ int main(int argc, char* argv[]) {
       break;
   }
 
+  // The zone of time stamps is in force before anything reads one.
+  if (commandLine.timeZone && !useTimeZone(*commandLine.timeZone)) {
+    print(stderr, "dynnet: unknown time zone '" + *commandLine.timeZone + "'\n" + usageText() +
+                      "Try 'dynnet --help' for more information.\n");
+    return kMisuseExitStatus;
+  }
+  ReadOptions readOptions;
+  readOptions.format = commandLine.format;
+  readOptions.zone = commandLine.utc ? TimeZoneRule::Utc : TimeZoneRule::Local;
+
   DynamicNetworkOpenGLView::setDefaultSurfaceFormat();
 
   // Qt sees no arguments but the program's name: every argument has been
@@ -67,6 +80,7 @@ int main(int argc, char* argv[]) {
   }
 
   MainWindow window;
+  if (DynamicNetwork* model = window.controller()->model()) model->setReadOptions(readOptions);
   window.show();
 
   // Once the event loop runs, the command line acts through the panel, as

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "platform/FileText.h"
 
@@ -125,21 +126,26 @@ size_t recordBoundaryAfter(std::string_view text, size_t from) {
 }
 
 LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t readLimit,
-                              LoadControl& control, LoadPieces pieces) {
+                              LoadControl& control, LoadPieces pieces,
+                              const ReadOptions& options) {
   if (control.cancelled()) return cancelledLoad();
   const size_t step = std::max<size_t>(pieces.stepBytes, 1);
+  // The format is found from the first MiB (where the CSV and edge-list
+  // tests look, and the native test almost always finds its line).
+  constexpr size_t kHeadBytes = size_t{1} << 20;
   try {
-    RecordBuilder builder;
-    size_t capacity = std::max<size_t>(pieces.readBytes, 1);
+    size_t capacity = std::max<size_t>(pieces.readBytes, kHeadBytes);
     std::unique_ptr<char[]> buffer(new char[capacity]);
     size_t held = 0;  // bytes in the buffer not yet parsed
     uint64_t bytesRead = 0;
     uint64_t bytesUsed = 0;  // parsed, of bytesRead
     bool atEnd = false;
     std::string error;
-    while (!atEnd) {
+    // Reads once more into the buffer, growing it when it is full; false
+    // when the read failed or went past the limit (`failure` says why).
+    std::optional<LoadedDataSet> failure;
+    auto readMore = [&]() {
       if (held == capacity) {
-        // No place to cut in all the buffer holds: make room for more.
         const size_t larger = capacity * 2;
         std::unique_ptr<char[]> grown(new char[larger]);
         std::memcpy(grown.get(), buffer.get(), held);
@@ -147,13 +153,46 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         capacity = larger;
       }
       const long got = read(buffer.get() + held, capacity - held, error);
-      if (got < 0) return failedLoad(std::move(error));
+      if (got < 0) {
+        failure = failedLoad(std::move(error));
+        return false;
+      }
       if (got == 0) atEnd = true;
       bytesRead += static_cast<uint64_t>(got);
-      if (bytesRead > readLimit) return failedLoad(kTooLarge);
+      if (bytesRead > readLimit) {
+        failure = failedLoad(kTooLarge);
+        return false;
+      }
       held += static_cast<size_t>(got);
       control.setBytesRead(bytesRead);
+      return true;
+    };
 
+    while (!atEnd && held < kHeadBytes) {
+      if (control.cancelled()) return cancelledLoad();
+      if (!readMore()) return std::move(*failure);
+    }
+    const std::string head(buffer.get(), std::min(held, kHeadBytes));
+    ReadOptions chosen = options;
+    if (!chosen.format) chosen.format = detectFormat(head);
+
+    if (*chosen.format != DataFormat::Native) {
+      // CSV and edge lists are read whole, then parsed.
+      while (!atEnd) {
+        if (control.cancelled()) return cancelledLoad();
+        if (!readMore()) return std::move(*failure);
+      }
+      if (control.cancelled()) return cancelledLoad();
+      LoadedDataSet result;
+      result.records = parseRecords(std::string_view(buffer.get(), held), chosen);
+      buffer.reset();
+      control.setRecordsTaken(result.records.edges.size());
+      if (control.cancelled()) return cancelledLoad();
+      return result;
+    }
+
+    NativeRecordReading reading(chosen.zone);
+    for (;;) {
       // Parse what is in, a step at a time, each step cut where a record
       // surely begins; the rest waits for more text. At the end of the file
       // the last step reaches its end.
@@ -166,17 +205,21 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
           if (!atEnd) break;
           cut = held;
         }
-        makeRoom(builder, cut - at, bytesUsed, sizeHint);
-        readNativeRecords(text.substr(at, cut - at), builder);
+        makeRoom(reading.builder(), cut - at, bytesUsed, sizeHint);
+        reading.read(text.substr(at, cut - at));
         bytesUsed += cut - at;
         at = cut;
-        control.setRecordsTaken(builder.edgeCount());
+        control.setRecordsTaken(reading.builder().edgeCount());
       }
       std::memmove(buffer.get(), buffer.get() + at, held - at);
       held -= at;
+      if (atEnd) break;
+      if (control.cancelled()) return cancelledLoad();
+      if (!readMore()) return std::move(*failure);
     }
+    buffer.reset();
     LoadedDataSet result;
-    result.records = builder.finish();
+    result.records = reading.finish(head);
     if (control.cancelled()) return cancelledLoad();
     return result;
   } catch (const std::bad_alloc&) {
@@ -184,7 +227,8 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
   }
 }
 
-LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl& control) {
+LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl& control,
+                          const ReadOptions& options) {
   if (control.cancelled()) return cancelledLoad();
   FileOpening opening = openFileForReading(path, readLimit);
   if (!opening.file.isOpen()) return failedLoad(std::move(opening.error));
@@ -192,5 +236,5 @@ LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl
   const int fd = opening.file.fd();
   return loadDataSetFrom(
       [fd](char* into, size_t size, std::string& error) { return readSome(fd, into, size, error); },
-      opening.file.size(), readLimit, control);
+      opening.file.size(), readLimit, control, LoadPieces(), options);
 }

@@ -50,15 +50,18 @@ struct LoadedDataSet {
   ParsedRecords records;
 };
 
-// Reads the file at `path` (no more than `readLimit` bytes) and parses it.
-// Safe to run on any thread; it reports progress and stops early into
-// `control`.
+// Reads the file at `path` (no more than `readLimit` bytes) and parses it
+// as `options` say (parseRecords). Safe to run on any thread; it reports
+// progress and stops early into `control`.
 //
-// The file is read a piece at a time and each piece parsed as it comes, so
-// that the text is never held whole beside the edges made from it. A file
+// The format is chosen (or found from the file's first MiB) before the
+// rest is read. A file of the native format is read a piece at a time and
+// each piece parsed as it comes, so that the text is never held whole
+// beside the edges made from it; CSV and edge lists are read whole. A file
 // that grows or shrinks while it is read is read to the end it has then; one
 // replaced under its name is read as it was when it was opened.
-LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl& control);
+LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl& control,
+                          const ReadOptions& options = {});
 
 // Where loadDataSetFrom gets its bytes: up to `size` into `into`, giving the
 // count, 0 at the end, or -1 with the reason in `error`.
@@ -76,7 +79,8 @@ struct LoadPieces {
 // the number of bytes expected (0 when unknown). A read that fails part way
 // ends the load as a file that cannot be read does, with its reason.
 LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t readLimit,
-                              LoadControl& control, LoadPieces pieces = {});
+                              LoadControl& control, LoadPieces pieces = {},
+                              const ReadOptions& options = {});
 
 // Where the text can be cut so that reading each side on its own, the later
 // side into the same builder, gives what reading it whole gives: the end of

@@ -19,7 +19,7 @@ int32_t layoutRepelCounter() { return RepelCounter::shared().value(); }
 
 void DynamicNetwork::setPath(const std::string& path) {
   LoadControl control;
-  installLoaded(path, loadDataSet(path, readLimit_, control));
+  installLoaded(path, loadDataSet(path, readLimit_, control, readOptions_));
 }
 
 void DynamicNetwork::installLoaded(const std::string& path, LoadedDataSet loaded) {
@@ -30,9 +30,14 @@ void DynamicNetwork::installLoaded(const std::string& path, LoadedDataSet loaded
   loadedNames_.clear();
   namesMapped_ = true;
   loadError_ = std::move(loaded.readError);
-  if (!loadError_.empty()) return;
+  loadReport_ = FormatReport();
+  if (!loadError_.empty()) {
+    loadReport_.reason = loadError_;
+    return;
+  }
   if (!loaded.records.error.empty()) {
     loadError_ = std::move(loaded.records.error);
+    loadReport_.reason = loadError_;
     return;
   }
   install(std::move(loaded.records));
@@ -47,8 +52,11 @@ void DynamicNetwork::install(ParsedRecords records) {
     store = EdgeStore(std::move(records.edges));
   } catch (const std::bad_alloc&) {
     loadError_ = "too large to read into memory";
+    loadReport_ = FormatReport();
+    loadReport_.reason = loadError_;
     return;
   }
+  loadReport_ = std::move(records.report);
   data_.swap(store);
   store = EdgeStore();
   uniqueNames_.clear();

@@ -55,6 +55,17 @@ class DynamicNetwork {
   // By default a quarter of the machine's memory.
   size_t readLimit() const { return readLimit_; }
   void setReadLimit(size_t bytes) { readLimit_ = bytes; }
+  // How setPath reads a file: its format (none chosen: found from the
+  // content) and the zone of time stamps without one (local by default).
+  const ReadOptions& readOptions() const { return readOptions_; }
+  void setReadOptions(const ReadOptions& options) { readOptions_ = options; }
+  // What the last load read: the format, the records taken, the lines not
+  // taken and why (for a file from which nothing could be taken, why not,
+  // quoting the first line that failed); for a file that could not be read,
+  // loadError() as the reason. loadReport().describe() is one line for a
+  // status bar ("CSV: 1200 records, 3 lines not taken (line 7: ...)").
+  // Before any load: no records and no reason.
+  const FormatReport& loadReport() const { return loadReport_; }
   // Puts a parsed data set in place of the edges and names held (the edges
   // move into the store as they are, sorted by time only when the text was
   // not in time order), then derives the rest as update() does and moves to
@@ -133,6 +144,8 @@ class DynamicNetwork {
   double maxTime_ = 0.0;
   std::optional<std::string> path_;
   std::string loadError_;
+  ReadOptions readOptions_;
+  FormatReport loadReport_;
   size_t readLimit_;
   RandomSeeder* seeder_;
   LayoutStep layout_;

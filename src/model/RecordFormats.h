@@ -38,6 +38,9 @@ struct FormatReport {
   // was refused, with that line quoted; when no record at all was taken, why
   // nothing was.
   std::string reason;
+
+  // describeReport(*this): one line for a status bar.
+  std::string describe() const;
 };
 
 // The format a text is in, from its content:
@@ -84,4 +87,7 @@ size_t lineNumberAt(std::string_view text, size_t offset);
 size_t lineStartAt(std::string_view text, size_t offset);
 
 // "line N: <why>; line N is: "…"" for the line holding `offset`.
-std::string lineFailure(std::string_view text, size_t offset, std::string_view why);
+// `linesBefore` line feeds stand before the text (a piece of a larger one),
+// so its lines are numbered from linesBefore + 1.
+std::string lineFailure(std::string_view text, size_t offset, std::string_view why,
+                        size_t linesBefore = 0);

@@ -2,12 +2,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "model/EdgeStore.h"
 #include "model/NameTable.h"
+#include "model/RecordFormats.h"
+#include "platform/TimeText.h"
 
 // Reading a data set from its text: the records become edges between ids,
 // and every distinct name gets an id. Nothing here touches a file or a
@@ -22,22 +26,38 @@ struct ParsedRecords {
   NameTable names;                        // by id; ids are dense from 0
   size_t linesNotTaken = 0;               // records passed over
   // Why the text gave no data set at all; empty when it gave one (which
-  // may have no edge). The tab-separated form always gives one.
+  // may have no edge). Every format gives one: a text from which nothing
+  // could be taken gives an empty data set, and `report` says why.
   std::string error;
+  // The format the text was read in, the records taken, the lines not
+  // taken and, where some were not, why (see FormatReport).
+  FormatReport report;
 };
 
-// The start of 1 January 1997, local time: records before it are not taken,
-// whatever the form of the text.
-double recordCutoffDate();
+// How a text is read: its format (found from the content when none is
+// chosen) and the zone in which time stamps without a zone of their own
+// are read.
+struct ReadOptions {
+  std::optional<DataFormat> format;
+  TimeZoneRule zone = TimeZoneRule::Local;
+  bool operator==(const ReadOptions&) const = default;
+};
+
+// The start of 1 January 1997 in the given zone (local time by default):
+// records of the native format before it are not taken.
+double recordCutoffDate(TimeZoneRule zone = TimeZoneRule::Local);
 
 // Collects one data set as a form's scanner finds its records: interns the
 // names (dense ids in order of first appearance, the source of a record
-// before its target) and keeps the edges in order. A name keeps its bytes;
-// they are copied into the name table, so the text handed to add() may go
-// as soon as the call returns.
+// before its target) and keeps the edges in order. A name keeps its bytes.
+//
+// The names handed to add() need to live only during the call (a reader
+// may hand out a name it unescaped into a buffer of its own): they are
+// copied into the name table, whose arena the lookup reads.
 class RecordBuilder {
  public:
-  RecordBuilder();
+  // Records before `cutoff` are not taken (takes() is false for them).
+  explicit RecordBuilder(double cutoff = recordCutoffDate());
 
   // False for a time stamp before the cut-off: that record is not taken.
   bool takes(double time) const { return time >= cutoff_; }
@@ -58,18 +78,51 @@ class RecordBuilder {
   double cutoff_;
 };
 
+// The records of a text, in the format that `options` chooses or, when it
+// chooses none, in the one detectFormat finds; time stamps without a zone
+// are read in the options' zone. The native format is read as below (its
+// cut-off taken in that zone); CSV and edge lists by their readers
+// (model/CsvFormat.h, model/EdgeListFormat.h), which have no cut-off.
+ParsedRecords parseRecords(std::string_view text, const ReadOptions& options = {});
 
-// Records of three fields (time stamp "yyyy-MM-dd HH:mm:ss" in local time,
-// source name, target name) separated by tabs and line feeds; white space
+// The native format: records of three fields (time stamp "yyyy-MM-dd
+// HH:mm:ss" in the given zone, local time by default; source name, target
+// name) separated by tabs and line feeds; white space
 // and line ends before a field are passed over. A record whose first field
 // is no time stamp, or one before the cut-off, is passed over to the end of
 // its line (a stamp that stood last on its line takes the next line that
 // is not blank with it). A last record cut short by the end of the text (a
 // time stamp with one name or none after it) is not taken: it names no edge.
-ParsedRecords parseRecords(std::string_view text);
+// A carriage return that ends a field right before a line feed, or at the
+// end of the text, belongs to the line end, not to the field: a file with
+// Windows line ends reads as the same file with line feeds alone. Any
+// other carriage return (before a tab, inside a name) is part of the name.
+ParsedRecords parseNativeRecords(std::string_view text, TimeZoneRule zone = TimeZoneRule::Local);
 
-// parseRecords' reading into a builder of the caller's, which may hold the
-// records of earlier text already (ids go on from its names). Reading a text
-// cut into pieces where a record is sure to begin (see DataSetLoad.cpp)
-// piece by piece into one builder gives what parseRecords gives for it whole.
-void readNativeRecords(std::string_view text, RecordBuilder& builder);
+// parseNativeRecords over a text that comes in pieces, each cut where a
+// record surely begins (recordBoundaryAfter in model/DataSetLoad.h): read()
+// each piece in turn, then finish(). The records, ids, names, counts and the
+// report come out as parseNativeRecords gives them for the whole text, but
+// for one thing: when nothing at all was taken, the reason looks at `head`
+// (the first bytes of the text, as many as the load read in its first read)
+// where parseNativeRecords looks at the whole text.
+class NativeRecordReading {
+ public:
+  explicit NativeRecordReading(TimeZoneRule zone = TimeZoneRule::Local);
+  ~NativeRecordReading();
+  void read(std::string_view piece);
+  ParsedRecords finish(std::string_view head);
+  RecordBuilder& builder() { return builder_; }
+
+ private:
+  struct Stamps;
+  RecordBuilder builder_;
+  std::unique_ptr<Stamps> stamps_;
+  size_t taken_ = 0;
+  size_t linesBefore_ = 0;     // line feeds in the pieces before this one
+  bool failed_ = false;        // a record not taken was seen
+  size_t firstFailureLine_ = 0;
+  std::string firstFailureReason_;  // "line N: why; line N is: ..."
+  std::string firstFailureQuote_;   // the quoted line of the first failure
+  bool sawNativeLine_ = false;      // hasNativeLine of some piece
+};

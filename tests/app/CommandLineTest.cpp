@@ -51,6 +51,54 @@ TEST(CommandLine, HelpVersionAndMisuse) {
     EXPECT_EQ(line.action, c.action) << ::testing::PrintToString(c.arguments);
     EXPECT_NE(line.error.find(c.errorMentions), std::string::npos) << line.error;
   }
-  EXPECT_EQ(usageText(), "Usage: dynnet [--play] [DATASET]\n");
+  EXPECT_EQ(usageText(),
+            "Usage: dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [DATASET]\n");
   EXPECT_EQ(helpText().rfind(usageText(), 0), 0u);
+}
+
+TEST(CommandLine, ReadsTheFormatAndTheZone) {
+  using Args = std::vector<std::string>;
+  const struct {
+    Args arguments;
+    std::optional<DataFormat> format;
+    bool utc;
+    std::optional<std::string> timeZone;
+    std::optional<std::string> dataSet;
+  } cases[] = {
+      {{"a.csv"}, std::nullopt, false, std::nullopt, "a.csv"},
+      {{"--format", "csv", "a.txt"}, DataFormat::Csv, false, std::nullopt, "a.txt"},
+      {{"a.txt", "--format=edges", "--utc"}, DataFormat::EdgeList, true, std::nullopt, "a.txt"},
+      {{"--format", "native", "--tz", "Europe/Berlin"}, DataFormat::Native, false, "Europe/Berlin",
+       std::nullopt},
+      {{"--tz=EST5EDT", "--", "--utc"}, std::nullopt, false, "EST5EDT", "--utc"},
+      // The value of an option is taken whatever it looks like.
+      {{"--tz", "--play"}, std::nullopt, false, "--play", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = parseCommandLine(c.arguments);
+    const std::string args = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(line.action, CommandLine::Action::Run) << args << line.error;
+    EXPECT_EQ(line.format, c.format) << args;
+    EXPECT_EQ(line.utc, c.utc) << args;
+    EXPECT_EQ(line.timeZone, c.timeZone) << args;
+    EXPECT_EQ(line.dataSet, c.dataSet) << args;
+  }
+
+  const struct {
+    Args arguments;
+    const char* errorMentions;
+  } misuses[] = {
+      {{"--format", "CSV"}, "unknown format 'CSV'"},
+      {{"--format=tsv"}, "unknown format 'tsv'"},
+      {{"a.tsv", "--format"}, "'--format' needs a value"},
+      {{"--tz"}, "'--tz' needs a value"},
+      {{"--utc", "--tz", "UTC"}, "--utc and --tz"},
+      {{"--tz=UTC", "--utc"}, "--utc and --tz"},
+      {{"--utc=yes"}, "--utc=yes"},
+  };
+  for (const auto& m : misuses) {
+    const CommandLine line = parseCommandLine(m.arguments);
+    EXPECT_EQ(line.action, CommandLine::Action::Misuse) << ::testing::PrintToString(m.arguments);
+    EXPECT_NE(line.error.find(m.errorMentions), std::string::npos) << line.error;
+  }
 }

@@ -154,8 +154,10 @@ int lineCount(const QString& path) {
 TEST(ProgramCommandLine, HelpAndVersionPrintAndSucceedWithoutADisplay) {
   const Finished help = runWithoutDisplay({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_TRUE(help.out.startsWith("Usage: dynnet [--play] [DATASET]\n")) << help.out.toStdString();
-  EXPECT_TRUE(help.out.contains("--play"));
+  EXPECT_TRUE(help.out.startsWith("Usage: dynnet [--play] ")) << help.out.toStdString();
+  for (const char* option : {"--play", "--format", "--utc", "--tz"}) {
+    EXPECT_TRUE(help.out.contains(option)) << option;
+  }
   EXPECT_EQ(help.err, "");
 
   const Finished version = runWithoutDisplay({"--version"});
@@ -164,10 +166,12 @@ TEST(ProgramCommandLine, HelpAndVersionPrintAndSucceedWithoutADisplay) {
 }
 
 TEST(ProgramCommandLine, AnUnknownOptionPrintsTheUsageToStandardErrorAndExitsWith2) {
-  for (const QStringList& arguments : {QStringList{"--bogus"}, QStringList{"--play", "a.tsv", "b.tsv"}}) {
+  for (const QStringList& arguments :
+       {QStringList{"--bogus"}, QStringList{"--play", "a.tsv", "b.tsv"},
+        QStringList{"--format", "xml"}, QStringList{"--tz", "Nowhere/Atlantis", "a.tsv"}}) {
     const Finished run = runWithoutDisplay(arguments);
     EXPECT_EQ(run.exitCode, 2) << arguments.join(' ').toStdString();
-    EXPECT_TRUE(run.err.contains("Usage: dynnet [--play] [DATASET]")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Usage: dynnet [--play] ")) << run.err.toStdString();
     EXPECT_EQ(run.out, "");
   }
 }
@@ -261,6 +265,50 @@ TEST(Program, PlaysTheExampleInAWindow) {
   dynnet.terminate();
   if (!dynnet.waitForFinished(10000)) dynnet.kill();
   dynnet.waitForFinished(10000);
+}
+
+// The zone chosen on the command line reaches the loader: a CSV whose time
+// names no zone is read in it, as the dump of the edge store shows.
+TEST(Program, ReadsTimeStampsInTheZoneOfTheCommandLine) {
+  PrivateDisplay display;
+  ASSERT_FALSE(display.name().isEmpty()) << "Xvfb could not be started";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString csv = dir.filePath("messages.csv");
+  {
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("time,from,to\r\n1970-01-01 10:00:00,alice,bob\r\n");
+  }
+  const struct {
+    const char* tz;
+    QStringList options;
+    const char* dumped;
+  } cases[] = {
+      {"UTC0", {}, "36000\t0\t1"},
+      {"JST-9", {"--utc"}, "36000\t0\t1"},
+      {"UTC0", {"--tz", "JST-9"}, "3600\t0\t1"},
+  };
+  for (const auto& c : cases) {
+    QProcess dynnet;
+    QProcessEnvironment environment = environmentOn(display.name());
+    environment.insert("TZ", c.tz);
+    dynnet.setProcessEnvironment(environment);
+    dynnet.start(kProgram, c.options + QStringList{csv});
+    ASSERT_TRUE(dynnet.waitForStarted(kLongWaitMs));
+    QByteArray err;
+    QDeadlineTimer deadline(kLongWaitMs);
+    while (!err.contains(QByteArray("Data:\n") + c.dumped + "\n") && !deadline.hasExpired() &&
+           dynnet.state() == QProcess::Running) {
+      dynnet.waitForReadyRead(100);
+      err += dynnet.readAllStandardError();
+    }
+    EXPECT_TRUE(err.contains(QByteArray("Data:\n") + c.dumped + "\n"))
+        << c.options.join(' ').toStdString() << ": " << err.toStdString();
+    dynnet.terminate();
+    if (!dynnet.waitForFinished(10000)) dynnet.kill();
+    dynnet.waitForFinished(10000);
+  }
 }
 
 TEST(Program, SaysSoWhenThereIsNoOpenGL) {

@@ -43,18 +43,26 @@ void expect(bool condition, const char* what) {
 }
 
 // Ids dense from 0 in order of first appearance, a name per id, edges in
-// the order of the text and none before the cut-off.
-void checkParse(const ParsedRecords& records) {
-  expect(records.error.empty(), "the tab-separated form always gives a data set");
+// the order of the text, the report's count, and in the native format
+// none before the cut-off; the others take any finite time.
+void checkParse(const ParsedRecords& records, TimeZoneRule zone) {
+  expect(records.error.empty(), "every format gives a data set");
+  const FormatReport& report = records.report;
+  expect(report.recordsTaken == records.edges.size(), "the report counts the records taken");
+  expect(report.linesNotTaken == records.linesNotTaken, "the report counts the lines not taken");
+  expect(report.reason.empty() == (report.linesNotTaken == 0 && report.recordsTaken > 0),
+         "a reason exactly when something was not taken");
+  const bool native = report.format == DataFormat::Native;
   int32_t expectedId = 0;
   for (const auto& [id, name] : records.names) {
     expect(id == expectedId++, "ids are dense");
     expect(!name.empty(), "a name has bytes");
   }
-  const double cutoff = recordCutoffDate();
+  const double cutoff = recordCutoffDate(zone);
   int32_t seen = -1;  // the largest id so far: a new id is the next one
   for (const RecordEdge& edge : records.edges) {
-    expect(edge.time >= cutoff, "no record before the cut-off");
+    expect(native ? edge.time >= cutoff : std::isfinite(edge.time),
+           "no native record before the cut-off, no other time that is not finite");
     for (const int32_t id : {edge.source, edge.target}) {
       expect(id >= 0 && id <= seen + 1, "ids in order of first appearance");
       if (id > seen) seen = id;
@@ -128,6 +136,12 @@ void checkPieces(std::string_view text, const ParsedRecords& whole) {
     const int32_t key = static_cast<int32_t>(id);
     expect(loaded.records.names.name(key) == whole.names.name(key), "the same name in pieces");
   }
+  const FormatReport& a = loaded.records.report;
+  const FormatReport& b = whole.report;
+  expect(a.format == b.format && a.recordsTaken == b.recordsTaken &&
+             a.linesNotTaken == b.linesNotTaken && a.firstLineNotTaken == b.firstLineNotTaken &&
+             a.reason == b.reason,
+         "the same report in pieces");
 }
 
 void checkModel(DynamicNetwork& network) {
@@ -174,9 +188,19 @@ Settings settingsFor(uint8_t choice) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static DynamicNetwork* network = new DynamicNetwork();  // one model, as in the program
 
-  ParsedRecords records =
-      parseRecords(std::string_view(reinterpret_cast<const char*>(data), size));
-  checkParse(records);
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // Every format forced, in both zones, parses to a data set that holds
+  // together; the one found from the content is installed.
+  for (const DataFormat format : {DataFormat::Native, DataFormat::Csv, DataFormat::EdgeList}) {
+    for (const TimeZoneRule zone : {TimeZoneRule::Local, TimeZoneRule::Utc}) {
+      const ParsedRecords forced = parseRecords(text, ReadOptions{format, zone});
+      expect(forced.report.format == format, "a forced format is the one read");
+      checkParse(forced, zone);
+    }
+  }
+  ParsedRecords records = parseRecords(text);
+  expect(records.report.format == detectFormat(text), "the format found is the one read");
+  checkParse(records, TimeZoneRule::Local);
   const size_t edges = records.edges.size();
   checkPieces(std::string_view(reinterpret_cast<const char*>(data), size), records);
 

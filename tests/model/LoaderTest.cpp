@@ -507,3 +507,71 @@ TEST_F(Loader, AFileThatChangesWhileItIsReadGivesWhatWasReadOfIt) {
     EXPECT_EQ(control.bytesRead(), c.expected.size());
   }
 }
+
+// The same records in each format give the same model: edges, names, dump,
+// nodes and time range; the report says which format it was.
+TEST_F(Loader, EveryFormatEndsInTheSameModel) {
+  TempDir dir;
+  const struct {
+    const char* file;
+    std::string text;
+    DataFormat format;
+  } files[] = {
+      {"native.tsv",
+       "2001-03-04 10:00:00\talpha\tbeta\r\n2001-03-04 10:00:00\tbeta\tgamma\r\n"
+       "2001-03-04 11:30:00\talpha\tgamma\r\n",
+       DataFormat::Native},
+      {"export.csv",
+       "\xEF\xBB\xBFid;Timestamp;Sender;Receiver\r\n1;2001-03-04T10:00:00Z;alpha;beta\r\n"
+       "2;2001-03-04 10:00:00;\"beta\";gamma\r\n3;2001-03-04T12:30:00+01:00;alpha;gamma\r\n",
+       DataFormat::Csv},
+      {"network.edges",
+       "% directed\nalpha beta 1 983700000\nbeta gamma 1 983700000\nalpha gamma 1 983705400\n",
+       DataFormat::EdgeList},
+  };
+  seeder.setSource([] { return 5u; });
+  const std::string expectedDump = load(*network, fixturePath("example.tsv"));
+  const Snapshot expected(*network);
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.file);
+    EXPECT_EQ(load(*network, dir.write(f.file, f.text)), expectedDump);
+    EXPECT_EQ(Snapshot(*network), expected);
+    EXPECT_EQ(namesOf(*network), (Names{"alpha", "beta", "gamma"}));
+    EXPECT_EQ(network->loadError(), "");
+    EXPECT_EQ(network->loadReport().format, f.format);
+    EXPECT_EQ(network->loadReport().recordsTaken, 3u);
+    EXPECT_EQ(network->loadReport().linesNotTaken, 0u);
+  }
+}
+
+TEST_F(Loader, TheReadOptionsChooseTheFormatAndTheZone) {
+  TempDir dir;
+  const std::string csv = dir.write("a.csv", "time,from,to\n2001-03-04 19:00:00,a,b\nlater,b,a\n");
+  setTimeZone("JST-9");
+  load(*network, csv);
+  EXPECT_EQ(network->minTime(), k20010304_100000);
+  EXPECT_EQ(network->loadReport().describe(),
+            "CSV: 1 record, 1 line not taken (line 3: the time \"later\" does not read; line 3 "
+            "is: \"later,b,a\")");
+
+  network->setReadOptions(ReadOptions{std::nullopt, TimeZoneRule::Utc});
+  load(*network, csv);
+  EXPECT_EQ(network->minTime(), k20010304_100000 + 9 * 3600);
+
+  // Read as native, the file gives nothing: the model is emptied, as by a
+  // native file without a record, and the report says why.
+  network->setReadOptions(ReadOptions{DataFormat::Native, TimeZoneRule::Local});
+  EXPECT_EQ(load(*network, csv), "Data:\n");
+  EXPECT_EQ(network->edgeCount(), 0);
+  EXPECT_EQ(network->loadError(), "");
+  EXPECT_EQ(network->loadReport().recordsTaken, 0u);
+  EXPECT_EQ(network->loadReport().describe(),
+            "read as native: no line begins with a time stamp yyyy-MM-dd HH:mm:ss followed by a "
+            "tab; line 1 is: \"time,from,to\"");
+
+  // A file that cannot be read says so in the report too.
+  load(*network, dir.path() + "/missing.csv");
+  EXPECT_EQ(network->loadError(), "No such file or directory");
+  EXPECT_EQ(network->loadReport().describe(), "No such file or directory");
+  EXPECT_EQ(network->loadReport().recordsTaken, 0u);
+}

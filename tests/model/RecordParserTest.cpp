@@ -44,6 +44,12 @@ ParsedRecords readInPieces(const std::string& text, size_t piece) {
   LoadedDataSet loaded =
       loadDataSetFrom(read, text.size(), SIZE_MAX, control, LoadPieces{piece, piece});
   EXPECT_EQ(loaded.readError, "");
+  // The report too: the first line not taken counted over the whole text.
+  const ParsedRecords whole = parseRecords(text);
+  EXPECT_EQ(loaded.records.report.format, whole.report.format);
+  EXPECT_EQ(loaded.records.report.recordsTaken, whole.report.recordsTaken);
+  EXPECT_EQ(loaded.records.report.firstLineNotTaken, whole.report.firstLineNotTaken);
+  EXPECT_EQ(loaded.records.report.reason, whole.report.reason);
   EXPECT_EQ(control.bytesRead(), text.size());
   EXPECT_EQ(control.recordsTaken(), loaded.records.edges.size());
   return std::move(loaded.records);
@@ -156,8 +162,16 @@ TEST(RecordParser, ReadsFieldsAsTheScannerFindsThem) {
 TEST(RecordParser, KeepsEveryByteOfANameAsItIs) {
   setTimeZone("UTC0");
   const Case cases[] = {
-      // a carriage return before the line feed belongs to the target
-      {"crlf.tsv", "", {"alpha", "beta\r", "beta", "alpha\r"}, {{t, 0, 1}, {t + 1, 2, 3}}, 0},
+      // a carriage return before the line feed belongs to the line end:
+      // beta is one node, not "beta" and "beta\r"
+      {"crlf.tsv", "", {"alpha", "beta"}, {{t, 0, 1}, {t + 1, 1, 0}}, 0},
+      // one inside a name or before a tab stays, the last of two before a
+      // line feed goes, and so does one at the end of the text
+      {"cr-inside.tsv",
+       "",
+       {"al\rpha\r", "beta\r", "beta", "alpha"},
+       {{t, 0, 1}, {t + 1, 2, 3}},
+       0},
       // bytes outside ASCII, NUL included
       {"bytes.tsv",
        "",
@@ -205,4 +219,199 @@ TEST(RecordBuilder, InternsWhatAnyScannerFeedsIt) {
   records = builder.finish();
   EXPECT_EQ(namesOf(records), (Names{"b", "c"}));
   EXPECT_EQ(records.error, "no heading");
+}
+
+namespace {
+
+struct FormatCase {
+  const char* what;
+  std::string text;
+  DataFormat format;
+  Names names;
+  Edges edges;
+  size_t notTaken;
+};
+
+void checkFormat(const FormatCase& c, const ParsedRecords& records) {
+  SCOPED_TRACE(c.what);
+  EXPECT_EQ(records.report.format, c.format);
+  EXPECT_EQ(namesOf(records), c.names);
+  EXPECT_EQ(records.edges, c.edges);
+  EXPECT_EQ(records.linesNotTaken, c.notTaken);
+  EXPECT_EQ(records.report.linesNotTaken, c.notTaken);
+  EXPECT_EQ(records.report.recordsTaken, c.edges.size());
+  EXPECT_EQ(records.report.reason.empty(), c.notTaken == 0 && !c.edges.empty())
+      << records.report.reason;
+  EXPECT_EQ(records.error, "");
+}
+
+}  // namespace
+
+TEST(RecordParser, ReadsTheFormatFoundInTheContent) {
+  setTimeZone("UTC0");
+  const FormatCase cases[] = {
+      {"native, its heading passed over",
+       "time\tfrom\tto\n2001-03-04 10:00:00\ta\tb\n",
+       DataFormat::Native, {"a", "b"}, {{t, 0, 1}}, 1},
+      {"a native line anywhere makes the file native: a CSV start is passed over by its rules",
+       "time,source,target\n1,x,y\n2001-03-04 10:00:00\ta\tb\n",
+       DataFormat::Native, {"a", "b"}, {{t, 0, 1}}, 1},
+      {"an edge-list start too",
+       "x\ty\t1\n  2001-03-04 10:00:00\ta\tb\n",
+       DataFormat::Native, {"a", "b"}, {{t, 0, 1}}, 1},
+      {"CSV: no cut-off, a named zone, a date alone",
+       "Time,From,To\n2001-03-04T10:00:00Z,a,b\n1996-01-01,c,a\n",
+       DataFormat::Csv, {"a", "b", "c"}, {{t, 0, 1}, {820454400, 2, 0}}, 0},
+      {"CSV: unescaped quoted names keep their ids from record to record",
+       "time;source;target\n1;\"a\"\"x\";\"b\"\"y\"\n2;\"b\"\"y\";\"a\"\"x\"\n3;\"c;d\";a\"x\n",
+       DataFormat::Csv, {"a\"x", "b\"y", "c;d"}, {{1, 0, 1}, {2, 1, 0}, {3, 2, 0}}, 0},
+      {"CSV: a record that does not read is counted, the rest taken",
+       "source,target,time\na,b,5\na,,6\nb,a,nan\nb,a,inf\na,b,1e400\nb,a,-7\n",
+       DataFormat::Csv, {"a", "b"}, {{5, 0, 1}, {-7, 1, 0}}, 4},
+      {"edge list: comments, four fields, times from 0",
+       "% sym unweighted\n# made by hand\n1 2 1 0\n2\t3  1 5.5\n",
+       DataFormat::EdgeList, {"1", "2", "3"}, {{0, 0, 1}, {5.5, 1, 2}}, 0},
+      {"edge list: its first lines, not all, must be records",
+       "a b 1\na b 2\na b 3\na b 4\na b 5\na b 6\na b 7\na b 8\nc d e\na c 9\n",
+       DataFormat::EdgeList, {"a", "b", "c"},
+       {{1, 0, 1}, {2, 0, 1}, {3, 0, 1}, {4, 0, 1}, {5, 0, 1}, {6, 0, 1}, {7, 0, 1}, {8, 0, 1},
+        {9, 0, 2}}, 1},
+      {"not an edge list when one of its first lines is no record",
+       "a b 1\nc d e\na c 2\n", DataFormat::Native, {}, {}, 2},
+      {"recognised by none: the native rules, which take nothing",
+       "hello world\nsource target time\n", DataFormat::Native, {}, {}, 1},
+  };
+  for (const FormatCase& c : cases) checkFormat(c, parseRecords(c.text));
+}
+
+TEST(RecordParser, AChosenFormatIsReadWhateverTheContent) {
+  setTimeZone("UTC0");
+  const std::string csv = "time,source,target\n2001-03-04 10:00:00,a,b\n";
+  const std::string edges = "a b 983700000\n";
+  const std::string native = "2001-03-04 10:00:00\ta\tb\n";
+  const struct {
+    FormatCase c;
+    DataFormat chosen;
+  } cases[] = {
+      {{"CSV as native", csv, DataFormat::Native, {}, {}, 1}, DataFormat::Native},
+      {{"CSV as an edge list", csv, DataFormat::EdgeList, {}, {}, 2}, DataFormat::EdgeList},
+      {{"CSV as CSV", csv, DataFormat::Csv, {"a", "b"}, {{t, 0, 1}}, 0}, DataFormat::Csv},
+      {{"an edge list as native", edges, DataFormat::Native, {}, {}, 1}, DataFormat::Native},
+      {{"native as CSV", native, DataFormat::Csv, {}, {}, 1}, DataFormat::Csv},
+      // Its first field is the source, the time no number.
+      {{"native as an edge list", native, DataFormat::EdgeList, {}, {}, 1}, DataFormat::EdgeList},
+  };
+  for (const auto& [c, chosen] : cases) checkFormat(c, parseRecords(c.text, ReadOptions{chosen}));
+}
+
+TEST(RecordParser, WindowsLineEndsReadAsLineFeedsInEveryFormat) {
+  setTimeZone("UTC0");
+  const std::string texts[] = {
+      "time\tfrom\tto\n\n2001-03-04 10:00:00\talpha\tbeta\n2001-03-04 10:00:01\tbeta\talpha\n",
+      "2001-03-04 10:00:00\talpha\tbeta\tgamma\n2001-03-04 10:00:01\td\te\n2001-03-04 10:00:02\t"
+      "beta\n",
+      "2001-03-04 10:00:00\n alpha\nbeta\n",
+      "time,source,target\n1,alpha,beta\n\"2\",\"beta\",alpha\n",
+      "% comment\nalpha beta 1\nbeta alpha 2\n",
+  };
+  for (const std::string& text : texts) {
+    std::string windows;
+    for (char c : text) windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const ParsedRecords unix = parseRecords(text), crlf = parseRecords(windows);
+    SCOPED_TRACE(text);
+    EXPECT_EQ(crlf.report.format, unix.report.format);
+    EXPECT_EQ(namesOf(crlf), namesOf(unix));
+    EXPECT_EQ(crlf.edges, unix.edges);
+    EXPECT_EQ(crlf.linesNotTaken, unix.linesNotTaken);
+    EXPECT_FALSE(unix.edges.empty());
+  }
+}
+
+TEST(RecordParser, ZoneLessTimesOfEveryFormatAreReadInTheChosenZone) {
+  setTimeZone("JST-9");
+  const struct {
+    std::string text;
+    double local;  // read in the local zone, nine hours east
+    double utc;
+  } cases[] = {
+      {"2001-03-04 10:00:00\ta\tb\n", t - 9 * 3600, t},
+      {"time,from,to\n2001-03-04 10:00:00,a,b\n", t - 9 * 3600, t},
+      {"time,from,to\n2001-03-04T10:00:00.5,a,b\n", t - 9 * 3600 + 0.5, t + 0.5},
+      // A time that names its zone, and a number, are the same in both.
+      {"time,from,to\n2001-03-04T19:00:00+09:00,a,b\n", t, t},
+      {"time,from,to\n983700000,a,b\n", t, t},
+      {"a b 983700000\n", t, t},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    for (const auto& [zone, expected] : {std::pair{TimeZoneRule::Local, c.local},
+                                         std::pair{TimeZoneRule::Utc, c.utc}}) {
+      const ParsedRecords records = parseRecords(c.text, ReadOptions{std::nullopt, zone});
+      ASSERT_EQ(records.edges.size(), 1u);
+      EXPECT_EQ(records.edges[0].time, expected);
+    }
+  }
+  // The native cut-off moves with the zone.
+  EXPECT_EQ(recordCutoffDate(TimeZoneRule::Utc), cutoff);
+  const std::string early = "1996-12-31 23:59:59\ta\tb\n1997-01-01 00:00:00\tc\td\n";
+  const ParsedRecords utc = parseRecords(early, ReadOptions{std::nullopt, TimeZoneRule::Utc});
+  EXPECT_EQ(utc.edges, (Edges{{cutoff, 0, 1}}));
+  EXPECT_EQ(namesOf(utc), (Names{"c", "d"}));
+}
+
+TEST(RecordParser, SaysWhyNothingCouldBeTaken) {
+  setTimeZone("UTC0");
+  const std::string unrecognised =
+      "no line begins with a time stamp yyyy-MM-dd HH:mm:ss and no CSV header names a time, a "
+      "source and a target column; ";
+  const struct {
+    std::string text;
+    std::optional<DataFormat> chosen;
+    std::string reason;
+  } cases[] = {
+      {"hello\tworld\n", std::nullopt, unrecognised + "line 1 is: \"hello\\tworld\""},
+      {std::string("\n\x7f" "ELF\x02\x01\0\0", 9), std::nullopt,
+       unrecognised + "line 2 is: \"\\x7fELF\\x02\\x01\\x00\\x00\""},
+      {"id,name,value\n1,2,3\n", std::nullopt, unrecognised + "line 1 is: \"id,name,value\""},
+      {"", std::nullopt, unrecognised + "the text is empty"},
+      {"1996-12-31 23:59:59\ta\tb\n", std::nullopt,
+       "no native record taken: line 1: the time stamp \"1996-12-31 23:59:59\" lies before the "
+       "cut-off, the start of 1 January 1997; line 1 is: \"1996-12-31 23:59:59\\ta\\tb\""},
+      {"\n2001-03-04 10:00:00\ta\n", std::nullopt,
+       "no native record taken: line 2: the record is cut short by the end of the text; line 2 "
+       "is: \"2001-03-04 10:00:00\\ta\""},
+      {"time,source,target\nyesterday,a,b\n", std::nullopt,
+       "no CSV record taken: line 2: the time \"yesterday\" does not read; line 2 is: "
+       "\"yesterday,a,b\""},
+      {"source,target,time\n\"a,b,1\n", std::nullopt,
+       "no CSV record taken: line 2: a quoted field is not closed before the end of the text; "
+       "line 2 is: \"\\\"a,b,1\""},
+      {"id,name,value\n1,2,3\n", DataFormat::Csv,
+       "no CSV header names a time, a source and a target column; line 1 is: \"id,name,value\""},
+      {"a b c d e f\n", DataFormat::EdgeList,
+       "no edge-list record taken: line 1: more than 4 fields, a record has 3 or 4; line 1 is: "
+       "\"a b c d e f\""},
+      {"time,source,target\n", DataFormat::Native,
+       "read as native: no line begins with a time stamp yyyy-MM-dd HH:mm:ss followed by a tab; "
+       "line 1 is: \"time,source,target\""},
+  };
+  for (const auto& c : cases) {
+    const ParsedRecords records = parseRecords(c.text, ReadOptions{c.chosen});
+    EXPECT_TRUE(records.edges.empty()) << c.reason;
+    EXPECT_EQ(records.report.reason, c.reason);
+    EXPECT_EQ(records.report.describe(), c.reason);
+  }
+}
+
+TEST(RecordParser, ALineOfAMillionColumnsIsRefusedWithAShortReason) {
+  setTimeZone("UTC0");
+  const std::string wide(1000000, ',');
+  for (const std::string& text : {"time,source,target\n1,a,b\n" + wide + "\n",
+                                  "a b 1\n\n" + std::string(1000000, ' ') + "x" + wide + "\n"}) {
+    const ParsedRecords records = parseRecords(text);
+    EXPECT_EQ(records.edges, (Edges{{1, 0, 1}}));
+    EXPECT_EQ(records.linesNotTaken, 1u);
+    EXPECT_LT(records.report.describe().size(), 300u) << records.report.describe();
+    EXPECT_NE(records.report.describe().find("line 3"), std::string::npos);
+  }
 }

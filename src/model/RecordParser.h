@@ -70,6 +70,7 @@ ParsedRecords parseRecords(std::string_view text);
 
 // parseRecords' reading into a builder of the caller's, which may hold the
 // records of earlier text already (ids go on from its names). Reading a text
-// cut into pieces where a record is sure to begin (see DataSetLoad.cpp)
-// piece by piece into one builder gives what parseRecords gives for it whole.
+// cut into pieces where a record is sure to begin (recordBoundaryAfter in
+// model/DataSetLoad.h) piece by piece into one builder gives what
+// parseRecords gives for it whole.
 void readNativeRecords(std::string_view text, RecordBuilder& builder);

@@ -1,6 +1,5 @@
 #include "app/NodeFinder.h"
 
-#include <QAbstractItemView>
 #include <QCompleter>
 #include <QLineEdit>
 #include <algorithm>
@@ -74,11 +73,10 @@ NodeFinder::NodeFinder(QLineEdit* field, QObject* parent)
   field_->setClearButtonEnabled(true);
   connect(completer_, qOverload<const QString&>(&QCompleter::activated), this,
           [this](const QString& text) { choose(text); });
-  connect(field_, &QLineEdit::returnPressed, this, [this] {
-    // Return inside the completion list activates the list's choice.
-    if (completer_->popup() != nullptr && completer_->popup()->isVisible()) return;
-    choose(field_->text());
-  });
+  // Return with no row of the list chosen: the text as typed. (With a row
+  // chosen the field holds that row's name by then; choosing it twice does
+  // no harm.)
+  connect(field_, &QLineEdit::returnPressed, this, [this] { choose(field_->text()); });
 }
 
 void NodeFinder::setNames(const std::map<int32_t, std::string>& names) { names_->setNames(names); }

@@ -50,7 +50,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
   ui_->setupUi(this);
 
   controller_ = std::make_unique<DynamicNetworkController>(ui_->view, panelFields(*ui_));
-  finder_ = new NodeFinder(ui_->findNode, this);
+  finder_ = new NodeFinder(
+      ui_->findNode,
+      [this]() -> const std::map<int32_t, std::string>* {
+        return controller_->model() != nullptr ? &controller_->model()->uniqueNames() : nullptr;
+      },
+      this);
 
   alignPanelLabels();
   buildMenus();
@@ -266,7 +271,7 @@ void MainWindow::showLoadEnded(const LoadReport& report) {
       break;
   }
   refreshDataSetMark();
-  finder_->setNames(controller_->model()->uniqueNames());
+  finder_->namesChanged();
   countTimeline();
   readoutValid_ = false;
   updateReadout();

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,20 +32,32 @@ class NameListModel : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
  private:
-  std::vector<QString> names_;  // in case-insensitive order
+  QString nameAt(size_t row) const;
+
+  // The names in case-insensitive order, their bytes one after another;
+  // a row's text is made when it is asked for.
+  std::string bytes_;
+  std::vector<size_t> starts_;  // one more than there are rows
   std::vector<int32_t> ids_;
 };
 
 // The "Find node" field: completion over the names, and a name chosen from
 // the list, or typed whole and entered with Return, gives its node.
+//
+// The names are taken from `names` when the field gets the keyboard focus
+// after namesChanged(): sorting a million of them takes about half a
+// second, which a load need not wait for when nobody searches.
 class NodeFinder : public QObject {
   Q_OBJECT
 
  public:
-  explicit NodeFinder(QLineEdit* field, QObject* parent = nullptr);
+  using NameSource = std::function<const std::map<int32_t, std::string>*()>;
+  NodeFinder(QLineEdit* field, NameSource names, QObject* parent = nullptr);
 
-  void setNames(const std::map<int32_t, std::string>& names);
-  const NameListModel& names() const { return *names_; }
+  // The names have changed (a load): they are taken anew before the next
+  // search.
+  void namesChanged();
+  const NameListModel& names() const;
   QCompleter* completer() const { return completer_; }
 
  signals:
@@ -53,10 +66,16 @@ class NodeFinder : public QObject {
   // Return on a text that names no node.
   void notFound(const QString& text);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void choose(const QString& text);
+  void takeNamesIfChanged() const;
 
   QLineEdit* field_;
+  NameSource source_;
+  mutable bool stale_ = true;
   NameListModel* names_;
   QCompleter* completer_;
 };

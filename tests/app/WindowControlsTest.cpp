@@ -188,7 +188,11 @@ TEST(WindowControls, NamesSortForCompletionAndAreFoundWhateverTheirCase) {
 
   // A completer over a million names finds the few that begin alike.
   std::map<int32_t, std::string> many;
-  for (int32_t id = 0; id < 1000000; ++id) many[id] = "n" + std::to_string(id * 7919 % 1000003);
+  for (int32_t id = 0; id < 1000000; ++id) {
+    char name[16];
+    std::snprintf(name, sizeof name, "n%d", static_cast<int>(static_cast<int64_t>(id) * 7919 % 1000003));
+    many[id] = name;
+  }
   names.setNames(many);
   QCompleter completer(&names);
   completer.setCaseSensitivity(Qt::CaseInsensitive);

@@ -75,7 +75,7 @@ void TimelineStrip::paintEvent(QPaintEvent* /*event*/) {
   const int current = buckets_.bucketOf(currentTime_);
   if (current >= 0) {
     const int x = static_cast<int>(static_cast<int64_t>(current) * area.width() / count);
-    const int w = std::max(2, static_cast<int>(static_cast<int64_t>(current + 1) * area.width() / count) - x);
+    const int w = std::max(3, static_cast<int>(static_cast<int64_t>(current + 1) * area.width() / count) - x);
     painter.fillRect(QRect(x, area.top(), w, area.height()), QColor(255, 200, 40));
   }
   if (hasFocus()) {

@@ -134,7 +134,14 @@ void DynamicNetworkController::pollLoad() {
     report.reason = QString::fromStdString(model_->loadError());
   }
   report.names = model_->uniqueNames().size();
-  setAllFields();
+  // The panel as setAllFields shows it, but for a text field being edited
+  // right now: the load ended while the user typed, and the typing stays.
+  for (const PanelField& field : fields_) {
+    if (field.show == nullptr) continue;
+    const auto* text = qobject_cast<const QLineEdit*>(field.widget);
+    if (text != nullptr && text->hasFocus() && text->isModified()) continue;
+    field.show(field.widget, *this);
+  }
   if (view_ != nullptr) {
     // The selection named a node of the data set just replaced.
     if (report.outcome != LoadReport::Outcome::CannotOpen) view_commands::clearSelection(*view_);

@@ -294,7 +294,14 @@ TEST(WindowControls, ALoadRunsBesideTheEventLoopAndCancelOrAnotherFileKeepsTheDa
   EXPECT_EQ(app.model().path(), three);
   EXPECT_TRUE(waitUntil([&] { return app.window().cancelButton()->isVisible(); }));
   EXPECT_TRUE(app.window().loadProgress()->isVisible());
+  // A field being edited when the load ends keeps what is typed in it.
+  QLineEdit* spring = app.field("springConstant");
+  QTest::mouseClick(spring, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return spring->hasFocus(); }));
+  QTest::keyClick(spring, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(spring, "0.5");
   app.waitForLoad();
+  EXPECT_EQ(spring->text(), "0.5");
   probe.stop();
   EXPECT_GT(firedWhileLoading, 0);
   EXPECT_EQ(app.model().path(), big);

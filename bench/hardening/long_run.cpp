@@ -59,22 +59,21 @@ struct Sample {
   double modelTime;
 };
 
-// Counts the ticks of the clock. The first is the one that play runs; each
-// later one arrives at the view as an event (a timer event, or for an
-// interval of 0 a queued call), so when one arrives, the tick before it
-// has run to its end. The clock's own counter moves at every tick (with the
-// default frame skip), which checks that each event is one tick.
+// Counts the ticks of the clock through the view's ticked signal, which
+// comes after every tick (a timer event may run several). The clock's own
+// counter moves at every tick (with the default frame skip), which checks
+// that each signal is one tick.
 class TickWatch : public QObject {
  public:
   TickWatch(DynamicNetworkOpenGLView* view, DynamicNetwork* model, long ticks)
       : view_(view), model_(model), ticks_(ticks) {
-    view->installEventFilter(this);
+    connect(view, &DynamicNetworkOpenGLView::ticked, this, [this] { ticked(); });
   }
 
   // Call right before play.
   void begin() {
     start_ = Clock::now();
-    counted_ = 1;
+    counted_ = 0;
     lastCounter_ = animationTickCounter();
     lastTime_ = model_->time();
   }
@@ -89,21 +88,14 @@ class TickWatch : public QObject {
   long calibrate = 0;          // the tick after which onCalibrate is called
   std::function<void(double seconds)> onCalibrate;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == view_ && (event->type() == QEvent::MetaCall || event->type() == QEvent::Timer)) {
-      tickDone();
-      if (counted_ >= ticks_) {
-        view_->stop();  // the tick of this event ends the chain
-      } else {
-        lastCounter_ = animationTickCounter();
-        ++counted_;
-      }
-    }
-    return QObject::eventFilter(watched, event);
+ private:
+  void ticked() {
+    ++counted_;
+    tickDone();
+    lastCounter_ = animationTickCounter();
+    if (counted_ >= ticks_) view_->stop();  // the chain ends at its next event
   }
 
- private:
   void tickDone() {
     if (animationTickCounter() == lastCounter_) ++mismatches_;
     const double time = model_->time();

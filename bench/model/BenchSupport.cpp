@@ -20,9 +20,9 @@ namespace {
 
 Paths& mutablePaths() {
   static Paths p{
-      DYNNET_BENCH_DATASET,    DYNNET_BENCH_PEERS_DIR, DYNNET_BENCH_NODE_MODULES,
-      DYNNET_BENCH_SCRATCH_DIR, DYNNET_BENCH_LOAD_ONCE, DYNNET_BENCH_RUN_CHILD,
-      "/usr/bin/python3",      "node",
+      DYNNET_BENCH_DATASET,     DYNNET_BENCH_BIG_DATASET, DYNNET_BENCH_PEERS_DIR,
+      DYNNET_BENCH_NODE_MODULES, DYNNET_BENCH_SCRATCH_DIR, DYNNET_BENCH_LOAD_ONCE,
+      DYNNET_BENCH_RUN_CHILD,   "/usr/bin/python3",       "node",
   };
   return p;
 }
@@ -35,7 +35,8 @@ void parsePathFlags(int* argc, char** argv) {
     const char* name;
     std::string* value;
   } flags[] = {
-      {"--dataset=", &p.dataset},   {"--peers_dir=", &p.peersDir},
+      {"--dataset=", &p.dataset},   {"--big_dataset=", &p.bigDataset},
+      {"--peers_dir=", &p.peersDir},
       {"--node_modules=", &p.nodeModules}, {"--scratch_dir=", &p.scratchDir},
       {"--load_once=", &p.loadOnce}, {"--run_child=", &p.runChild},
       {"--python=", &p.python},
@@ -85,7 +86,9 @@ QuietStandardError::~QuietStandardError() {
   }
 }
 
-ChildRun runChild(const std::vector<std::string>& argv, bool quietStandardError) {
+namespace {
+
+ChildRun spawnChild(const std::vector<std::string>& argv, const char* standardError) {
   ChildRun run;
   std::vector<char*> args;
   args.push_back(const_cast<char*>(paths().runChild.c_str()));
@@ -99,8 +102,10 @@ ChildRun runChild(const std::vector<std::string>& argv, bool quietStandardError)
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  if (quietStandardError)
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (standardError) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, standardError,
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
 
   std::fflush(nullptr);
   pid_t pid = -1;
@@ -140,6 +145,16 @@ ChildRun runChild(const std::vector<std::string>& argv, bool quietStandardError)
   run.maxRssMiB = rss.empty() ? 0.0 : std::stod(rss) / 1024.0;  // Linux: KiB
   run.exitStatus = code.empty() ? -1 : std::stoi(code);
   return run;
+}
+
+}  // namespace
+
+ChildRun runChild(const std::vector<std::string>& argv, bool quietStandardError) {
+  return spawnChild(argv, quietStandardError ? "/dev/null" : nullptr);
+}
+
+ChildRun runChild(const std::vector<std::string>& argv, const std::string& standardError) {
+  return spawnChild(argv, standardError.c_str());
 }
 
 std::string valueAfter(const std::string& text, const std::string& key) {

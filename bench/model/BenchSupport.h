@@ -13,6 +13,7 @@ namespace bench {
 // command-line flag of the same name (--dataset=PATH ...) replaces.
 struct Paths {
   std::string dataset;      // the 1.2-million-record file of the load benchmark
+  std::string bigDataset;   // the 1 GiB file of the peak memory benchmark
   std::string peersDir;     // pandas_load.py and d3_tick.mjs (read-only)
   std::string nodeModules;  // where npm put d3-force
   std::string scratchDir;   // build-dir folder where the d3 script is run from
@@ -57,6 +58,8 @@ struct ChildRun {
 // standard input from /dev/null, standard output captured and standard error
 // to /dev/null or inherited.
 ChildRun runChild(const std::vector<std::string>& argv, bool quietStandardError);
+// The same with standard error to the file `standardError` (emptied first).
+ChildRun runChild(const std::vector<std::string>& argv, const std::string& standardError);
 
 // The value after "key=" in text (up to white space), or empty.
 std::string valueAfter(const std::string& text, const std::string& key);

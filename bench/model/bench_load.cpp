@@ -1,133 +1,140 @@
-// Load of the large data set file, ours beside the pandas peer, in one run.
+// The data set load as a user meets it: a whole, fresh process, beside the
+// pandas peer on the same file, in one run.
 //
-//   BM_SetPath            setPath in this process, standard error to /dev/null
-//                         around the call; a fresh model each time (its making
-//                         and its destruction are not timed)
-//   BM_SetPath_DumpToFile the same with standard error to a file, so that the
-//                         dump of every edge is written (the loader may leave
-//                         it out when standard error is the null device)
-//   BM_LoadOnceProcess    our load_once program as a whole process: start,
-//                         load, tear-down; its peak memory
-//   BM_PandasProcess      /usr/bin/python3 pandas_load.py FILE as a whole
-//                         process; its peak memory
-//   BM_PandasImportOnly   /usr/bin/python3 -c "import pandas": how much of the
-//                         peer's time is the interpreter and pandas starting
+//   BM_LoadVsPandas    each iteration runs three whole processes one after
+//                      another: our load_once with standard error on
+//                      /dev/null (the model then leaves the dump out), the
+//                      same with standard error to a file (the dump of
+//                      every edge really written), and
+//                      /usr/bin/python3 pandas_load.py FILE. Its time is
+//                      ours to /dev/null; the counters give all three and
+//                      the ratios, so every ratio comes from runs made side
+//                      by side. It fails when the two sides count different
+//                      records or names.
+//   BM_PeakMemory      load_once on the 1 GiB file (--big_dataset=): its
+//                      peak resident memory against the file's size.
 //
-// The two whole-process figures are the fair comparison; the in-process one
-// shows what the load itself costs. Every benchmark runs one load per
-// iteration; the driver asks for repetitions and reads the medians.
+// Child processes start through the run_child launcher (see run_child.cpp);
+// their wall time and peak memory are the launcher's figures. `cores`
+// states the machine's core count: the load itself runs on one.
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "BenchSupport.h"
-#include "model/DynamicNetwork.h"
 
 namespace {
 
-bool haveDataset(benchmark::State& state) {
-  if (bench::fileExists(bench::paths().dataset)) return true;
-  state.SkipWithError(("no data set file " + bench::paths().dataset +
-                       " (run gen_dataset.py, or pass --dataset=)")
-                          .c_str());
+bool needFile(benchmark::State& state, const std::string& path, const char* how) {
+  if (bench::fileExists(path)) return true;
+  state.SkipWithError(("no file " + path + " (" + how + ")").c_str());
   return false;
 }
 
-// `toFile`: standard error to a temporary file instead of /dev/null, so the
-// dump of every edge is really written (as to a terminal or a log).
-void runSetPath(benchmark::State& state, bool toFile) {
-  if (!haveDataset(state)) return;
-  const std::string& path = bench::paths().dataset;
-  int32_t edges = 0, nodes = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::unique_ptr<DynamicNetwork> network;
-    {
-      bench::QuietStandardError quiet;  // "Init network!" and "Init regions!"
-      network = std::make_unique<DynamicNetwork>();
-    }
-    state.ResumeTiming();
-    {
-      bench::QuietStandardError quiet(toFile);
-      network->setPath(path);
-    }
-    state.PauseTiming();
-    edges = network->edgeCount();
-    nodes = network->nodeCount();
-    network.reset();
-    state.ResumeTiming();
-  }
-  state.counters["edges"] = edges;
-  state.counters["nodes"] = nodes;
-  state.counters["records_per_s"] =
-      benchmark::Counter(static_cast<double>(edges), benchmark::Counter::kIsIterationInvariantRate);
-}
+struct Side {
+  double seconds = 0.0;
+  double peakMiB = 0.0;
+  std::string records, names;
+};
 
-void BM_SetPath(benchmark::State& state) { runSetPath(state, false); }
-void BM_SetPath_DumpToFile(benchmark::State& state) { runSetPath(state, true); }
-
-// Runs a child once per iteration, timing it by its own wall time.
-void runProcessBenchmark(benchmark::State& state, const std::vector<std::string>& argv,
-                         bool quietStandardError, bool parseOurLine) {
-  double peak = 0.0;
-  bench::ChildRun last;
-  for (auto _ : state) {
-    last = bench::runChild(argv, quietStandardError);
-    if (!last.started || last.exitStatus != 0) {
-      state.SkipWithError(("failed to run " + argv[0] + " (exit " +
-                           std::to_string(last.exitStatus) + ")")
-                              .c_str());
-      return;
-    }
-    state.SetIterationTime(last.wallSeconds);
-    if (last.maxRssMiB > peak) peak = last.maxRssMiB;
+// One whole process; false (and the benchmark skipped) when it failed.
+bool runSide(benchmark::State& state, const std::vector<std::string>& argv,
+             const std::string& standardError, bool ours, Side& side) {
+  const bench::ChildRun run = bench::runChild(argv, standardError);
+  if (!run.started || run.exitStatus != 0) {
+    state.SkipWithError(
+        ("failed to run " + argv[0] + " (exit " + std::to_string(run.exitStatus) + ")").c_str());
+    return false;
   }
-  state.counters["peak_MiB"] = peak;
-  if (parseOurLine) {
-    std::string inner = bench::valueAfter(last.output, "setPath_s");
-    std::string edges = bench::valueAfter(last.output, "edges");
-    std::string nodes = bench::valueAfter(last.output, "nodes");
-    if (!inner.empty()) state.counters["setPath_ms"] = std::stod(inner) * 1000.0;
-    if (!edges.empty()) state.counters["edges"] = std::stod(edges);
-    if (!nodes.empty()) state.counters["nodes"] = std::stod(nodes);
-  } else {
-    // pandas_load.py prints "<records taken> <distinct names>".
-    size_t space = last.output.find(' ');
-    if (space != std::string::npos) {
-      state.counters["edges"] = std::stod(last.output.substr(0, space));
-      state.counters["nodes"] = std::stod(last.output.substr(space + 1));
+  side.seconds = run.wallSeconds;
+  side.peakMiB = run.maxRssMiB;
+  if (ours) {
+    side.records = bench::valueAfter(run.output, "edges");
+    side.names = bench::valueAfter(run.output, "names");
+  } else {  // pandas_load.py prints "<records taken> <distinct names>"
+    const size_t space = run.output.find(' ');
+    side.records = run.output.substr(0, space);
+    side.names = space == std::string::npos ? "" : run.output.substr(space + 1);
+    while (!side.names.empty() && (side.names.back() == '\n' || side.names.back() == '\r')) {
+      side.names.pop_back();
     }
   }
+  return true;
 }
 
-void BM_LoadOnceProcess(benchmark::State& state) {
-  if (!haveDataset(state)) return;
-  runProcessBenchmark(state, {bench::paths().loadOnce, bench::paths().dataset}, true, true);
+double fileMiB(const std::string& path) {
+  struct stat info{};
+  return stat(path.c_str(), &info) == 0 ? static_cast<double>(info.st_size) / (1024.0 * 1024.0)
+                                        : 0.0;
 }
 
-void BM_PandasProcess(benchmark::State& state) {
-  if (!haveDataset(state)) return;
-  std::string script = bench::paths().peersDir + "/pandas_load.py";
-  if (!bench::fileExists(script)) {
-    state.SkipWithError(("no peer script " + script + " (pass --peers_dir=)").c_str());
+void BM_LoadVsPandas(benchmark::State& state) {
+  const bench::Paths& p = bench::paths();
+  if (!needFile(state, p.dataset, "run gen_dataset.py, or pass --dataset=")) return;
+  const std::string script = p.peersDir + "/pandas_load.py";
+  if (!needFile(state, script, "pass --peers_dir=")) return;
+  char dumpName[] = "/tmp/dynnet-bench-dump-XXXXXX";
+  const int dumpFd = mkstemp(dumpName);
+  if (dumpFd < 0) {
+    state.SkipWithError("cannot make a file for the dump");
     return;
   }
-  runProcessBenchmark(state, {bench::paths().python, script, bench::paths().dataset}, false,
-                      false);
+  Side null, file, pandas;
+  for (auto _ : state) {
+    if (!runSide(state, {p.loadOnce, p.dataset}, "/dev/null", true, null) ||
+        !runSide(state, {p.loadOnce, p.dataset}, dumpName, true, file) ||
+        !runSide(state, {p.python, script, p.dataset}, "/dev/null", false, pandas)) {
+      break;
+    }
+    state.SetIterationTime(null.seconds);
+  }
+  unlink(dumpName);
+  if (null.records != pandas.records || null.names != pandas.names) {
+    state.SkipWithError(("records/names differ: ours " + null.records + "/" + null.names +
+                         ", pandas " + pandas.records + "/" + pandas.names)
+                            .c_str());
+    return;
+  }
+  state.counters["ours_null_ms"] = null.seconds * 1e3;
+  state.counters["ours_file_ms"] = file.seconds * 1e3;
+  state.counters["pandas_ms"] = pandas.seconds * 1e3;
+  state.counters["null_vs_pandas"] = null.seconds / pandas.seconds;
+  state.counters["file_vs_pandas"] = file.seconds / pandas.seconds;
+  state.counters["ours_peak_MiB"] = null.peakMiB;
+  state.counters["pandas_peak_MiB"] = pandas.peakMiB;
+  state.counters["records"] = std::stod(null.records.empty() ? "0" : null.records);
+  state.counters["cores"] = std::thread::hardware_concurrency();
 }
 
-void BM_PandasImportOnly(benchmark::State& state) {
-  runProcessBenchmark(state, {bench::paths().python, "-c", "import pandas"}, false, false);
+void BM_PeakMemory(benchmark::State& state) {
+  const bench::Paths& p = bench::paths();
+  if (!needFile(state, p.bigDataset, "gen_dataset.py --records 26200000, or --big_dataset=")) {
+    return;
+  }
+  Side big;
+  for (auto _ : state) {
+    if (!runSide(state, {p.loadOnce, p.bigDataset}, "/dev/null", true, big)) return;
+    state.SetIterationTime(big.seconds);
+  }
+  const double size = fileMiB(p.bigDataset);
+  state.counters["peak_MiB"] = big.peakMiB;
+  state.counters["file_MiB"] = size;
+  state.counters["peak_vs_file"] = size > 0 ? big.peakMiB / size : 0.0;
+  state.counters["records"] = std::stod(big.records.empty() ? "0" : big.records);
+  state.counters["cores"] = std::thread::hardware_concurrency();
 }
 
 }  // namespace
 
-BENCHMARK(BM_SetPath)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_SetPath_DumpToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_LoadOnceProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_PandasProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_PandasImportOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_LoadVsPandas)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) { return bench::runBenchmarks(argc, argv); }

@@ -89,16 +89,19 @@ def main():
         rows.append((what, fmt(ours) + ' ms', fmt(peer) + (' ms' if peer is not None else ''),
                      fmt(ratio, 3), note or '(info)', '', spread(name)))
 
-    ratio_row('load, in-process setPath vs pandas process', 'BM_SetPath', 'BM_PandasProcess', 0.25)
-    ratio_row('load, load_once process vs pandas process', 'BM_LoadOnceProcess',
-              'BM_PandasProcess', 0.25)
-    info_row('  setPath with the dump written to a file', 'BM_SetPath_DumpToFile', 'BM_PandasProcess')
-    info_row('  pandas: python3 -c "import pandas" alone', 'BM_PandasImportOnly')
-    peak = counter('BM_LoadOnceProcess', 'peak_MiB', max)
-    peak_peer = counter('BM_PandasProcess', 'peak_MiB', max)
-    rows.append(('load, peak memory (max over runs)', fmt(peak) + ' MiB', fmt(peak_peer) + ' MiB',
-                 '-', '<= 160 MiB',
-                 '-' if peak is None else ('met' if peak <= 160 else 'NOT met'), ''))
+    # The load's ratios are counters of the one benchmark that runs both
+    # sides in every iteration.
+    def counter_row(what, name, key, target, unit=''):
+        v = counter(name, key)
+        verdict = '-' if v is None else ('met' if v <= target else 'NOT met')
+        rows.append((what, fmt(v, 3) + unit, '', '', '<= %.2f' % target, verdict, spread(name)))
+
+    counter_row('load 1.2M, fresh process, dump left out, vs pandas', 'BM_LoadVsPandas',
+                'null_vs_pandas', 0.12, ' x')
+    counter_row('load 1.2M, fresh process, dump to a file, vs pandas', 'BM_LoadVsPandas',
+                'file_vs_pandas', 0.30, ' x')
+    counter_row('load 1 GiB, peak memory vs file size', 'BM_PeakMemory', 'peak_vs_file', 0.60,
+                ' x')
     ratio_row('layout step vs one d3 tick (peer graph)', 'BM_AdvanceNodePositions', 'BM_D3Tick',
               0.15)
     info_row('  step, repulsion never due', 'BM_AdvanceNodePositions_NoRepel', 'BM_D3Tick')
@@ -134,18 +137,17 @@ def main():
     share = counter('BM_AdvanceNodePositions', 'repel_share')
     if share is not None:
         checks.append('repulsion share of default steps %.4f (1/21 = %.4f)' % (share, 1 / 21))
-    e_ours = counter('BM_LoadOnceProcess', 'edges')
-    e_peer = counter('BM_PandasProcess', 'edges')
-    n_ours = counter('BM_LoadOnceProcess', 'nodes')
-    n_peer = counter('BM_PandasProcess', 'nodes')
-    if e_ours is not None and e_peer is not None:
-        same = (e_ours == e_peer and n_ours == n_peer)
-        checks.append('records/names ours %s/%s, pandas %s/%s%s' % (
-            fmt(e_ours, 9), fmt(n_ours, 9), fmt(e_peer, 9), fmt(n_peer, 9),
-            '' if same else '  <-- DIFFER'))
-    inner = counter('BM_LoadOnceProcess', 'setPath_ms')
-    if inner is not None:
-        checks.append('setPath inside the load_once process: %s ms (median)' % fmt(inner))
+    for key in ('ours_null_ms', 'ours_file_ms', 'pandas_ms', 'ours_peak_MiB', 'pandas_peak_MiB'):
+        v = counter('BM_LoadVsPandas', key)
+        if v is not None:
+            checks.append('load 1.2M %s: %s (median)' % (key, fmt(v)))
+    big = counter('BM_PeakMemory', 'peak_MiB', max)
+    if big is not None:
+        checks.append('load 1 GiB: peak %s MiB of a %s MiB file' % (
+            fmt(big), fmt(counter('BM_PeakMemory', 'file_MiB'))))
+    cores = counter('BM_LoadVsPandas', 'cores')
+    if cores is not None:
+        checks.append('cores: %d (the load runs on one)' % cores)
     for ctx, label in ((load_ctx, 'load'), (layout_ctx, 'layout')):
         if ctx:
             la = ctx.get('load_avg')

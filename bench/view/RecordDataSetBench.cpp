@@ -116,6 +116,7 @@ void RecordFrames(benchmark::State& state) {
   TickCounter counter;
   AnimationClock clock(scheduler, counter);
   clock.setModel(&model);
+  RecordingClock recordingClock(clock, scheduler);
   const NetworkPaintSettings paint;
   OffscreenContext context(kWidth, kHeight);
   if (!context.isValid()) {
@@ -143,18 +144,10 @@ void RecordFrames(benchmark::State& state) {
   const int ticksPerFrame = clock.modelFrameSkip() + 2;
   std::vector<uint8_t> rgb;
   double ticks = 0, draw = 0, readBack = 0, clockText_ = 0, handOver = 0;
-  bool playing = false;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     auto at = std::chrono::steady_clock::now();
-    for (int tick = 0; tick < ticksPerFrame; ++tick) {
-      if (!playing) {
-        clock.play();
-        playing = true;
-      } else {
-        scheduler.runPendingTick();
-      }
-    }
+    recordingClock.tick(ticksPerFrame, [] { return false; });
     ticks += millisecondsSince(at);
     at = std::chrono::steady_clock::now();
     context.makeCurrent();

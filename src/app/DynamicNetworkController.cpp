@@ -4,8 +4,9 @@
 #include <QLineEdit>
 #include <utility>
 
-#include "app/BusyCursor.h"
+#include "app/BackgroundLoad.h"
 #include "app/TextFieldValues.h"
+#include "app/ViewCommands.h"
 #include "model/DynamicNetwork.h"
 #include "view/DynamicNetworkOpenGLView.h"
 
@@ -17,9 +18,15 @@ using View = DynamicNetworkOpenGLView;
 
 DynamicNetworkController::DynamicNetworkController(DynamicNetworkOpenGLView* view,
                                                    std::vector<PanelField> fields, QObject* parent)
-    : QObject(parent), fields_(std::move(fields)), view_(view) {}
+    : QObject(parent), fields_(std::move(fields)), view_(view) {
+  // Often enough for a progress bar that moves smoothly; a load that has
+  // ended waits at most this long to be installed.
+  loadPoll_.setInterval(15);
+  connect(&loadPoll_, &QTimer::timeout, this, [this] { pollLoad(); });
+}
 
 DynamicNetworkController::~DynamicNetworkController() {
+  load_.reset();  // a load in progress is cancelled and never installed
   // The view may outlive the controller by a moment while the window is
   // taken down; it must not draw a model that is gone.
   if (view_ != nullptr && view_->model() == model_.get()) view_->setModel(nullptr);
@@ -59,13 +66,98 @@ void DynamicNetworkController::setDataSet(QObject* sender) {
   const std::string path = stringValue(field);
   // The path in force is not read again; while there is none, every text
   // (the empty one too) differs from it.
-  if (model_->path() && *model_->path() == path) return;
-  {
-    const BusyCursor busy;
-    model_->setPath(path);
+  // The path being read already is not read again either.
+  if (load_ && load_->path() == path) return;
+  if (model_->path() && *model_->path() == path) {
+    // Back to the path in force while another loads: that load is given
+    // up, so that the field and the model agree again.
+    cancelLoad();
+    return;
   }
-  setAllFields();
-  if (view_ != nullptr) view_->update();
+  startLoad(path);
+}
+
+QString DynamicNetworkController::loadingPath() const {
+  return load_ ? QString::fromStdString(load_->path()) : QString();
+}
+
+void DynamicNetworkController::startLoad(const std::string& path) {
+  if (load_) {
+    // Another file opened while one loads: the first is given up.
+    const QString previous = loadingPath();
+    load_.reset();
+    emit loadCancelled(previous);
+  }
+  loadClock_.start();
+  load_ = std::make_unique<BackgroundLoad>(path, model_->readLimit());
+  loadPoll_.start();
+  emit loadStarted(QString::fromStdString(path));
+}
+
+void DynamicNetworkController::cancelLoad() {
+  if (!load_) return;
+  const QString path = loadingPath();
+  load_.reset();
+  loadPoll_.stop();
+  showDataSetPath();
+  emit loadCancelled(path);
+}
+
+void DynamicNetworkController::pollLoad() {
+  if (!load_) {
+    loadPoll_.stop();
+    return;
+  }
+  if (!load_->finished()) {
+    emit loadProgress(load_->bytesRead(), load_->bytesTotal(), load_->recordsTaken());
+    return;
+  }
+  loadPoll_.stop();
+  const std::string path = load_->path();
+  LoadedDataSet loaded = load_->take();
+  load_.reset();
+
+  LoadReport report;
+  report.path = QString::fromStdString(path);
+  if (!loaded.readError.empty()) {
+    report.outcome = LoadReport::Outcome::CannotOpen;
+  } else if (!loaded.records.error.empty()) {
+    report.outcome = LoadReport::Outcome::CannotRead;
+  }
+  report.recordsTaken = loaded.records.edges.size();
+  report.linesNotTaken = loaded.records.linesNotTaken;
+
+  // The one step that changes the model, as setPath would have made it.
+  model_->installLoaded(path, std::move(loaded));
+  if (!model_->loadError().empty()) {
+    if (report.outcome == LoadReport::Outcome::Read) report.outcome = LoadReport::Outcome::CannotRead;
+    report.reason = QString::fromStdString(model_->loadError());
+  }
+  report.names = model_->uniqueNames().size();
+  // The panel as setAllFields shows it, but for a text field being edited
+  // right now: the load ended while the user typed, and the typing stays.
+  for (const PanelField& field : fields_) {
+    if (field.show == nullptr) continue;
+    const auto* text = qobject_cast<const QLineEdit*>(field.widget);
+    if (text != nullptr && text->hasFocus() && text->isModified()) continue;
+    field.show(field.widget, *this);
+  }
+  if (view_ != nullptr) {
+    // The selection named a node of the data set just replaced.
+    if (report.outcome != LoadReport::Outcome::CannotOpen) view_commands::clearSelection(*view_);
+    view_->update();
+  }
+  report.seconds = static_cast<double>(loadClock_.nsecsElapsed()) / 1e9;
+  emit loadEnded(report);
+}
+
+void DynamicNetworkController::showDataSetPath() {
+  for (const PanelField& field : fields_) {
+    if (field.action == static_cast<PanelField::Action>(&DynamicNetworkController::setDataSet) &&
+        field.show != nullptr) {
+      field.show(field.widget, *this);
+    }
+  }
 }
 
 void DynamicNetworkController::setDrawingBounds(QObject* sender) {
@@ -107,11 +199,14 @@ void DynamicNetworkController::setSpringConstant(QObject* sender) {
 void DynamicNetworkController::setAnimationEnabled(QObject* sender) {
   auto* box = qobject_cast<QCheckBox*>(sender);
   if (box == nullptr) return;
-  if (!model_ || !model_->path() || model_->path()->empty()) {
-    // Refused: no data set to play. Turning the box off from inside its own
-    // change signal sends this action once more, which refuses again and
-    // changes nothing further.
+  if (!model_ || !model_->path() || model_->path()->empty() || !model_->loadError().empty()) {
+    // Refused: no data set to play, or the path in force could not be
+    // read. Turning the box off from inside its own change signal sends
+    // this action once more, which refuses again and changes nothing
+    // further. A clock still running (a data set that played on when an
+    // unreadable path was entered) stops with the box.
     box->setCheckState(Qt::Unchecked);
+    if (view_ != nullptr) view_->stop();
     return;
   }
   if (view_ == nullptr) return;

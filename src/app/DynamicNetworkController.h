@@ -1,15 +1,37 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <vector>
 
 #include "app/PanelField.h"
 
+class BackgroundLoad;
 class DynamicNetwork;
 class DynamicNetworkOpenGLView;
+
+// What one load that reached the model came to.
+struct LoadReport {
+  enum class Outcome {
+    Read,        // the file was read and its data set installed
+    CannotOpen,  // the file could not be read (reason says why)
+    CannotRead,  // it was read but gave no data set (reason says why)
+  };
+  QString path;
+  Outcome outcome = Outcome::Read;
+  QString reason;
+  uint64_t recordsTaken = 0;
+  uint64_t names = 0;
+  uint64_t linesNotTaken = 0;
+  double seconds = 0.0;  // from the path entered to the data set installed
+};
 
 // The control panel's controller. It creates the one model, hands it to the
 // view, shows every setting in the panel, and turns each edit in the panel
@@ -36,6 +58,16 @@ class DynamicNetworkController : public QObject {
   // Copies the current values of the view and the model into the panel.
   void setAllFields();
 
+  // A data set is read and parsed on a thread of its own (app/BackgroundLoad.h)
+  // and installed in the model in one step once complete; until then the
+  // model, the view and the panel go on with the data set they have.
+  bool loading() const { return load_ != nullptr; }
+  // The path being read while loading() holds.
+  QString loadingPath() const;
+  // Stops the load in progress, if any: the model stays exactly as it was
+  // and the data set field shows the path in force again.
+  void cancelLoad();
+
   DynamicNetwork* model() const { return model_.get(); }
   DynamicNetworkOpenGLView* view() const { return view_; }
   const std::vector<PanelField>& fields() const { return fields_; }
@@ -59,6 +91,18 @@ class DynamicNetworkController : public QObject {
   template <typename Rule, auto setter, auto getter>
   void setValue(QObject* sender);
 
+ signals:
+  // A load has begun reading `path`.
+  void loadStarted(const QString& path);
+  // Progress of the load in progress: bytes read of the file's size (0
+  // while unknown) and records taken so far.
+  void loadProgress(quint64 bytesRead, quint64 bytesTotal, quint64 recordsTaken);
+  // A load reached the model (whether or not it could read its file); the
+  // panel is refreshed by then.
+  void loadEnded(const LoadReport& report);
+  // A load was given up before it reached the model.
+  void loadCancelled(const QString& path);
+
  public slots:
   void resetPositions(QObject* sender);
   void setAnimationRate(QObject* sender);
@@ -75,7 +119,14 @@ class DynamicNetworkController : public QObject {
   void setAnimationEnabled(QObject* sender);
 
  private:
+  void startLoad(const std::string& path);
+  void pollLoad();
+  void showDataSetPath();
+
   std::vector<PanelField> fields_;
+  std::unique_ptr<BackgroundLoad> load_;
+  QTimer loadPoll_;
+  QElapsedTimer loadClock_;
   std::unique_ptr<DynamicNetwork> model_;
   DynamicNetworkOpenGLView* view_;
 };

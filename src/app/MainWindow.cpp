@@ -1,19 +1,86 @@
 #include "app/MainWindow.h"
 
-#include "app/DynamicNetworkController.h"
-#include "app/PanelFields.h"
-#include "ui_MainWindow.h"
-
+#include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QUrl>
+#include <QWindowStateChangeEvent>
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+
+#include "app/DynamicNetworkController.h"
+#include "app/NodeFinder.h"
+#include "app/PanelFields.h"
+#include "app/Timeline.h"
+#include "app/TimelineStrip.h"
+#include "app/ViewCommands.h"
+#include "model/DynamicNetwork.h"
+#include "model/TimeWindow.h"
+#include "platform/RectText.h"
+#include "ui_MainWindow.h"
+#include "view/DynamicNetworkOpenGLView.h"
+
+namespace {
+
+constexpr float kZoomStep = 1.25f;
+
+QString megabytes(quint64 bytes) {
+  return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1);
+}
+
+}  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()) {
   ui_->setupUi(this);
 
   controller_ = std::make_unique<DynamicNetworkController>(ui_->view, panelFields(*ui_));
+  finder_ = new NodeFinder(
+      ui_->findNode,
+      [this]() -> const std::map<int32_t, std::string>* {
+        return controller_->model() != nullptr ? &controller_->model()->uniqueNames() : nullptr;
+      },
+      this);
 
   alignPanelLabels();
+  buildMenus();
+  buildStatusBar();
+  buildTimeKeys();
+  connectLoads();
   controller_->connectFields();
   controller_->awakeFromNib();
+
+  view_commands::onFrameDrawn(*ui_->view, this, [this] { updateReadout(); });
+  boundsSignalled_ = view_commands::onDrawingBoundsChanged(*ui_->view, this, [this] { showDrawingBounds(); });
+  connect(ui_->timeline, &TimelineStrip::seekRequested, this, [this](double time) { seekTo(time); });
+  connect(finder_, &NodeFinder::nodeChosen, this, [this](int32_t id) {
+    view_commands::selectNode(*ui_->view, id);
+    const auto& names = controller_->model()->uniqueNames();
+    const auto name = names.find(id);
+    statusLine_->setText(QStringLiteral("Selected %1")
+                             .arg(name == names.end() ? QString::number(id)
+                                                      : QString::fromUtf8(name->second.c_str())));
+  });
+  connect(finder_, &NodeFinder::notFound, this,
+          [this](const QString& text) { statusLine_->setText(QStringLiteral("No node is named %1").arg(text)); });
+
+  setAcceptDrops(true);
+  updateReadout();
 
   // First use: typing a path and pressing Return opens it.
   ui_->dataSet->setFocus(Qt::OtherFocusReason);
@@ -22,6 +89,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
 MainWindow::~MainWindow() = default;
 
 DynamicNetworkOpenGLView* MainWindow::view() const { return ui_->view; }
+TimelineStrip* MainWindow::timeline() const { return ui_->timeline; }
+QLabel* MainWindow::timeReadout() const { return ui_->timeReadout; }
 
 void MainWindow::alignPanelLabels() {
   // Each group of the panel lays out its own labels; giving them all the
@@ -32,9 +101,396 @@ void MainWindow::alignPanelLabels() {
   for (QLabel* label : labels) label->setMinimumWidth(widest);
 }
 
+void MainWindow::buildMenus() {
+  // Every action is also the window's own, so that its shortcut works while
+  // the menu bar is hidden (full screen).
+  const auto add = [this](QMenu* menu, const QString& text, const char* name, const QKeySequence& keys,
+                          auto&& slot) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!keys.isEmpty()) action->setShortcut(keys);
+    connect(action, &QAction::triggered, this, slot);
+    addAction(action);
+    return action;
+  };
+
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  add(file, QStringLiteral("&Open…"), "openAction", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { openWithDialog(); });
+  add(file, QStringLiteral("&Export picture…"), "exportPictureAction", QKeySequence(Qt::CTRL | Qt::Key_E),
+      [this] { exportWithDialog(); });
+  file->addSeparator();
+  add(file, QStringLiteral("&Quit"), "quitAction", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+
+  QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+  fullScreenAction_ = add(view, QStringLiteral("&Full screen"), "fullScreenAction", QKeySequence(Qt::Key_F11),
+                          [this](bool on) { setFullScreenMode(on); });
+  fullScreenAction_->setCheckable(true);
+  showPanelAction_ = add(view, QStringLiteral("Show &panel"), "showPanelAction", QKeySequence(),
+                         [this](bool on) { ui_->panel->setVisible(on); });
+  showPanelAction_->setCheckable(true);
+  showPanelAction_->setChecked(true);
+  view->addSeparator();
+  add(view, QStringLiteral("F&it"), "fitAction", QKeySequence(Qt::CTRL | Qt::Key_0), [this] {
+    view_commands::fitToNodes(*ui_->view);
+    if (!boundsSignalled_) showDrawingBounds();
+  });
+  add(view, QStringLiteral("Zoom &in"), "zoomInAction", QKeySequence(QKeySequence::ZoomIn), [this] {
+    view_commands::zoomBy(*ui_->view, kZoomStep);
+    if (!boundsSignalled_) showDrawingBounds();
+  });
+  add(view, QStringLiteral("Zoom &out"), "zoomOutAction", QKeySequence(QKeySequence::ZoomOut), [this] {
+    view_commands::zoomBy(*ui_->view, 1.0f / kZoomStep);
+    if (!boundsSignalled_) showDrawingBounds();
+  });
+  view->addSeparator();
+  timelineAction_ = add(view, QStringLiteral("&Timeline"), "timelineAction", QKeySequence(),
+                        [this](bool on) { ui_->timeline->setVisible(on); });
+  timelineAction_->setCheckable(true);
+  timelineAction_->setChecked(true);
+  add(view, QStringLiteral("Find &node"), "findAction", QKeySequence(QKeySequence::Find), [this] {
+    ui_->findNode->setFocus(Qt::ShortcutFocusReason);
+    ui_->findNode->selectAll();
+  });
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  add(help, QStringLiteral("&Keyboard shortcuts"), "shortcutsAction", QKeySequence(Qt::Key_F1),
+      [this] { showShortcuts(); });
+  add(help, QStringLiteral("&About dynnet"), "aboutAction", QKeySequence(), [this] { showAbout(); });
+
+  // Esc leaves full screen; elsewhere it is left to the focused widget.
+  auto* leave = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  leave->setObjectName(QStringLiteral("leaveFullScreen"));
+  leave->setEnabled(false);
+  connect(leave, &QShortcut::activated, this, [this] { setFullScreenMode(false); });
+}
+
+void MainWindow::buildStatusBar() {
+  statusLine_ = new QLabel(this);
+  statusLine_->setObjectName(QStringLiteral("statusLine"));
+  statusLine_->setTextFormat(Qt::PlainText);
+  statusLine_->setText(QStringLiteral("Open a data set: type its path, use File ▸ Open… or drop a file here"));
+  loadProgress_ = new QProgressBar(this);
+  loadProgress_->setObjectName(QStringLiteral("loadProgress"));
+  loadProgress_->setMaximumWidth(320);
+  loadProgress_->setTextVisible(true);
+  loadProgress_->hide();
+  cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+  cancelButton_->setObjectName(QStringLiteral("cancelLoad"));
+  cancelButton_->setToolTip(QStringLiteral("Stop reading this data set; the one shown stays"));
+  cancelButton_->setFocusPolicy(Qt::NoFocus);
+  cancelButton_->hide();
+  statusBar()->addWidget(statusLine_, 1);
+  statusBar()->addPermanentWidget(loadProgress_);
+  statusBar()->addPermanentWidget(cancelButton_);
+  connect(cancelButton_, &QPushButton::clicked, controller_.get(), &DynamicNetworkController::cancelLoad);
+}
+
+void MainWindow::buildTimeKeys() {
+  // Clicking the view or the timeline gives it the keyboard, for these keys
+  // (the view's own keys too); the text fields keep theirs.
+  if (ui_->view->focusPolicy() == Qt::NoFocus) ui_->view->setFocusPolicy(Qt::ClickFocus);
+  const struct {
+    Qt::Key key;
+    void (MainWindow::*seek)();
+  } keys[] = {
+      {Qt::Key_Left, &MainWindow::seekPreviousTimeStamp},
+      {Qt::Key_Right, &MainWindow::seekNextTimeStamp},
+      {Qt::Key_Home, &MainWindow::seekFirstTimeStamp},
+      {Qt::Key_End, &MainWindow::seekLastTimeStamp},
+  };
+  for (QWidget* widget : {static_cast<QWidget*>(ui_->view), static_cast<QWidget*>(ui_->timeline)}) {
+    for (const auto& key : keys) {
+      auto* shortcut = new QShortcut(QKeySequence(key.key), widget);
+      shortcut->setContext(Qt::WidgetShortcut);
+      connect(shortcut, &QShortcut::activated, this, key.seek);
+    }
+  }
+}
+
+void MainWindow::connectLoads() {
+  DynamicNetworkController* controller = controller_.get();
+  connect(controller, &DynamicNetworkController::loadStarted, this, [this](const QString& path) {
+    statusLine_->setText(QStringLiteral("Reading %1…").arg(path));
+    loadProgress_->setRange(0, 0);
+    loadProgress_->setFormat(QString());
+    loadProgress_->show();
+    cancelButton_->show();
+    refreshDataSetMark();
+  });
+  connect(controller, &DynamicNetworkController::loadProgress, this,
+          [this](quint64 bytesRead, quint64 bytesTotal, quint64 records) {
+            if (bytesTotal > 0) {
+              loadProgress_->setRange(0, 1000);
+              loadProgress_->setValue(static_cast<int>(std::min<quint64>(bytesRead * 1000 / bytesTotal, 1000)));
+              loadProgress_->setFormat(QStringLiteral("%1 of %2 MiB, %3 records")
+                                           .arg(megabytes(bytesRead), megabytes(bytesTotal))
+                                           .arg(records));
+            } else {
+              loadProgress_->setRange(0, 0);
+            }
+          });
+  const auto idle = [this] {
+    loadProgress_->hide();
+    cancelButton_->hide();
+  };
+  connect(controller, &DynamicNetworkController::loadCancelled, this, [this, idle](const QString& path) {
+    if (controller_->loading()) return;  // another file is being read instead
+    idle();
+    statusLine_->setText(QStringLiteral("Stopped reading %1; the data set shown stays").arg(path));
+    refreshDataSetMark();
+  });
+  connect(controller, &DynamicNetworkController::loadEnded, this, [this, idle](const LoadReport& report) {
+    idle();
+    showLoadEnded(report);
+  });
+}
+
+void MainWindow::showLoadEnded(const LoadReport& report) {
+  switch (report.outcome) {
+    case LoadReport::Outcome::Read:
+      // The model does not count lines that were passed over for every
+      // form; where it does not, the count is 0 and left out.
+      statusLine_->setText(
+          QStringLiteral("Read %1 record%2, %3 name%4%5 in %6 s")
+              .arg(report.recordsTaken)
+              .arg(report.recordsTaken == 1 ? QString() : QStringLiteral("s"))
+              .arg(report.names)
+              .arg(report.names == 1 ? QString() : QStringLiteral("s"))
+              .arg(report.linesNotTaken == 0
+                       ? QString()
+                       : QStringLiteral(", %1 line%2 not taken")
+                             .arg(report.linesNotTaken)
+                             .arg(report.linesNotTaken == 1 ? QString() : QStringLiteral("s")))
+              .arg(QString::number(report.seconds, 'f', report.seconds < 10.0 ? 2 : 1)));
+      break;
+    case LoadReport::Outcome::CannotOpen:
+      statusLine_->setText(QStringLiteral("Cannot open %1: %2").arg(report.path, report.reason));
+      break;
+    case LoadReport::Outcome::CannotRead:
+      statusLine_->setText(QStringLiteral("Cannot read %1: %2").arg(report.path, report.reason));
+      break;
+  }
+  refreshDataSetMark();
+  finder_->namesChanged();
+  countTimeline();
+  readoutValid_ = false;
+  updateReadout();
+}
+
+void MainWindow::refreshDataSetMark() {
+  // Marked while the path in force is one that could not be read, and not
+  // while another is being read in its place.
+  const DynamicNetwork* model = controller_->model();
+  const bool failed = model != nullptr && !controller_->loading() && !model->loadError().empty();
+  if (ui_->dataSet->property("loadFailed").toBool() == failed) return;
+  ui_->dataSet->setProperty("loadFailed", failed);
+  ui_->dataSet->setStyleSheet(failed ? QStringLiteral("QLineEdit { border: 2px solid #d02020;"
+                                                      " background: #ffe4e4; color: black; }")
+                                     : QString());
+}
+
+void MainWindow::countTimeline() {
+  const DynamicNetwork* model = controller_->model();
+  if (model == nullptr || model->data().empty()) {
+    ui_->timeline->setBuckets(TimelineBuckets());
+    return;
+  }
+  // Once per load: one pass over the store, a bucket per pixel column the
+  // strip has now (it is stretched when it grows).
+  ui_->timeline->setBuckets(countRecords(model->data(), model->minTime(), model->maxTime(),
+                                         timelineBucketCount(ui_->timeline->width()),
+                                         [](const auto& entry) { return entry.first; }));
+  ui_->timeline->setCurrentTime(model->time());
+}
+
+void MainWindow::updateReadout() {
+  const DynamicNetwork* model = controller_->model();
+  if (model == nullptr || !model->path()) {
+    ui_->timeReadout->setText(QStringLiteral("No data set"));
+    return;
+  }
+  if (model->data().empty()) {
+    ui_->timeReadout->setText(QStringLiteral("No records"));
+    return;
+  }
+  const double time = model->time();
+  if (readoutValid_ && time == readoutTime_) return;
+  readoutTime_ = time;
+  readoutValid_ = true;
+  // The edges of the window at the current time, as the nodes' lists hold
+  // them.
+  const auto [first, last] = findEdgeDataFor(model->data(), time);
+  const auto active = static_cast<long long>(std::distance(first, last));
+  ui_->timeReadout->setText(QStringLiteral("%1   %2 active edge%3")
+                                .arg(QString::fromStdString(localDateTimeText(time)))
+                                .arg(active)
+                                .arg(active == 1 ? QString() : QStringLiteral("s")));
+  ui_->timeline->setCurrentTime(time);
+}
+
+void MainWindow::seekTo(double time) {
+  // As a tick hands a time to the model: wrapped into the data's range,
+  // layout steps when it lies later, none when earlier.
+  DynamicNetwork* model = controller_->model();
+  if (model == nullptr || model->data().empty()) return;
+  ui_->view->setTime(time);
+  ui_->view->update();
+  updateReadout();
+}
+
+void MainWindow::seekPreviousTimeStamp() {
+  const DynamicNetwork* model = controller_->model();
+  if (model == nullptr || model->data().empty()) return;
+  const double time = model->time();
+  // The latest time stamp before the current time, if any.
+  const auto before = timestampBefore(model->data(), std::nextafter(time, -std::numeric_limits<double>::infinity()));
+  if (before != model->data().end() && before->first < time) seekTo(before->first);
+}
+
+void MainWindow::seekNextTimeStamp() {
+  const DynamicNetwork* model = controller_->model();
+  if (model == nullptr || model->data().empty()) return;
+  const double next = model->nextTimeInterval();
+  if (next > model->time()) seekTo(next);  // at the last stamp, nothing is later
+}
+
+void MainWindow::seekFirstTimeStamp() {
+  const DynamicNetwork* model = controller_->model();
+  if (model != nullptr && !model->data().empty()) seekTo(model->minTime());
+}
+
+void MainWindow::seekLastTimeStamp() {
+  const DynamicNetwork* model = controller_->model();
+  if (model != nullptr && !model->data().empty()) seekTo(model->maxTime());
+}
+
+void MainWindow::showDrawingBounds() {
+  ui_->drawingBounds->setText(QString::fromStdString(stringFromRect(ui_->view->drawingBounds())));
+}
+
 void MainWindow::enterDataSet(const QString& path) {
   ui_->dataSet->setText(path);
   emit ui_->dataSet->editingFinished();
 }
 
 void MainWindow::switchAnimationOn() { ui_->animationEnabled->setCheckState(Qt::Checked); }
+
+void MainWindow::openFromCommandLine(const QString& path, bool play) {
+  enterDataSet(path);
+  if (!play) return;
+  if (!controller_->loading()) {
+    switchAnimationOn();
+    return;
+  }
+  // Once the load has reached the model; a load given up plays nothing.
+  auto ended = std::make_shared<QMetaObject::Connection>();
+  auto cancelled = std::make_shared<QMetaObject::Connection>();
+  *ended = connect(controller_.get(), &DynamicNetworkController::loadEnded, this, [this, ended, cancelled] {
+    disconnect(*ended);
+    disconnect(*cancelled);
+    switchAnimationOn();
+  });
+  *cancelled = connect(controller_.get(), &DynamicNetworkController::loadCancelled, this, [this, ended, cancelled] {
+    if (controller_->loading()) return;
+    disconnect(*ended);
+    disconnect(*cancelled);
+  });
+}
+
+bool MainWindow::savePicture(const QString& path) {
+  const QImage picture = ui_->view->grabFramebuffer();
+  const bool saved = !picture.isNull() && picture.save(path, "PNG");
+  statusLine_->setText(saved ? QStringLiteral("Saved the picture (%1×%2) to %3")
+                                   .arg(picture.width())
+                                   .arg(picture.height())
+                                   .arg(path)
+                             : QStringLiteral("Cannot save the picture to %1").arg(path));
+  return saved;
+}
+
+void MainWindow::openWithDialog() {
+  const QString start = ui_->dataSet->text().isEmpty() ? QString() : QFileInfo(ui_->dataSet->text()).absolutePath();
+  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open data set"), start,
+                                                    QStringLiteral("Data sets (*.tsv *.txt *.csv);;All files (*)"));
+  if (!path.isEmpty()) enterDataSet(path);
+}
+
+void MainWindow::exportWithDialog() {
+  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export picture"),
+                                              QStringLiteral("dynnet.png"), QStringLiteral("PNG pictures (*.png)"));
+  if (path.isEmpty()) return;
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
+  savePicture(path);
+}
+
+void MainWindow::showShortcuts() {
+  auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Keyboard shortcuts"),
+                              QStringLiteral("Ctrl+O\tOpen a data set\n"
+                                             "Ctrl+E\tExport the picture as PNG\n"
+                                             "Ctrl+Q\tQuit\n"
+                                             "F11\tFull screen (Esc leaves it)\n"
+                                             "Ctrl+0\tFit the nodes into the view\n"
+                                             "Ctrl++ / Ctrl+-\tZoom in / out\n"
+                                             "Ctrl+F\tFind a node by name\n"
+                                             "Left / Right\tPrevious / next time stamp (view or timeline)\n"
+                                             "Home / End\tFirst / last time stamp\n"
+                                             "Alt+D\tData set field\n"
+                                             "Alt+A\tAnimate on or off\n"
+                                             "Alt+R\tReset positions"),
+                              QMessageBox::Close, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
+}
+
+void MainWindow::showAbout() {
+  auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About dynnet"),
+                              QStringLiteral("dynnet %1\nAnimates a network whose edges change over time.")
+                                  .arg(QApplication::applicationVersion()),
+                              QMessageBox::Close, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
+}
+
+void MainWindow::setFullScreenMode(bool on) {
+  if (on == isFullScreen() && fullScreenAction_->isChecked() == on) return;
+  if (on) {
+    panelBeforeFullScreen_ = ui_->panel->isVisible();
+    ui_->panel->hide();
+    ui_->findNode->hide();
+    menuBar()->hide();
+    statusBar()->hide();
+    showFullScreen();
+  } else {
+    ui_->panel->setVisible(panelBeforeFullScreen_ && showPanelAction_->isChecked());
+    ui_->findNode->show();
+    menuBar()->show();
+    statusBar()->show();
+    showNormal();
+  }
+  fullScreenAction_->setChecked(on);
+  if (auto* leave = findChild<QShortcut*>(QStringLiteral("leaveFullScreen"))) leave->setEnabled(on);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // The window manager may take the window out of full screen itself.
+  if (event->type() == QEvent::WindowStateChange && fullScreenAction_ != nullptr &&
+      fullScreenAction_->isChecked() && !isFullScreen() &&
+      (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowFullScreen)) {
+    setFullScreenMode(false);
+  }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (!urls.isEmpty() && urls.first().isLocalFile()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+  event->acceptProposedAction();
+  enterDataSet(urls.first().toLocalFile());
+}

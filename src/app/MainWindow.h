@@ -1,24 +1,40 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
 #include <memory>
 
 class DynamicNetworkController;
 class DynamicNetworkOpenGLView;
+class NodeFinder;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class TimelineStrip;
+struct LoadReport;
 
 namespace Ui {
 class MainWindow;
 }
 
-// The application's window, built from MainWindow.ui: the network view and
-// beside it the control panel. Building it hands the panel's table of
-// fields (app/PanelFields.h) to the controller, connects each control to
-// its action (the control itself is the action's sender), then calls
-// awakeFromNib once.
+// The application's window, built from MainWindow.ui: the network view with
+// the timeline and the time readout under it, and beside it the control
+// panel. Building it hands the panel's table of fields (app/PanelFields.h)
+// to the controller, connects each control to its action (the control
+// itself is the action's sender), then calls awakeFromNib once.
 //
 // Text fields send their action on Return and when the keyboard focus
 // leaves them after an edit, colour wells when a colour is chosen, the check
 // box when its state changes and the button when it is pressed.
+//
+// Around the panel: a menu bar (File, View, Help), the status bar that says
+// what the last load came to (with a progress bar and Cancel while a data
+// set loads), the "Find node" field, dropping a file to open it, and full
+// screen (the view and the timeline alone). Every way of opening a data set
+// goes through the data set field, as typing its path and pressing Return
+// does.
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
@@ -28,17 +44,72 @@ class MainWindow : public QMainWindow {
 
   DynamicNetworkController* controller() const { return controller_.get(); }
   DynamicNetworkOpenGLView* view() const;
+  TimelineStrip* timeline() const;
+  QLabel* timeReadout() const;
+  QLabel* statusLine() const { return statusLine_; }
+  QProgressBar* loadProgress() const { return loadProgress_; }
+  QPushButton* cancelButton() const { return cancelButton_; }
+  NodeFinder* nodeFinder() const { return finder_; }
 
   // Puts `path` into the data set field and sends the field's action, as
   // if the user had typed it and pressed Return.
   void enterDataSet(const QString& path);
   // Switches "Animate" on; the check box sends its action.
   void switchAnimationOn();
+  // The command line's data set, entered as above; with `play`, "Animate"
+  // is switched on once the data set is in (as the user would, after it
+  // has loaded), so that a path that cannot be read is refused.
+  void openFromCommandLine(const QString& path, bool play);
+
+  // The view's picture as it is now, at the view's size in pixels, into a
+  // PNG file; gives whether it was written (and says so in the status bar).
+  bool savePicture(const QString& path);
+
+  // The timeline's keys, also the view's: the previous or next time stamp,
+  // the first or the last. Each moves the model as the clock would.
+  void seekPreviousTimeStamp();
+  void seekNextTimeStamp();
+  void seekFirstTimeStamp();
+  void seekLastTimeStamp();
+
+  // Full screen shows the view and the timeline alone; Esc leaves it.
+  void setFullScreenMode(bool on);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void alignPanelLabels();
+  void buildMenus();
+  void buildStatusBar();
+  void buildTimeKeys();
+  void connectLoads();
+  void openWithDialog();
+  void exportWithDialog();
+  void showShortcuts();
+  void showAbout();
+  void seekTo(double time);
+  void updateReadout();
+  void countTimeline();
+  void showLoadEnded(const LoadReport& report);
+  void refreshDataSetMark();
+  void showDrawingBounds();
 
   std::unique_ptr<Ui::MainWindow> ui_;
   // Declared after ui_ and so destroyed first, while the view still exists.
   std::unique_ptr<DynamicNetworkController> controller_;
+  NodeFinder* finder_ = nullptr;
+  QLabel* statusLine_ = nullptr;
+  QProgressBar* loadProgress_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
+  QAction* fullScreenAction_ = nullptr;
+  QAction* showPanelAction_ = nullptr;
+  QAction* timelineAction_ = nullptr;
+  bool boundsSignalled_ = false;
+  // The readout's last time, and the active edges counted for it.
+  double readoutTime_ = 0.0;
+  bool readoutValid_ = false;
+  bool panelBeforeFullScreen_ = true;
 };

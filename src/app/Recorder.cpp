@@ -21,17 +21,44 @@
 #include "model/DynamicNetwork.h"
 #include "view/OffscreenContext.h"
 
-void SteppedTickScheduler::scheduleTick(double, std::function<void()> tick) {
-  pending_ = std::move(tick);
+TickTimerId SteppedTickScheduler::scheduleTick(double, std::function<void()> tick) {
+  pending_.emplace_back(++nextId_, std::move(tick));
+  return nextId_;
+}
+
+void SteppedTickScheduler::cancelTick(TickTimerId id) {
+  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+    if (it->first == id) {
+      pending_.erase(it);
+      return;
+    }
+  }
 }
 
 bool SteppedTickScheduler::runPendingTick() {
-  if (!pending_) return false;
-  // Taken out first: the tick schedules its successor into pending_.
-  std::function<void()> tick = std::move(pending_);
-  pending_ = nullptr;
+  if (pending_.empty()) return false;
+  // Taken out first: the tick schedules its successor.
+  std::function<void()> tick = std::move(pending_.front().second);
+  pending_.erase(pending_.begin());
   tick();
   return true;
+}
+
+RecordingClock::RecordingClock(AnimationClock& clock, SteppedTickScheduler& scheduler)
+    : clock_(clock), scheduler_(scheduler) {
+  clock_.setTickBudget(0.0);
+  clock_.setTickHandler([this] { ++ticksRun_; });
+}
+
+void RecordingClock::tick(int64_t count, const std::function<bool()>& stop) {
+  const int64_t target = ticksRun_ + count;
+  if (!started_ && count > 0) {
+    started_ = true;
+    clock_.play();
+  }
+  while (ticksRun_ < target && !stop()) {
+    if (!scheduler_.runPendingTick()) return;
+  }
 }
 
 std::string clockText(double time, TimeZoneRule zone) {
@@ -183,6 +210,7 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
   TickCounter ticks;
   AnimationClock clock(scheduler, ticks);
   clock.setModel(&model);
+  RecordingClock recordingClock(clock, scheduler);
   NetworkPaintSettings paint;
   applyRecordSettings(request, model, paint, clock);
   model.setReadOptions(readOptions);
@@ -224,15 +252,8 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
   ProgressLine progress(request.frames);
   std::vector<uint8_t> rgb;
   for (int64_t frame = 1; frame <= request.frames; ++frame) {
-    if (frame > 1) {
-      int32_t ticksLeft = ticksPerFrame;
-      if (frame == 2) {
-        // "Animate" switched on: the first tick runs at once.
-        clock.play();
-        --ticksLeft;
-      }
-      for (; ticksLeft > 0 && !interrupted; --ticksLeft) scheduler.runPendingTick();
-    }
+    // Frame 1 before any tick; "Animate" is switched on for frame 2.
+    if (frame > 1) recordingClock.tick(ticksPerFrame, [] { return interrupted != 0; });
     if (interrupted) return interruptedStatus();
     if (!renderFrame(context, &model, paint, rgb)) return complain(context.error(), kRecordIoError);
     if (request.clock) {

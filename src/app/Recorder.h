@@ -26,17 +26,40 @@
 class DynamicNetwork;
 class OffscreenContext;
 
-// The clock's timer in a recording: it keeps the one tick the clock asked
-// for and runs it when told, so that ticks follow one another with no time
-// between them. The clock's rate is ignored.
+// The clock's timers in a recording: it keeps the timers the clock asks
+// for and fires them when told, so that ticks follow one another with no
+// time between them. The clock's rate is ignored.
 class SteppedTickScheduler : public TickScheduler {
  public:
-  void scheduleTick(double seconds, std::function<void()> tick) override;
-  // Runs the tick that is waiting; false when none is.
+  TickTimerId scheduleTick(double seconds, std::function<void()> tick) override;
+  void cancelTick(TickTimerId id) override;
+  // Fires the timer that was asked for first; false when none waits.
   bool runPendingTick();
 
  private:
-  std::function<void()> pending_;
+  std::vector<std::pair<TickTimerId, std::function<void()>>> pending_;
+  TickTimerId nextId_ = 0;
+};
+
+// Ticks a clock by hand, as many as asked for, counting them on the clock's
+// tick handler (which it takes): whether the clock runs one tick or a batch
+// of them per timer, a recording's frames follow exactly the ticks asked
+// for. The clock runs one tick per timer event (no batching), on a time that
+// stands still.
+class RecordingClock {
+ public:
+  RecordingClock(AnimationClock& clock, SteppedTickScheduler& scheduler);
+  // Plays the clock (its first tick at once, as "Animate" does) when it is
+  // not yet playing, then fires its timers until `count` ticks have run in
+  // all, or `stop()` says to stop (an interrupt), or no tick waits.
+  void tick(int64_t count, const std::function<bool()>& stop);
+  int64_t ticksRun() const { return ticksRun_; }
+
+ private:
+  AnimationClock& clock_;
+  SteppedTickScheduler& scheduler_;
+  int64_t ticksRun_ = 0;
+  bool started_ = false;
 };
 
 // The date-time drawn into a frame's corner: the model's time in the zone

@@ -8,9 +8,12 @@
 #include <QString>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/BackgroundLoad.h"
 #include "app/CommandLine.h"
 #include "app/DynamicNetworkController.h"
 #include "app/MainWindow.h"
@@ -89,17 +92,30 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
-  MainWindow window;
-  if (DynamicNetwork* model = window.controller()->model()) model->setReadOptions(readOptions);
-  window.show();
+  auto window = std::make_unique<MainWindow>();
+  if (DynamicNetwork* model = window->controller()->model()) model->setReadOptions(readOptions);
+  window->show();
 
-  // Once the event loop runs, the command line acts through the panel, as
-  // the user would: the data set goes into its field and is entered, then
-  // "Animate" is switched on.
-  QTimer::singleShot(0, &window, [&window, &commandLine] {
-    if (commandLine.dataSet) window.enterDataSet(QFile::decodeName(QByteArray::fromStdString(*commandLine.dataSet)));
-    if (commandLine.play) window.switchAnimationOn();
+  // Once the event loop runs (the window has painted by then), the command
+  // line acts through the panel, as the user would: the data set goes into
+  // its field and is entered, and once it has loaded "Animate" is switched
+  // on.
+  QTimer::singleShot(0, window.get(), [&window, &commandLine] {
+    if (commandLine.dataSet) {
+      window->openFromCommandLine(QFile::decodeName(QByteArray::fromStdString(*commandLine.dataSet)),
+                                  commandLine.play);
+    } else if (commandLine.play) {
+      window->switchAnimationOn();
+    }
   });
 
-  return application.exec();
+  const int status = application.exec();
+  // Closing the window during a load ends the program at once: the reading
+  // thread is not waited for.
+  window.reset();
+  if (BackgroundLoad::unfinishedLoads() > 0) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
 }

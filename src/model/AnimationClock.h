@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <utility>
+#include <vector>
 
 class DynamicNetwork;
 
@@ -24,51 +25,106 @@ class TickCounter {
 // given another.
 TickCounter& sharedTickCounter();
 
+// Identifies one pending timer of a TickScheduler.
+using TickTimerId = uint64_t;
+
 // Calls a clock's tick once, later, from the event loop: the clock's
 // one-shot timer. The program's is a Qt timer; tests run the ticks by hand.
 class TickScheduler {
  public:
   virtual ~TickScheduler() = default;
   // `tick` is called once, `seconds` from now (never sooner), unless the
-  // scheduler's owner has gone by then.
-  virtual void scheduleTick(double seconds, std::function<void()> tick) = 0;
+  // timer is cancelled or the scheduler's owner has gone by then.
+  virtual TickTimerId scheduleTick(double seconds, std::function<void()> tick) = 0;
+  // Drops a pending timer unfired; an id that has fired or is unknown is
+  // passed over.
+  virtual void cancelTick(TickTimerId id) = 0;
+  // The finest wait the timers can keep, in seconds: a Qt timer waits whole
+  // milliseconds. The clock asks for that much less and waits the rest
+  // itself, so that a tick is not late by up to a whole resolution.
+  virtual double resolution() const { return 0.0; }
 };
+
+// The time the clock measures its intervals on: seconds on a monotonic
+// clock, and a wait within one timer event.
+class TickTime {
+ public:
+  virtual ~TickTime() = default;
+  virtual double now() = 0;
+  // Returns once now() has reached t, or at once when this time source
+  // cannot wait (a time that stands still).
+  virtual void sleepUntil(double t) = 0;
+};
+
+// std::chrono::steady_clock; sleeps to just before t, then spins the last
+// tens of microseconds, as a sleep of the system wakes late by about that.
+TickTime& steadyTickTime();
+
+// A time that stands still at 0 and cannot wait: every timer event runs the
+// one tick that fell due, and the next is asked for at the animation rate,
+// a plain chain of one-shot timers. The clock's default.
+TickTime& stoppedTickTime();
 
 // The animation clock: a chain of one-shot ticks, each moving the model on
 // by 0.1 s or, every few ticks, to its next time stamp, with every time
 // wrapped into the data's range.
 //
-// Each tick schedules the next one after the model has moved, so ticks never
-// overlap or queue up behind a slow layout step. Every play starts a chain
-// of its own; stop lets each pending tick end its chain.
+// Each tick's successor falls due animationRate seconds after the end of the
+// tick's own work, so ticks never overlap or queue up behind a slow layout
+// step. Every play starts a chain of its own; stop lets each pending tick
+// end its chain.
+//
+// The timers of an event loop wait whole milliseconds at best, far longer
+// than the default rate of 0.3 ms. So one timer event runs every tick of its
+// chain that falls due within the tick budget (a few milliseconds), each
+// animationRate after the end of the one before on the time source, waiting
+// in between where the wait is shorter than the timers' resolution (a
+// longer one is left to a timer), and then reports the move once (one
+// redraw for the lot). The
+// rule of each tick and the counter stay exactly as they are per tick; only
+// how many ticks one timer event runs differs. A tick whose work alone takes
+// longer than the budget runs on its own in its event.
 class AnimationClock {
  public:
-  explicit AnimationClock(TickScheduler& scheduler, TickCounter& ticks = sharedTickCounter());
+  explicit AnimationClock(TickScheduler& scheduler, TickCounter& ticks = sharedTickCounter(),
+                          TickTime& time = stoppedTickTime());
+  ~AnimationClock();
   AnimationClock(const AnimationClock&) = delete;
   AnimationClock& operator=(const AnimationClock&) = delete;
 
   DynamicNetwork* model() const { return model_; }
   void setModel(DynamicNetwork* model) { model_ = model; }
-  // Seconds between ticks; read when a tick is scheduled.
+  // Seconds from the end of one tick to the next. A new rate takes effect at
+  // once: every pending tick falls due at the new rate after the end of the
+  // tick before it (at once, when that is past).
   float animationRate() const { return animationRate_; }
-  void setAnimationRate(float rate) { animationRate_ = rate; }
+  void setAnimationRate(float rate);
   // Plain steps between two jumps, less one: k gives k + 1 steps then a
   // jump; below 0 every tick jumps.
   int32_t modelFrameSkip() const { return modelFrameSkip_; }
   void setModelFrameSkip(int32_t skip) { modelFrameSkip_ = skip; }
-  // Called whenever the clock has moved the model, e.g. to redraw.
+  // Seconds of ticks that one timer event may run (checked after each
+  // tick); 0 runs one tick per event.
+  double tickBudget() const { return tickBudget_; }
+  void setTickBudget(double seconds) { tickBudget_ = seconds; }
+  // Called whenever the clock has moved the model: once for each setTime
+  // and advanceTime called from outside, once for each timer event that ran
+  // ticks (e.g. to redraw).
   void setTimeChangedHandler(std::function<void()> handler) { timeChanged_ = std::move(handler); }
+  // Called after every tick that did work, within a timer event's batch
+  // too; it may stop the clock, which ends the batch there.
+  void setTickHandler(std::function<void()> handler) { ticked_ = std::move(handler); }
 
   // Starts a chain of ticks, after checking that there is a data set to play
   // (a model with a path that is not empty); otherwise changes nothing.
   void play();
   void stop() { playing_ = false; }
   bool playing() const { return playing_; }
-  // One tick: a step of 0.1 s or a jump to the next time stamp, then the
-  // next tick is scheduled. A tick that finds no model or the clock stopped
+  // One tick at once: a step of 0.1 s or a jump to the next time stamp, then
+  // a chain goes on from it. A tick that finds no model or the clock stopped
   // ends its chain and changes nothing.
   void advanceTime();
-  // Schedules one tick at the animation rate.
+  // Starts a chain whose first tick falls due at the animation rate.
   void scheduleTick();
   // Wraps t into the model's time range and moves the model there.
   void setTime(double t);
@@ -76,13 +132,35 @@ class AnimationClock {
   double time() const;
 
   const TickCounter& ticks() const { return ticks_; }
+  // Chains with a tick pending.
+  size_t pendingChains() const { return chains_.size(); }
 
  private:
+  struct Chain {
+    uint64_t key;
+    TickTimerId timer;
+    double lastEnd;  // when the tick before the pending one ended
+    double due;      // lastEnd + the rate
+  };
+
+  // The rule of one tick; false when it found nothing to do.
+  bool tick();
+  void moveTo(double t);
+  void reportMove();
+  void startChain(double lastEnd);
+  void scheduleChain(Chain& chain);
+  void runChain(uint64_t key);
+
   TickScheduler& scheduler_;
   TickCounter& ticks_;
+  TickTime& clock_;
   std::function<void()> timeChanged_;
+  std::function<void()> ticked_;
   DynamicNetwork* model_ = nullptr;
   float animationRate_ = 0.0003f;
   int32_t modelFrameSkip_ = 2;
   bool playing_ = false;
+  double tickBudget_ = 0.004;
+  std::vector<Chain> chains_;
+  uint64_t nextKey_ = 0;
 };

@@ -1,36 +1,240 @@
 #include "model/DataSetLoad.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <new>
+#include <optional>
 
 #include "platform/FileText.h"
 
+namespace {
+
+constexpr const char* kTooLarge = "too large to read into memory";
+// No record of the native form is shorter than this (a time stamp, two
+// one-byte names and their separators), so a step takes at most
+// stepBytes / kShortestRecord records.
+constexpr size_t kShortestRecord = 23;
+
+LoadedDataSet cancelledLoad() {
+  LoadedDataSet cancelled;
+  cancelled.cancelled = true;
+  return cancelled;
+}
+
+LoadedDataSet failedLoad(std::string reason) {
+  LoadedDataSet failed;
+  failed.readError = std::move(reason);
+  return failed;
+}
+
+bool isSkipped(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Could the field be read as a time stamp: the 19 characters of
+// "yyyy-MM-dd HH:mm:ss" in form, a carriage return after them aside?
+bool stampShaped(std::string_view field) {
+  if (!field.empty() && field.back() == '\r') field.remove_suffix(1);
+  if (field.size() != 19) return false;
+  static constexpr char kShape[] = "dddd-dd-dd dd:dd:dd";
+  for (size_t i = 0; i < 19; ++i) {
+    const bool digit = field[i] >= '0' && field[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : field[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
+// A line (without its line feed) of three tab-separated fields, each
+// beginning with a character that is no white space, the second and the
+// third not time stamps in form.
+bool plainRecordLine(std::string_view line) {
+  const size_t first = line.find('\t');
+  if (first == 0 || first == std::string_view::npos || isSkipped(line[0])) return false;
+  const size_t second = line.find('\t', first + 1);
+  if (second == std::string_view::npos) return false;
+  const std::string_view source = line.substr(first + 1, second - first - 1);
+  const std::string_view target = line.substr(second + 1);
+  if (source.empty() || target.empty() || isSkipped(source[0]) || isSkipped(target[0])) {
+    return false;
+  }
+  if (target.find('\t') != std::string_view::npos) return false;
+  return !stampShaped(source) && !stampShaped(target);
+}
+
+bool blankLine(std::string_view line) {
+  for (char c : line) {
+    if (!isSkipped(c)) return false;
+  }
+  return true;
+}
+
+// Keeps the edge array from growing by doubling, which for a large file
+// would hold the old array and one twice its size at once near the end:
+// the room is sized from the share of the file read so far. Room reserved
+// and not yet written costs address space only, no memory.
+void makeRoom(RecordBuilder& builder, size_t stepBytes, uint64_t bytesUsed, uint64_t sizeHint) {
+  const size_t most = stepBytes / kShortestRecord + 1;
+  if (builder.edgeCapacity() - builder.edgeCount() >= most) return;
+  const size_t count = builder.edgeCount();
+  size_t expected = count + count / 2 + most;
+  if (sizeHint > bytesUsed && bytesUsed > 0 && count > 0) {
+    const double perByte = static_cast<double>(count) / static_cast<double>(bytesUsed);
+    expected = static_cast<size_t>(perByte * static_cast<double>(sizeHint) * 1.05) + most;
+  }
+  builder.reserveEdges(std::max(expected, count + most));
+}
+
+}  // namespace
+
+// Why the place after two plain record lines in a row is safe. Call them L
+// and M. The scanner never moves into a line inside a field or a skip to
+// the end of a line that began before it, so it arrives at the start of L
+// (its first character is no white space) to read L's first field in one of
+// four roles, and each ends the record it is in at the end of L or of M:
+//  - passing over the rest of a refused record's line, after the separators
+//    that followed its stamp: the skip ends at L's end;
+//  - as a record's stamp: taken, the record is L's three fields; refused, it
+//    passes over the rest of L; either way it ends at L's end;
+//  - as a record's target: the next record begins with L's second field,
+//    which is no stamp, and passes over the rest of L;
+//  - as a record's source: L's second field is the target, and the next
+//    record begins with L's third field, which is no stamp and, standing
+//    last on its line, passes over the next line that is not blank: M.
+// A record that ends at L's end leaves the scanner at the start of M, which
+// then ends its record at M's end as L did in the second role. Every path
+// thus ends a record at M's end, with nothing but white space read beyond.
+size_t recordBoundaryAfter(std::string_view text, size_t from) {
+  if (from > text.size()) return std::string_view::npos;
+  size_t start = 0;
+  if (from > 0) {
+    const size_t feed = text.find('\n', from - 1);
+    if (feed == std::string_view::npos) return std::string_view::npos;
+    start = feed + 1;
+  }
+  bool afterPlainLine = false;
+  for (;;) {
+    const size_t feed = text.find('\n', start);
+    if (feed == std::string_view::npos) return std::string_view::npos;
+    const std::string_view line = text.substr(start, feed - start);
+    if (plainRecordLine(line)) {
+      if (afterPlainLine) return feed + 1;
+      afterPlainLine = true;
+    } else if (!blankLine(line)) {
+      afterPlainLine = false;
+    }
+    start = feed + 1;
+  }
+}
+
+LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t readLimit,
+                              LoadControl& control, LoadPieces pieces,
+                              const ReadOptions& options) {
+  if (control.cancelled()) return cancelledLoad();
+  const size_t step = std::max<size_t>(pieces.stepBytes, 1);
+  // The format is found from the first MiB (where the CSV and edge-list
+  // tests look, and the native test almost always finds its line).
+  constexpr size_t kHeadBytes = size_t{1} << 20;
+  try {
+    size_t capacity = std::max<size_t>(pieces.readBytes, kHeadBytes);
+    std::unique_ptr<char[]> buffer(new char[capacity]);
+    size_t held = 0;  // bytes in the buffer not yet parsed
+    uint64_t bytesRead = 0;
+    uint64_t bytesUsed = 0;  // parsed, of bytesRead
+    bool atEnd = false;
+    std::string error;
+    // Reads once more into the buffer, growing it when it is full; false
+    // when the read failed or went past the limit (`failure` says why).
+    std::optional<LoadedDataSet> failure;
+    auto readMore = [&]() {
+      if (held == capacity) {
+        const size_t larger = capacity * 2;
+        std::unique_ptr<char[]> grown(new char[larger]);
+        std::memcpy(grown.get(), buffer.get(), held);
+        buffer = std::move(grown);
+        capacity = larger;
+      }
+      const long got = read(buffer.get() + held, capacity - held, error);
+      if (got < 0) {
+        failure = failedLoad(std::move(error));
+        return false;
+      }
+      if (got == 0) atEnd = true;
+      bytesRead += static_cast<uint64_t>(got);
+      if (bytesRead > readLimit) {
+        failure = failedLoad(kTooLarge);
+        return false;
+      }
+      held += static_cast<size_t>(got);
+      control.setBytesRead(bytesRead);
+      return true;
+    };
+
+    while (!atEnd && held < kHeadBytes) {
+      if (control.cancelled()) return cancelledLoad();
+      if (!readMore()) return std::move(*failure);
+    }
+    const std::string head(buffer.get(), std::min(held, kHeadBytes));
+    ReadOptions chosen = options;
+    if (!chosen.format) chosen.format = detectFormat(head);
+
+    if (*chosen.format != DataFormat::Native) {
+      // CSV and edge lists are read whole, then parsed.
+      while (!atEnd) {
+        if (control.cancelled()) return cancelledLoad();
+        if (!readMore()) return std::move(*failure);
+      }
+      if (control.cancelled()) return cancelledLoad();
+      LoadedDataSet result;
+      result.records = parseRecords(std::string_view(buffer.get(), held), chosen);
+      buffer.reset();
+      control.setRecordsTaken(result.records.edges.size());
+      if (control.cancelled()) return cancelledLoad();
+      return result;
+    }
+
+    NativeRecordReading reading(chosen.zone);
+    for (;;) {
+      // Parse what is in, a step at a time, each step cut where a record
+      // surely begins; the rest waits for more text. At the end of the file
+      // the last step reaches its end.
+      const std::string_view text(buffer.get(), held);
+      size_t at = 0;
+      while (at < held) {
+        if (control.cancelled()) return cancelledLoad();
+        size_t cut = recordBoundaryAfter(text, at + step);
+        if (cut == std::string_view::npos) {
+          if (!atEnd) break;
+          cut = held;
+        }
+        makeRoom(reading.builder(), cut - at, bytesUsed, sizeHint);
+        reading.read(text.substr(at, cut - at));
+        bytesUsed += cut - at;
+        at = cut;
+        control.setRecordsTaken(reading.builder().edgeCount());
+      }
+      std::memmove(buffer.get(), buffer.get() + at, held - at);
+      held -= at;
+      if (atEnd) break;
+      if (control.cancelled()) return cancelledLoad();
+      if (!readMore()) return std::move(*failure);
+    }
+    buffer.reset();
+    LoadedDataSet result;
+    result.records = reading.finish(head);
+    if (control.cancelled()) return cancelledLoad();
+    return result;
+  } catch (const std::bad_alloc&) {
+    return failedLoad(kTooLarge);
+  }
+}
+
 LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl& control,
                           const ReadOptions& options) {
-  LoadedDataSet result;
-  if (control.cancelled()) {
-    result.cancelled = true;
-    return result;
-  }
-  // The text goes once the records are out of it: the edges are then put
-  // into the store without it beside them.
-  FileText file = readFileText(path, readLimit);
-  if (!file.text) {
-    result.readError = std::move(file.error);
-    return result;
-  }
-  control.setBytesTotal(file.text->size());
-  control.setBytesRead(file.text->size());
-  if (control.cancelled()) {
-    result.cancelled = true;
-    return result;
-  }
-  try {
-    result.records = parseRecords(*file.text, options);
-  } catch (const std::bad_alloc&) {
-    result.readError = "too large to read into memory";
-    return result;
-  }
-  control.setRecordsTaken(result.records.edges.size());
-  if (control.cancelled()) result = LoadedDataSet{true, {}, {}};
-  return result;
+  if (control.cancelled()) return cancelledLoad();
+  FileOpening opening = openFileForReading(path, readLimit);
+  if (!opening.file.isOpen()) return failedLoad(std::move(opening.error));
+  control.setBytesTotal(opening.file.size());
+  const int fd = opening.file.fd();
+  return loadDataSetFrom(
+      [fd](char* into, size_t size, std::string& error) { return readSome(fd, into, size, error); },
+      opening.file.size(), readLimit, control, LoadPieces(), options);
 }

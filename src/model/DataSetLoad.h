@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "model/RecordParser.h"
 
@@ -51,5 +53,39 @@ struct LoadedDataSet {
 // Reads the file at `path` (no more than `readLimit` bytes) and parses it
 // as `options` say (parseRecords). Safe to run on any thread; it reports
 // progress and stops early into `control`.
+//
+// The format is chosen (or found from the file's first MiB) before the
+// rest is read. A file of the native format is read a piece at a time and
+// each piece parsed as it comes, so that the text is never held whole
+// beside the edges made from it; CSV and edge lists are read whole. A file
+// that grows or shrinks while it is read is read to the end it has then; one
+// replaced under its name is read as it was when it was opened.
 LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl& control,
                           const ReadOptions& options = {});
+
+// Where loadDataSetFrom gets its bytes: up to `size` into `into`, giving the
+// count, 0 at the end, or -1 with the reason in `error`.
+using ReadBytes = std::function<long(char* into, size_t size, std::string& error)>;
+
+// How a load cuts its reading: the bytes asked of each read, and about how
+// many bytes the parser takes between two looks at progress and cancel (a
+// few thousand records). Tests make them small.
+struct LoadPieces {
+  size_t readBytes = size_t{8} << 20;
+  size_t stepBytes = size_t{128} << 10;
+};
+
+// loadDataSet's reading and parsing over bytes from `read`; `sizeHint` is
+// the number of bytes expected (0 when unknown). A read that fails part way
+// ends the load as a file that cannot be read does, with its reason.
+LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t readLimit,
+                              LoadControl& control, LoadPieces pieces = {},
+                              const ReadOptions& options = {});
+
+// Where the text can be cut so that reading each side on its own, the later
+// side into the same builder, gives what reading it whole gives: the end of
+// the second of two lines in a row (blank lines between them aside) that
+// each hold three tab-separated fields, each beginning with a character
+// that is no white space, the second and third no time stamp in form. The
+// first such place at or after `from`; npos when there is none.
+size_t recordBoundaryAfter(std::string_view text, size_t from);

@@ -1,22 +1,55 @@
 #include "model/Dump.h"
 
+#include <chrono>
 #include <charconv>
 #include <string_view>
 
 #include "platform/SystemLog.h"
 
+namespace {
+
+constexpr size_t kBlockBytes = 64 * 1024;
+// The longest line is far shorter than this: a time in six significant
+// digits ("-1.79769e+308"), two 32-bit ids, two tabs and the line feed.
+constexpr size_t kLongestLine = 48;
+constexpr auto kLongestWait = std::chrono::milliseconds(50);
+// Lines between two looks at the clock: a few microseconds of formatting.
+constexpr unsigned kLinesPerLook = 256;
+
+}  // namespace
+
 void dumpEdgeStore(const EdgeStore& data, int fd) {
-  writeLine(fd, "Data:");
-  // The longest line is far shorter than the buffer: a time in six
-  // significant digits ("-1.79769e+308") and two 32-bit ids.
-  char line[96];
-  char* const end = line + sizeof line;
-  for (const auto& [time, edge] : data) {
-    char* at = std::to_chars(line, end - 2, time, std::chars_format::general, 6).ptr;
+  using Clock = std::chrono::steady_clock;
+  char block[kBlockBytes];
+  char* const blockEnd = block + sizeof block;
+  char* at = block;
+  Clock::time_point firstHeld{};
+  auto flush = [&] {
+    writeBytes(fd, std::string_view(block, static_cast<size_t>(at - block)));
+    at = block;
+  };
+
+  constexpr std::string_view kHeading = "Data:\n";
+  at = kHeading.copy(at, kHeading.size()) + at;
+  firstHeld = Clock::now();
+  unsigned sinceLook = 0;
+  for (const RecordEdge& edge : data.edges()) {
+    if (static_cast<size_t>(blockEnd - at) < kLongestLine) flush();
+    if (at == block) {
+      firstHeld = Clock::now();
+      sinceLook = 0;
+    }
+    char* const lineEnd = at + kLongestLine;
+    at = std::to_chars(at, lineEnd - 3, edge.time, std::chars_format::general, 6).ptr;
     *at++ = '\t';
-    at = std::to_chars(at, end - 1, edge.first).ptr;
+    at = std::to_chars(at, lineEnd - 2, edge.source).ptr;
     *at++ = '\t';
-    at = std::to_chars(at, end, edge.second).ptr;
-    writeLine(fd, std::string_view(line, static_cast<size_t>(at - line)));
+    at = std::to_chars(at, lineEnd - 1, edge.target).ptr;
+    *at++ = '\n';
+    if (++sinceLook == kLinesPerLook) {
+      sinceLook = 0;
+      if (Clock::now() - firstHeld >= kLongestWait) flush();
+    }
   }
+  if (at != block) flush();
 }

@@ -27,6 +27,8 @@ void DynamicNetwork::installLoaded(const std::string& path, LoadedDataSet loaded
   path_ = path;
   seeder_->seed();  // every load places the nodes differently
   uniqueNames_.clear();
+  loadedNames_.clear();
+  namesMapped_ = true;
   loadError_ = std::move(loaded.readError);
   loadReport_ = FormatReport();
   if (!loadError_.empty()) {
@@ -42,35 +44,54 @@ void DynamicNetwork::installLoaded(const std::string& path, LoadedDataSet loaded
 }
 
 void DynamicNetwork::install(ParsedRecords records) {
-  // The new store is made beside the old one, so that a data set too large
-  // for memory leaves the one held as it was.
+  // The edges were read in file order into one array; the store takes that
+  // array as it is (sorting it by time, stably, should the file not be in
+  // time order), so the edges are never held twice.
   EdgeStore store;
   try {
-    // File order is nearly always time order, so the end is the right place
-    // almost every time; for an earlier time the hint is ignored and the
-    // entry goes after every equal time all the same.
-    for (const RecordEdge& edge : records.edges) {
-      store.emplace_hint(store.end(), edge.time, std::make_pair(edge.source, edge.target));
-    }
+    store = EdgeStore(std::move(records.edges));
   } catch (const std::bad_alloc&) {
     loadError_ = "too large to read into memory";
     loadReport_ = FormatReport();
     loadReport_.reason = loadError_;
     return;
   }
-  records.edges = {};
   loadReport_ = std::move(records.report);
   data_.swap(store);
-  uniqueNames_ = std::move(records.names);
+  store = EdgeStore();
+  uniqueNames_.clear();
+  loadedNames_ = std::move(records.names);
+  namesMapped_ = false;
   loadError_.clear();
   update();
   setTime(minTime_);
 }
 
+std::map<int32_t, std::string>& DynamicNetwork::uniqueNames() {
+  if (!namesMapped_) {
+    for (size_t id = 0; id < loadedNames_.size(); ++id) {
+      const int32_t key = static_cast<int32_t>(id);
+      uniqueNames_.emplace_hint(uniqueNames_.end(), key, std::string(loadedNames_.name(key)));
+    }
+    loadedNames_.clear();
+    namesMapped_ = true;
+  }
+  return uniqueNames_;
+}
+
+std::string_view DynamicNetwork::nameOf(int32_t id) const {
+  if (!namesMapped_) {
+    if (id < 0 || static_cast<size_t>(id) >= loadedNames_.size()) return {};
+    return loadedNames_.name(id);
+  }
+  const auto found = uniqueNames_.find(id);
+  return found == uniqueNames_.end() ? std::string_view() : std::string_view(found->second);
+}
+
 void DynamicNetwork::update() {
-  // Every line of the dump is a write of its own. When standard error is
-  // the null device they would all be thrown away, and for a big data set
-  // they would take longer than the rest of the load: they are left out.
+  // When standard error is the null device the dump would all be thrown
+  // away, and for a big data set writing it costs as much as the rest of
+  // the load: it is left out.
   if (!standardErrorIsDiscarded()) dumpEdgeStore(data_, STDERR_FILENO);
 
   const EdgeSummary summary = summarizeEdges(data_);

@@ -4,11 +4,13 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/DataSetLoad.h"
 #include "model/EdgeStore.h"
 #include "model/LayoutStep.h"
+#include "model/NameTable.h"
 #include "model/Node.h"
 #include "model/Random.h"
 #include "model/RecordParser.h"
@@ -64,9 +66,11 @@ class DynamicNetwork {
   // status bar ("CSV: 1200 records, 3 lines not taken (line 7: ...)").
   // Before any load: no records and no reason.
   const FormatReport& loadReport() const { return loadReport_; }
-  // Puts a parsed data set in place of the edges and names held, then
-  // derives the rest as update() does and moves to minTime, as a load of a
-  // file with that text would (it neither seeds nor sets the path).
+  // Puts a parsed data set in place of the edges and names held (the edges
+  // move into the store as they are, sorted by time only when the text was
+  // not in time order), then derives the rest as update() does and moves to
+  // minTime, as a load of a file with that text would (it neither seeds nor
+  // sets the path).
   void install(ParsedRecords records);
   // What setPath does once the file is read: takes a data set that
   // loadDataSet gave for `path` (on this thread or another), as setPath(path)
@@ -84,7 +88,13 @@ class DynamicNetwork {
   const std::vector<Node>& nodes() const { return nodes_; }
   EdgeStore& data() { return data_; }
   const EdgeStore& data() const { return data_; }
-  std::map<int32_t, std::string>& uniqueNames() { return uniqueNames_; }
+  // The name table as an ordered map from id to name. It is made from the
+  // loaded names on the first call after a load (they are held compactly
+  // until then) and is the model's name table from then on.
+  std::map<int32_t, std::string>& uniqueNames();
+  // The name of a node, "" when it has none; reads the compact table
+  // without making the map.
+  std::string_view nameOf(int32_t id) const;
 
   // Node positions one and two completed layout steps ago, by node index.
   // The layout step's momentum term reads nothing else of them.
@@ -126,7 +136,9 @@ class DynamicNetwork {
 
   EdgeStore data_;
   std::vector<Node> nodes_;
+  NameTable loadedNames_;  // the names of the last load, until mapped
   std::map<int32_t, std::string> uniqueNames_;
+  bool namesMapped_ = true;  // uniqueNames_ holds the names, not loadedNames_
   double time_ = 0.0;
   double minTime_ = 0.0;
   double maxTime_ = 0.0;

@@ -175,8 +175,9 @@ size_t lineStartAt(std::string_view text, size_t offset) {
   return feed == std::string_view::npos ? 0 : feed + 1;
 }
 
-std::string lineFailure(std::string_view text, size_t offset, std::string_view why) {
-  const std::string number = std::to_string(lineNumberAt(text, offset));
+std::string lineFailure(std::string_view text, size_t offset, std::string_view why,
+                        size_t linesBefore) {
+  const std::string number = std::to_string(linesBefore + lineNumberAt(text, offset));
   return "line " + number + ": " + std::string(why) + "; line " + number +
          " is: " + quotedLine(text, lineStartAt(text, offset));
 }

@@ -87,4 +87,7 @@ size_t lineNumberAt(std::string_view text, size_t offset);
 size_t lineStartAt(std::string_view text, size_t offset);
 
 // "line N: <why>; line N is: "…"" for the line holding `offset`.
-std::string lineFailure(std::string_view text, size_t offset, std::string_view why);
+// `linesBefore` line feeds stand before the text (a piece of a larger one),
+// so its lines are numbered from linesBefore + 1.
+std::string lineFailure(std::string_view text, size_t offset, std::string_view why,
+                        size_t linesBefore = 0);

@@ -1,6 +1,8 @@
 #include "model/RecordParser.h"
 
+#include <algorithm>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,28 +18,15 @@ double recordCutoffDate(TimeZoneRule zone) {
 
 RecordBuilder::RecordBuilder(double cutoff) : cutoff_(cutoff) {}
 
-int32_t RecordBuilder::intern(std::string_view name) {
-  const auto found = ids_.find(name);
-  if (found != ids_.end()) return found->second;
-  // The name table gets the name once; later records would write the very
-  // same text again. Its copy is the key: the name handed in may live in a
-  // reader's buffer that the next record reuses.
-  const auto named = result_.names.emplace_hint(result_.names.end(), count_, std::string(name));
-  ids_.emplace(std::string_view(named->second), count_);
-  return count_++;
-}
-
 void RecordBuilder::add(double time, std::string_view source, std::string_view target) {
-  const int32_t sourceId = intern(source);
-  const int32_t targetId = intern(target);
+  const int32_t sourceId = result_.names.intern(source);
+  const int32_t targetId = result_.names.intern(target);
   result_.edges.push_back(RecordEdge{time, sourceId, targetId});
 }
 
 ParsedRecords RecordBuilder::finish() {
   ParsedRecords done = std::move(result_);
   result_ = ParsedRecords();
-  ids_.clear();
-  count_ = 0;
   return done;
 }
 
@@ -81,16 +70,25 @@ std::string timeStampWhy(std::string_view stamp) {
 
 }  // namespace
 
-ParsedRecords parseNativeRecords(std::string_view text, TimeZoneRule zone) {
-  RecordBuilder builder(recordCutoffDate(zone));
-  NativeStampReader dates(zone);
+struct NativeRecordReading::Stamps {
+  explicit Stamps(TimeZoneRule zone) : reader(zone) {}
+  NativeStampReader reader;
+};
+
+NativeRecordReading::NativeRecordReading(TimeZoneRule zone)
+    : builder_(recordCutoffDate(zone)), stamps_(std::make_unique<Stamps>(zone)) {}
+
+NativeRecordReading::~NativeRecordReading() = default;
+
+void NativeRecordReading::read(std::string_view text) {
+  NativeStampReader& dates = stamps_->reader;
+  RecordBuilder& builder = builder_;
   TextScanner scanner(text);
-  size_t taken = 0;
   std::optional<size_t> firstFailure;  // where the first record not taken began
   std::string firstWhy;
   auto passOver = [&](size_t start, auto why) {
     builder.passOver();
-    if (!firstFailure) {
+    if (!failed_ && !firstFailure) {
       firstFailure = start;
       firstWhy = why();
     }
@@ -124,32 +122,53 @@ ParsedRecords parseNativeRecords(std::string_view text, TimeZoneRule zone) {
       break;
     }
     builder.add(*when, *source, *target);
-    ++taken;
+    ++taken_;
   }
 
-  ParsedRecords records = builder.finish();
+  // What the report needs of this piece: where its first record not taken
+  // stands among the lines of the whole text, and whether it holds a line
+  // that begins with a native stamp (a piece begins at the start of a line).
+  if (firstFailure) {
+    failed_ = true;
+    firstFailureLine_ = linesBefore_ + lineNumberAt(text, *firstFailure);
+    firstFailureReason_ = lineFailure(text, *firstFailure, firstWhy, linesBefore_);
+    firstFailureQuote_ = quotedLine(text, lineStartAt(text, *firstFailure));
+  }
+  if (!sawNativeLine_ && taken_ == 0) sawNativeLine_ = hasNativeLine(text);
+  if (!failed_) linesBefore_ += static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+ParsedRecords NativeRecordReading::finish(std::string_view head) {
+  ParsedRecords records = builder_.finish();
   FormatReport& report = records.report;
   report.format = DataFormat::Native;
-  report.recordsTaken = taken;
+  report.recordsTaken = taken_;
   report.linesNotTaken = records.linesNotTaken;
-  if (firstFailure) {
-    report.firstLineNotTaken = lineNumberAt(text, *firstFailure);
-    report.reason = lineFailure(text, *firstFailure, firstWhy);
+  if (failed_) {
+    report.firstLineNotTaken = firstFailureLine_;
+    report.reason = firstFailureReason_;
   }
-  if (taken == 0) {
-    if (firstFailure && hasNativeLine(text)) {
+  if (taken_ == 0) {
+    if (failed_ && sawNativeLine_) {
       report.reason = "no native record taken: " + report.reason;
-    } else if (looksLikeCsv(text) || looksLikeEdgeList(text)) {
+    } else if (looksLikeCsv(head) || looksLikeEdgeList(head)) {
       // Only a forced choice reads such a text by the native rules.
-      const size_t line = lineStartAt(text, firstFailure.value_or(0));
+      const size_t line = failed_ ? firstFailureLine_ : 1;
+      const std::string quote = failed_ ? firstFailureQuote_ : quotedLine(head, 0);
       report.reason = "read as native: no line begins with a time stamp yyyy-MM-dd HH:mm:ss "
                       "followed by a tab; line " +
-                      std::to_string(lineNumberAt(text, line)) + " is: " + quotedLine(text, line);
+                      std::to_string(line) + " is: " + quote;
     } else {
-      report.reason = nothingTakenReason(text);
+      report.reason = nothingTakenReason(head);
     }
   }
   return records;
+}
+
+ParsedRecords parseNativeRecords(std::string_view text, TimeZoneRule zone) {
+  NativeRecordReading reading(zone);
+  reading.read(text);
+  return reading.finish(text);
 }
 
 namespace {

@@ -2,13 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "model/EdgeStore.h"
+#include "model/NameTable.h"
 #include "model/RecordFormats.h"
 #include "platform/TimeText.h"
 
@@ -16,21 +17,13 @@
 // and every distinct name gets an id. Nothing here touches a file or a
 // stream; the text is in memory.
 
-// One record taken: at `time` (seconds since 1970), from one id to another.
-struct RecordEdge {
-  double time;
-  int32_t source;
-  int32_t target;
-};
-
-inline bool operator==(const RecordEdge& a, const RecordEdge& b) {
-  return a.time == b.time && a.source == b.source && a.target == b.target;
-}
+// One record taken is a RecordEdge (model/EdgeStore.h): at `time` (seconds
+// since 1970), from one id to another.
 
 // What a text gave.
 struct ParsedRecords {
   std::vector<RecordEdge> edges;          // in the order of the text
-  std::map<int32_t, std::string> names;   // by id; ids are dense from 0
+  NameTable names;                        // by id; ids are dense from 0
   size_t linesNotTaken = 0;               // records passed over
   // Why the text gave no data set at all; empty when it gave one (which
   // may have no edge). Every format gives one: a text from which nothing
@@ -59,8 +52,8 @@ double recordCutoffDate(TimeZoneRule zone = TimeZoneRule::Local);
 // before its target) and keeps the edges in order. A name keeps its bytes.
 //
 // The names handed to add() need to live only during the call (a reader
-// may hand out a name it unescaped into a buffer of its own): the
-// interning table keys each name by the copy the name table keeps.
+// may hand out a name it unescaped into a buffer of its own): they are
+// copied into the name table, whose arena the lookup reads.
 class RecordBuilder {
  public:
   // Records before `cutoff` are not taken (takes() is false for them).
@@ -71,16 +64,17 @@ class RecordBuilder {
   void add(double time, std::string_view source, std::string_view target);
   void passOver() { ++result_.linesNotTaken; }
   void fail(std::string reason) { result_.error = std::move(reason); }
+  // Room for `count` edges in all, so that a reader that knows about how
+  // many to expect spares the store its regrowth.
+  void reserveEdges(size_t count) { result_.edges.reserve(count); }
+  size_t edgeCount() const { return result_.edges.size(); }
+  size_t edgeCapacity() const { return result_.edges.capacity(); }
 
   // The data set; the builder is empty afterwards.
   ParsedRecords finish();
 
  private:
-  int32_t intern(std::string_view name);
-
   ParsedRecords result_;
-  std::unordered_map<std::string_view, int32_t> ids_;
-  int32_t count_ = 0;
   double cutoff_;
 };
 
@@ -104,3 +98,31 @@ ParsedRecords parseRecords(std::string_view text, const ReadOptions& options = {
 // Windows line ends reads as the same file with line feeds alone. Any
 // other carriage return (before a tab, inside a name) is part of the name.
 ParsedRecords parseNativeRecords(std::string_view text, TimeZoneRule zone = TimeZoneRule::Local);
+
+// parseNativeRecords over a text that comes in pieces, each cut where a
+// record surely begins (recordBoundaryAfter in model/DataSetLoad.h): read()
+// each piece in turn, then finish(). The records, ids, names, counts and the
+// report come out as parseNativeRecords gives them for the whole text, but
+// for one thing: when nothing at all was taken, the reason looks at `head`
+// (the first bytes of the text, as many as the load read in its first read)
+// where parseNativeRecords looks at the whole text.
+class NativeRecordReading {
+ public:
+  explicit NativeRecordReading(TimeZoneRule zone = TimeZoneRule::Local);
+  ~NativeRecordReading();
+  void read(std::string_view piece);
+  ParsedRecords finish(std::string_view head);
+  RecordBuilder& builder() { return builder_; }
+
+ private:
+  struct Stamps;
+  RecordBuilder builder_;
+  std::unique_ptr<Stamps> stamps_;
+  size_t taken_ = 0;
+  size_t linesBefore_ = 0;     // line feeds in the pieces before this one
+  bool failed_ = false;        // a record not taken was seen
+  size_t firstFailureLine_ = 0;
+  std::string firstFailureReason_;  // "line N: why; line N is: ..."
+  std::string firstFailureQuote_;   // the quoted line of the first failure
+  bool sawNativeLine_ = false;      // hasNativeLine of some piece
+};

@@ -19,14 +19,6 @@ FileText failure(std::string reason) { return FileText{std::nullopt, std::move(r
 
 FileText systemFailure(int error) { return failure(std::strerror(error)); }
 
-// Closes the descriptor however the read ends.
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 // Reads to the end of the file, at most `limit` bytes; `sizeHint` is where
 // the buffer starts.
 FileText readToEnd(int fd, size_t sizeHint, size_t limit) {
@@ -66,14 +58,29 @@ size_t defaultFileReadLimit() {
   return static_cast<size_t>(std::min<unsigned long long>(memory / 4, SIZE_MAX));
 }
 
-FileText readFileText(const std::string& path, size_t limit) {
+OpenedFile& OpenedFile::operator=(OpenedFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    size_ = other.size_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+OpenedFile::~OpenedFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileOpening openFileForReading(const std::string& path, size_t limit) {
+  auto failed = [](std::string reason) { return FileOpening{OpenedFile(), std::move(reason)}; };
   // Opening a named pipe waits for a writer; without O_NONBLOCK a pipe that
   // nobody writes to would hold the program in open() for good.
-  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  if (file.fd < 0) return systemFailure(errno);
+  OpenedFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), 0);
+  if (!file.isOpen()) return failed(std::strerror(errno));
 
   struct stat info{};
-  if (::fstat(file.fd, &info) != 0) return systemFailure(errno);
+  if (::fstat(file.fd(), &info) != 0) return failed(std::strerror(errno));
 
   if (S_ISCHR(info.st_mode)) {
     // Devices may never end (/dev/zero, /dev/urandom) or wait for a person
@@ -83,24 +90,43 @@ FileText readFileText(const std::string& path, size_t limit) {
     char probe;
     ssize_t got;
     do {
-      got = ::read(file.fd, &probe, 1);
+      got = ::read(file.fd(), &probe, 1);
     } while (got < 0 && errno == EINTR);
-    if (got == 0) return FileText{std::string(), std::string()};
-    return failure(kNotAFile);
+    if (got != 0) return failed(kNotAFile);
+    return FileOpening{std::move(file), std::string()};
   }
-  if (!(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode))) return failure(kNotAFile);
+  if (!(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode))) return failed(kNotAFile);
   if (S_ISREG(info.st_mode) && info.st_size > 0 && static_cast<uintmax_t>(info.st_size) > limit) {
-    return failure(kTooLarge);
+    return failed(kTooLarge);
   }
 
   // From here reads wait for data, as for any file: a pipe is read until its
   // writer closes it (at once when it has none).
-  const int flags = ::fcntl(file.fd, F_GETFL);
-  if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return systemFailure(errno);
+  const int flags = ::fcntl(file.fd(), F_GETFL);
+  if (flags < 0 || ::fcntl(file.fd(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return failed(std::strerror(errno));
   }
+  const uint64_t size = S_ISREG(info.st_mode) && info.st_size > 0
+                            ? static_cast<uint64_t>(info.st_size)
+                            : 0;
+  return FileOpening{OpenedFile(file.release(), size), std::string()};
+}
+
+long readSome(int fd, char* into, size_t size, std::string& error) {
+  for (;;) {
+    const ssize_t got = ::read(fd, into, size);
+    if (got >= 0) return static_cast<long>(got);
+    if (errno == EINTR) continue;
+    error = std::strerror(errno);
+    return -1;
+  }
+}
+
+FileText readFileText(const std::string& path, size_t limit) {
+  FileOpening opening = openFileForReading(path, limit);
+  if (!opening.file.isOpen()) return failure(std::move(opening.error));
   try {
-    return readToEnd(file.fd, info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0, limit);
+    return readToEnd(opening.file.fd(), static_cast<size_t>(opening.file.size()), limit);
   } catch (const std::bad_alloc&) {
     return failure(kTooLarge);
   } catch (const std::length_error&) {

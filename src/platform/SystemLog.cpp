@@ -38,6 +38,8 @@ void writeLine(int fd, std::string_view line) {
   writeAll(fd, whole.data(), whole.size());
 }
 
+void writeBytes(int fd, std::string_view bytes) { writeAll(fd, bytes.data(), bytes.size()); }
+
 void writeStandardErrorLine(std::string_view line) { writeLine(STDERR_FILENO, line); }
 
 void systemLog(std::string_view message) {

@@ -13,6 +13,10 @@ void systemLog(std::string_view message);
 // are dropped: a diagnostic that cannot be written has nowhere to go.
 void writeLine(int fd, std::string_view line);
 
+// Writes `bytes` to the open descriptor `fd` as one write, retried until
+// complete; errors are dropped as writeLine drops them.
+void writeBytes(int fd, std::string_view bytes);
+
 // writeLine to standard error.
 void writeStandardErrorLine(std::string_view line);
 

@@ -1,24 +1,45 @@
 #include "view/DynamicNetworkOpenGLView.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QScreen>
+#include <QWheelEvent>
+
+#include <cmath>
 
 #include "model/DynamicNetwork.h"
 #include "model/NodePicking.h"
 #include "platform/SystemLog.h"
 #include "view/NameLabel.h"
 #include "view/OpenGLSupport.h"
+#include "view/ViewBounds.h"
+
+namespace {
+
+// One notch of the wheel (120 eighths of a degree) and one key press zoom
+// by this much.
+constexpr double kZoomStep = 1.25;
+
+}  // namespace
 
 int32_t animationTickCounter() { return sharedTickCounter().value(); }
 
 DynamicNetworkOpenGLView::DynamicNetworkOpenGLView(QWidget* parent) : QOpenGLWidget(parent) {
-  clock_.setTimeChangedHandler([this] { update(); });
+  clock_.setTimeChangedHandler([this] { requestFrame(); });
+  clock_.setTickHandler([this] { emit ticked(); });
   // The one tick that the clock runs at start-up; the view is not playing
   // yet, so it ends its chain at once.
   clock_.scheduleTick();
   // Placed once the view has its first geometry (showEvent).
   selectedEmployee_ = makeNameLabel(this);
+  frameTimer_.setSingleShot(true);
+  frameTimer_.setTimerType(Qt::PreciseTimer);
+  connect(&frameTimer_, &QTimer::timeout, this, [this] { update(); });
+  // Keys (+ and -) once clicked; the focus at start-up stays where it is.
+  setFocusPolicy(Qt::ClickFocus);
 }
 
 void DynamicNetworkOpenGLView::setDefaultSurfaceFormat() { setFixedFunctionDefaultSurfaceFormat(); }
@@ -37,6 +58,7 @@ void DynamicNetworkOpenGLView::setAnimationRate(float rate) { clock_.setAnimatio
 void DynamicNetworkOpenGLView::setDrawingBounds(Rect bounds) {
   paint_.drawingBounds = bounds;
   update();
+  emit drawingBoundsChanged(bounds);
 }
 
 void DynamicNetworkOpenGLView::setLineColor(const QColor& color) {
@@ -62,43 +84,180 @@ void DynamicNetworkOpenGLView::advanceTime() { clock_.advanceTime(); }
 void DynamicNetworkOpenGLView::setTime(double t) { clock_.setTime(t); }
 double DynamicNetworkOpenGLView::time() const { return clock_.time(); }
 
+double DynamicNetworkOpenGLView::framePeriod() const {
+  const QScreen* shownOn = screen();
+  double rate = shownOn ? shownOn->refreshRate() : 0.0;
+  if (!(rate >= 1.0 && rate <= 1000.0)) rate = 60.0;  // unknown, or not believable
+  return 1.0 / rate;
+}
+
+void DynamicNetworkOpenGLView::requestFrame() {
+  if (frameTimer_.isActive()) return;  // a redraw is coming at the period's end
+  const double since = sinceFrame_.isValid() ? static_cast<double>(sinceFrame_.nsecsElapsed()) * 1e-9
+                                             : 1e9;
+  const double wait = framePeriod() - since;
+  if (wait <= 0.0) {
+    update();
+    return;
+  }
+  frameTimer_.start(static_cast<int>(std::ceil(wait * 1000.0)));
+}
+
 void DynamicNetworkOpenGLView::showEvent(QShowEvent* event) {
   QOpenGLWidget::showEvent(event);
   if (!labelPlaced_) placeNameLabel();
 }
 
 void DynamicNetworkOpenGLView::placeNameLabel() {
-  // Computed once, from the geometry the view has when it is first shown
-  // (laid out by then); never moved afterwards, also not on resizing.
+  // Computed from the geometry the view has when it is first shown (laid
+  // out by then); afterwards the label keeps that place relative to the
+  // view's top-right corner as the view is resized.
   const QWidget* parent = isWindow() ? nullptr : parentWidget();
   const QRect frame = parent ? geometry() : QRect(QPoint(0, 0), size());
   const int parentHeight = parent ? parent->height() : height();
-  selectedEmployee_->setGeometry(nameLabelGeometry(frame, parentHeight));
+  const QRect label = nameLabelGeometry(frame, parentHeight);
+  selectedEmployee_->setGeometry(label);
+  labelOffset_ = QPoint(label.x() + label.width() - width(), label.y());
   labelPlaced_ = true;
 }
 
-// Only the primary button picks; a press of another button is left to the
-// widget's default handling and changes nothing here.
-void DynamicNetworkOpenGLView::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) {
-    QOpenGLWidget::mousePressEvent(event);
-    return;
-  }
-  if (!model()) return;
-  // The press point with the origin at the view's bottom-left corner, in
-  // single precision.
-  const QPointF at = event->position();
+void DynamicNetworkOpenGLView::resizeEvent(QResizeEvent* event) {
+  QOpenGLWidget::resizeEvent(event);
+  if (labelPlaced_) followResize();
+}
+
+void DynamicNetworkOpenGLView::followResize() {
+  const int labelWidth = selectedEmployee_->width();
+  selectedEmployee_->move(width() + labelOffset_.x() - labelWidth, labelOffset_.y());
+}
+
+Point DynamicNetworkOpenGLView::modelPointAt(QPointF at) const {
+  // With the origin at the view's bottom-left corner, in single precision.
   const float viewHeight = static_cast<float>(height());
   const Point press{static_cast<float>(at.x()), viewHeight - static_cast<float>(at.y())};
   const Size viewSize{static_cast<float>(width()), viewHeight};
-  selectNode(pickNode(model()->nodes(), modelPointOfPress(press, viewSize, paint_.drawingBounds)));
+  return modelPointOfPress(press, viewSize, paint_.drawingBounds);
 }
 
-void DynamicNetworkOpenGLView::selectNode(int32_t index) {
-  paint_.selectedNode = index;
+// A left press picks as it always has; it may become a pan if it moves. A
+// middle press pans at once. Other buttons are left to the widget's default
+// handling and change nothing here.
+void DynamicNetworkOpenGLView::mousePressEvent(QMouseEvent* event) {
+  const Qt::MouseButton button = event->button();
+  if (button != Qt::LeftButton && button != Qt::MiddleButton) {
+    QOpenGLWidget::mousePressEvent(event);
+    return;
+  }
+  if (dragButton_ == Qt::NoButton) {
+    dragButton_ = button;
+    dragFrom_ = event->position();
+    dragBounds_ = paint_.drawingBounds;
+    panning_ = button == Qt::MiddleButton;
+    if (panning_) setCursor(Qt::ClosedHandCursor);
+  }
+  if (button != Qt::LeftButton || !model()) return;
+  const QPointF at = event->position();
+  const int32_t hit = pickNode(model()->nodes(), modelPointAt(at));
+  if (hit < 0) {
+    clearSelection();
+  } else {
+    selectNode(hit);
+  }
+}
+
+void DynamicNetworkOpenGLView::mouseMoveEvent(QMouseEvent* event) {
+  if (dragButton_ == Qt::NoButton) {
+    QOpenGLWidget::mouseMoveEvent(event);
+    return;
+  }
+  const QPointF moved = event->position() - dragFrom_;
+  if (!panning_) {
+    if (moved.manhattanLength() < QApplication::startDragDistance()) return;
+    panning_ = true;
+    setCursor(Qt::ClosedHandCursor);
+  }
+  // From the bounds at the press, so that the point pressed stays under the
+  // pointer however many moves come.
+  const Point drag{static_cast<float>(moved.x()), -static_cast<float>(moved.y())};
+  const Size viewSize{static_cast<float>(width()), static_cast<float>(height())};
+  if (const auto panned = pannedBounds(dragBounds_, drag, viewSize)) setDrawingBounds(*panned);
+}
+
+void DynamicNetworkOpenGLView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != dragButton_ || dragButton_ == Qt::NoButton) {
+    QOpenGLWidget::mouseReleaseEvent(event);
+    return;
+  }
+  endDrag();
+}
+
+void DynamicNetworkOpenGLView::endDrag() {
+  if (panning_) unsetCursor();
+  dragButton_ = Qt::NoButton;
+  panning_ = false;
+}
+
+void DynamicNetworkOpenGLView::wheelEvent(QWheelEvent* event) {
+  const int notches = event->angleDelta().y();
+  if (notches == 0) {
+    QOpenGLWidget::wheelEvent(event);
+    return;
+  }
+  event->accept();
+  if (panning_) return;  // the drag holds the point under the pointer
+  zoomAbout(modelPointAt(event->position()), std::pow(kZoomStep, notches / 120.0));
+}
+
+void DynamicNetworkOpenGLView::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:  // + without the shift
+      zoomBy(kZoomStep);
+      break;
+    case Qt::Key_Minus:
+      zoomBy(1.0 / kZoomStep);
+      break;
+    default:
+      QOpenGLWidget::keyPressEvent(event);
+  }
+}
+
+void DynamicNetworkOpenGLView::zoomBy(double factor) {
+  const Rect bounds = paint_.drawingBounds;
+  const Point centre{bounds.origin.x + bounds.size.width / 2.0f,
+                     bounds.origin.y + bounds.size.height / 2.0f};
+  zoomAbout(centre, factor);
+}
+
+void DynamicNetworkOpenGLView::zoomAbout(Point anchor, double factor) {
+  if (const auto zoomed = zoomedBounds(paint_.drawingBounds, anchor, factor)) {
+    setDrawingBounds(*zoomed);
+  }
+}
+
+void DynamicNetworkOpenGLView::fitToNodes() {
+  if (!model()) return;
+  const Size viewSize{static_cast<float>(width()), static_cast<float>(height())};
+  if (const auto fitted = boundsFittingNodes(model()->nodes(), viewSize, paint_.drawingBounds)) {
+    setDrawingBounds(*fitted);
+  }
+}
+
+void DynamicNetworkOpenGLView::selectNode(int32_t id) {
+  if (!model()) return;
+  if (id < 0 || static_cast<size_t>(id) >= model()->nodes().size()) {
+    clearSelection();
+    return;
+  }
+  paint_.selectedNode = id;
   // A node without a name gets the empty one entered for it.
-  selectedEmployee_->setText(index < 0 ? QString()
-                                       : nameLabelText(model()->uniqueNames()[index]));
+  selectedEmployee_->setText(nameLabelText(model()->uniqueNames()[id]));
+  update();
+}
+
+void DynamicNetworkOpenGLView::clearSelection() {
+  paint_.selectedNode = -1;
+  selectedEmployee_->setText(QString());
   update();  // a miss redraws too
 }
 
@@ -125,9 +284,11 @@ void DynamicNetworkOpenGLView::reportNoOpenGL() {
 // The base class has bound the framebuffer and set the viewport to the
 // whole view.
 void DynamicNetworkOpenGLView::paintGL() {
+  sinceFrame_.start();
   if (noOpenGLReported_) {
     paintBlankFrame();  // no fixed-function pipeline to draw with
-    return;
+  } else {
+    paintNetwork(model(), paint_);
   }
-  paintNetwork(model(), paint_);
+  emit frameDrawn();
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QOpenGLWidget>
+#include <QPoint>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 
@@ -19,7 +22,22 @@ class QLabel;
 // bounds) that fills the whole view. It also runs the animation clock, a
 // chain of one-shot timer ticks that moves the model through time, and picks
 // the node under a press of the primary (left) mouse button, showing its
-// name in a label at the top-right corner.
+// name in a label at the top-right corner (placed when the view is first
+// shown, then kept at that corner as the view is resized). The selected
+// node is drawn white, once more over everything else.
+//
+// Moving about: the wheel zooms about the point under the pointer (that
+// point stays under it); a drag with the middle button, or with the left
+// button once the press has moved QApplication::startDragDistance() pixels,
+// pans (the picture follows the pointer); the + and - keys zoom about the
+// centre (the view takes the keyboard focus when clicked). A left press
+// picks on the press, as always; a drag that follows it pans and keeps what
+// the press selected. Every change of the bounds goes through
+// setDrawingBounds.
+//
+// While the clock plays, the view redraws at most at the screen's refresh
+// rate (60 per second where the screen does not say): the clock keeps
+// ticking at its own rate and the picture shows the latest time.
 //
 // The view composes parts that each have their rule in a file of their own:
 // the clock (model/AnimationClock.h) on a Qt timer, picking
@@ -76,27 +94,86 @@ class DynamicNetworkOpenGLView : public QOpenGLWidget {
   int32_t selectedNode() const { return paint_.selectedNode; }
   QLabel* selectedEmployee() const { return selectedEmployee_; }
 
+ public slots:
+  // Sets the drawing bounds to the box around the nodes whose positions are
+  // finite, with a margin of 5 % on each side, widened to the view's
+  // proportions so that nothing is stretched. Nodes all at one point keep
+  // the size of the bounds, centred on them. Nothing happens without a
+  // model or without a node at a finite position.
+  void fitToNodes();
+  // Zooms about the centre of the view: a factor above 1 shows less (zoom
+  // in), below 1 more. A factor that is not a finite number above 0, or a
+  // zoom past what single precision can show, changes nothing.
+  void zoomBy(double factor);
+  // Selects the node with index `id` exactly as a press on it does: it is
+  // drawn highlighted and its name shows in the label (an index without a
+  // name gets the empty one). An id that is no node's index (below 0, or at
+  // or past the node count) clears the selection as a miss does. Without a
+  // model nothing happens.
+  void selectNode(int32_t id);
+  // Selects nothing and empties the label, then redraws; also without a
+  // model. The view does not learn of loads by itself: the program calls
+  // this after every load that read its file, whose ids name other nodes.
+  void clearSelection();
+
+ signals:
+  // After each frame drawn (paintGL), whatever asked for it: the place to
+  // show the time the frame shows (time()).
+  void frameDrawn();
+  // After every tick of the clock (several may come between two frames).
+  void ticked();
+  // From every setDrawingBounds (zoom, pan and fit included), with the
+  // bounds now in force.
+  void drawingBoundsChanged(Rect bounds);
+
  protected:
   void initializeGL() override;
   void paintGL() override;
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void selectNode(int32_t index);
   void placeNameLabel();
+  void followResize();
   void reportNoOpenGL();
+  // A redraw for the clock, no sooner than one refresh period after the
+  // last frame.
+  void requestFrame();
+  double framePeriod() const;
+  // The model point under a point of the widget (y downwards).
+  Point modelPointAt(QPointF at) const;
+  void zoomAbout(Point anchor, double factor);
+  void endDrag();
 
   // The clock's ticks are Qt timers with this view as their context: those
   // still pending when the view goes never fire.
   OneShotTickScheduler tickScheduler_{this};
-  AnimationClock clock_{tickScheduler_};
+  AnimationClock clock_{tickScheduler_, sharedTickCounter(), steadyTickTime()};
   // Everything of the picture but the model, the highlight included.
   NetworkPaintSettings paint_;
   QLabel* selectedEmployee_ = nullptr;
 
+  // The clock's redraws wait here for the refresh period to pass.
+  QTimer frameTimer_;
+  QElapsedTimer sinceFrame_;  // from the start of the last frame drawn
+
+  // A drag in progress: its button (NoButton: none), where it was pressed,
+  // the bounds then, and whether it pans yet (a left press only pans once it
+  // has moved far enough).
+  Qt::MouseButton dragButton_ = Qt::NoButton;
+  QPointF dragFrom_;
+  Rect dragBounds_{};
+  bool panning_ = false;
+
   bool labelPlaced_ = false;
+  // The label's top-right corner less the view's, kept across resizes.
+  QPoint labelOffset_;
   bool noOpenGLReported_ = false;
 };
 

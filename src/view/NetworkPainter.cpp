@@ -65,4 +65,15 @@ void paintNetwork(const DynamicNetwork* model, const NetworkPaintSettings& setti
     }
   }
   glEnd();
+
+  // The selected node once more over everything, so that neither the lines
+  // nor later nodes hide it.
+  const int64_t selected = settings.selectedNode;
+  if (selected >= 0 && selected < static_cast<int64_t>(nodes.size())) {
+    const Node& node = nodes[static_cast<size_t>(selected)];
+    glBegin(GL_POINTS);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glVertex2f(node.x, node.y);
+    glEnd();
+  }
 }

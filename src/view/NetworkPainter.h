@@ -23,8 +23,9 @@ struct NetworkPaintSettings {
 // offer the fixed-function pipeline (a compatibility profile), over the
 // viewport the caller has set: the cleared background, the nodes as points
 // in index order (the selected one white), then the active edges as lines
-// over them. No blending and no depth test, so what comes later covers what
-// came earlier. Without a model only the background is drawn.
+// over them, then the selected node once more, white, on top of it all. No
+// blending and no depth test, so what comes later covers what came earlier.
+// Without a model only the background is drawn.
 void paintNetwork(const DynamicNetwork* model, const NetworkPaintSettings& settings);
 
 // Clears the frame and draws nothing: for a context without fixed-function

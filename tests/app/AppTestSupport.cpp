@@ -58,11 +58,17 @@ void AppWindow::typeInto(QLineEdit* field, const QString& text) {
 void AppWindow::enter(QLineEdit* field, const QString& text) {
   typeInto(field, text);
   QTest::keyClick(field, Qt::Key_Return);
+  waitForLoad();
 }
 
 void AppWindow::typeAndTab(QLineEdit* field, const QString& text) {
   typeInto(field, text);
   QTest::keyClick(field, Qt::Key_Tab);
+  waitForLoad();
+}
+
+void AppWindow::waitForLoad() {
+  EXPECT_TRUE(waitUntil([this] { return !controller().loading(); }));
 }
 
 void AppWindow::click(QCheckBox* box) {

@@ -48,11 +48,15 @@ class AppWindow {
   QCheckBox* animate() const;
   QPushButton* resetButton() const;
 
-  // Clicks into `field`, selects its text, types `text` and presses Return.
+  // Clicks into `field`, selects its text, types `text` and presses Return;
+  // then waits until no data set is loading (a data set is read on a
+  // thread of its own and installed once complete).
   void enter(QLineEdit* field, const QString& text);
   void enter(const char* name, const QString& text) { enter(field(name), text); }
   // As enter, but leaves the field with Tab instead of pressing Return.
   void typeAndTab(QLineEdit* field, const QString& text);
+  // Runs the event loop until the load in progress, if any, has ended.
+  void waitForLoad();
 
   // Clicks the check box's indicator, as a user does.
   void click(QCheckBox* box);

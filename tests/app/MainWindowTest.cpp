@@ -64,7 +64,7 @@ TEST(MainWindow, LabelsNameEveryPanelFieldAndTabWalksThePanelInOrder) {
                                "modelFrameSkip", "repelForce",       "repelFrameSkip",
                                "springConstant", "initRegion",       "resetPositions",
                                "drawingBounds",  "pointSize",        "pointColor",
-                               "lineColor",      "dataSet"};
+                               "lineColor",      "findNode",         "dataSet"};
   ASSERT_EQ(QApplication::focusWidget(), app.field("dataSet"));
   for (size_t i = 1; i < std::size(order); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -96,6 +96,7 @@ TEST(MainWindow, TypingAPathAndReturnOpensItAndRefreshesTheCounts) {
   // At start-up the data set field has the focus: type and press Return.
   QTest::keyClicks(QApplication::focusWidget(), q(path));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  app.waitForLoad();
 
   EXPECT_EQ(app.model().path(), path);
   EXPECT_EQ(app.field("dataSet")->text(), q(path));
@@ -231,6 +232,7 @@ TEST(MainWindow, TheCommandLineEntersTheDataSetAndSwitchesAnimateOn) {
   const std::string path = dir.write("data.tsv", kThreeRecords);
   AppWindow app;
   app.window().enterDataSet(q(path));
+  app.waitForLoad();
   EXPECT_EQ(app.field("dataSet")->text(), q(path));
   EXPECT_EQ(app.field("nodeCount")->text(), "3");
   app.window().switchAnimationOn();

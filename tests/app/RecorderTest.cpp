@@ -72,11 +72,12 @@ TEST(Recorder, TheClockTextIsDrawnLegiblyIntoTheBottomLeftCornerOnly) {
   drawClockText(tiny.data(), 4, 3, "2004-06-07 08:00:00");
 }
 
-// A recording ticks the window's clock by hand: play runs the first tick at
-// once, and each waiting tick is one more of the window's ticks. With the
-// default frame skip (2) four ticks are three steps of 0.1 s and a jump to
-// the next time stamp: one time stamp a frame.
-TEST(Recorder, EachWaitingTickIsOneTickOfTheWindowsClock) {
+// A recording ticks the window's clock by hand: the first tick plays the
+// clock, as "Animate" does, and each tick asked for is one of the window's
+// ticks, however the clock groups them into timer events. With the default
+// frame skip (2) four ticks are three steps of 0.1 s and a jump to the next
+// time stamp: one time stamp a frame.
+TEST(Recorder, EachTickAskedForIsOneTickOfTheWindowsClock) {
   RepelCounter repel;
   DynamicNetwork model(repel);
   dynnet_test::standardErrorOf([&] { model.setPath(dynnet_test::fixturePath("example.tsv")); });
@@ -85,24 +86,31 @@ TEST(Recorder, EachWaitingTickIsOneTickOfTheWindowsClock) {
   TickCounter ticks;
   AnimationClock clock(scheduler, ticks);
   clock.setModel(&model);
+  RecordingClock recording(clock, scheduler);
+  const auto never = [] { return false; };
   const double start = model.time();
   const double next = model.nextTimeInterval();
   ASSERT_GT(next, start + 1.0);
 
-  clock.play();
-  double expected = start + 0.1;
-  EXPECT_EQ(model.time(), expected);
-  for (int tick = 2; tick <= 3; ++tick) {
-    ASSERT_TRUE(scheduler.runPendingTick());
+  double expected = start;
+  for (int tick = 1; tick <= 3; ++tick) {
+    recording.tick(1, never);
     expected += 0.1;
     EXPECT_EQ(model.time(), expected) << "tick " << tick;
+    EXPECT_EQ(recording.ticksRun(), tick);
   }
-  ASSERT_TRUE(scheduler.runPendingTick());
+  recording.tick(1, never);
   EXPECT_EQ(model.time(), next);  // the fourth tick jumps
-  clock.stop();
-  EXPECT_TRUE(scheduler.runPendingTick());  // the waiting tick ends the chain
-  EXPECT_FALSE(scheduler.runPendingTick());
-  EXPECT_EQ(model.time(), next);
+  recording.tick(4, never);       // three steps and a jump: the stamp after
+  EXPECT_GT(model.time(), next);
+  EXPECT_EQ(recording.ticksRun(), 8);
+  EXPECT_EQ(clock.pendingChains(), 1u);  // one chain, as one "Animate"
+
+  // A stop asked for between ticks leaves the rest undone.
+  const double before = model.time();
+  recording.tick(4, [] { return true; });
+  EXPECT_EQ(recording.ticksRun(), 8);
+  EXPECT_EQ(model.time(), before);
 }
 
 // --seed: every load places the nodes from the same seed, so the same data

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -309,6 +310,97 @@ TEST(Program, ReadsTimeStampsInTheZoneOfTheCommandLine) {
     if (!dynnet.waitForFinished(10000)) dynnet.kill();
     dynnet.waitForFinished(10000);
   }
+}
+
+// Where the timeline and the time readout are in a screenshot: the rows and
+// columns of the timeline's bars, and the readout's strip under its left end.
+struct TimelineRegion {
+  QRect bars;     // empty when no bar was found
+  int marks = 0;  // pixels of the current-time mark
+};
+
+bool isBar(QRgb pixel) {
+  return std::abs(qRed(pixel) - 90) <= 12 && std::abs(qGreen(pixel) - 150) <= 12 && std::abs(qBlue(pixel) - 220) <= 12;
+}
+bool isMark(QRgb pixel) { return qRed(pixel) >= 240 && std::abs(qGreen(pixel) - 200) <= 15 && qBlue(pixel) <= 70; }
+
+TimelineRegion findTimeline(const QImage& image) {
+  TimelineRegion region;
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < rgb.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+    for (int x = 0; x < rgb.width(); ++x) {
+      if (isBar(line[x])) region.bars |= QRect(x, y, 1, 1);
+      if (isMark(line[x])) ++region.marks;
+    }
+  }
+  return region;
+}
+
+// The dark pixels (text) of a region of a light background.
+QImage textOf(const QImage& image, const QRect& area) {
+  QImage part = image.copy(area).convertToFormat(QImage::Format_Grayscale8);
+  for (int y = 0; y < part.height(); ++y) {
+    uchar* line = part.scanLine(y);
+    for (int x = 0; x < part.width(); ++x) line[x] = line[x] < 128 ? 0 : 255;
+  }
+  return part;
+}
+
+int darkPixels(const QImage& text) {
+  int dark = 0;
+  for (int y = 0; y < text.height(); ++y) {
+    for (int x = 0; x < text.width(); ++x) dark += qGray(text.pixel(x, y)) == 0 ? 1 : 0;
+  }
+  return dark;
+}
+
+TEST(Program, ShowsTheCurrentTimeAndTheTimelineWhilePlaying) {
+  PrivateDisplay display;
+  ASSERT_FALSE(display.name().isEmpty()) << "Xvfb could not be started";
+  QProcess dynnet;
+  QProcessEnvironment environment = environmentOn(display.name());
+  environment.insert("TZ", "UTC0");
+  dynnet.setProcessEnvironment(environment);
+  dynnet.setStandardErrorFile(QProcess::nullDevice());
+  dynnet.start(kProgram, {"--play", kExample});
+  ASSERT_TRUE(dynnet.waitForStarted(kLongWaitMs));
+
+  // The timeline under the view: bars of records across most of the view's
+  // width, and the mark of the current time.
+  QTemporaryDir pictures;
+  ASSERT_TRUE(pictures.isValid());
+  QImage shot;
+  TimelineRegion timeline;
+  QDeadlineTimer deadline(kLongWaitMs);
+  while (!deadline.hasExpired()) {
+    shot = screenshot(display.name(), pictures.filePath("timeline.png"));
+    ASSERT_FALSE(shot.isNull());
+    timeline = findTimeline(shot);
+    if (timeline.bars.width() > shot.width() / 3 && timeline.marks > 0) break;
+    QThread::msleep(200);
+  }
+  ASSERT_GT(timeline.bars.width(), shot.width() / 3) << "no timeline";
+  EXPECT_GT(timeline.marks, 0);
+  EXPECT_LE(timeline.bars.height(), 60);
+  EXPECT_GT(timeline.bars.top(), shot.height() / 2);
+
+  // The readout under the timeline's left end: text, and other text a
+  // moment later, as the time moves on.
+  const QRect readout(timeline.bars.left(), timeline.bars.bottom() + 2, 260, 24);
+  const QImage first = textOf(shot, readout);
+  EXPECT_GT(darkPixels(first), 100) << "no readout text";
+  bool changed = false;
+  QDeadlineTimer moveDeadline(kLongWaitMs);
+  while (!changed && !moveDeadline.hasExpired()) {
+    QThread::msleep(300);
+    changed = textOf(screenshot(display.name(), pictures.filePath("later.png")), readout) != first;
+  }
+  EXPECT_TRUE(changed) << "the readout did not change while playing";
+
+  dynnet.terminate();
+  if (!dynnet.waitForFinished(10000)) dynnet.kill();
+  dynnet.waitForFinished(10000);
 }
 
 TEST(Program, SaysSoWhenThereIsNoOpenGL) {

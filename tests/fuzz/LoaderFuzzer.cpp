@@ -6,13 +6,15 @@
 // The install writes its dump into a memory file standing in for standard
 // error: the model leaves the dump out when standard error is the null
 // device, which it is while libFuzzer runs with -close_fd_mask=2. The
-// parse is checked on its own, the dump against the edge store, and the
+// parse is checked on its own (and read in pieces, as a file is, against
+// the whole text), the dump against the edge store, and the
 // model's invariants after every tick. A broken invariant aborts, which
 // libFuzzer reports as a finding.
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/DataSetLoad.h"
 #include "model/DynamicNetwork.h"
 #include "model/RecordParser.h"
 #include "model/TimeWrap.h"
@@ -111,6 +114,36 @@ void checkDump(const std::string& dump, const DynamicNetwork& network) {
   expect(at == dump.size(), "dump has one line per edge");
 }
 
+// The text read as a load reads a file, in pieces and steps (of a size the
+// first byte picks), gives exactly what the whole text gives.
+void checkPieces(std::string_view text, const ParsedRecords& whole) {
+  const size_t piece = text.empty() ? 1 : 1 + static_cast<uint8_t>(text[0]) % 61;
+  size_t at = 0;
+  auto read = [&](char* into, size_t size, std::string&) {
+    const size_t n = std::min({piece, size, text.size() - at});
+    text.copy(into, n, at);
+    at += n;
+    return static_cast<long>(n);
+  };
+  LoadControl control;
+  const LoadedDataSet loaded =
+      loadDataSetFrom(read, text.size(), SIZE_MAX, control, LoadPieces{piece, piece});
+  expect(loaded.readError.empty() && !loaded.cancelled, "read in pieces, the text loads");
+  expect(loaded.records.edges == whole.edges, "the same edges in pieces");
+  expect(loaded.records.linesNotTaken == whole.linesNotTaken, "the same lines not taken");
+  expect(loaded.records.names.size() == whole.names.size(), "the same names in pieces");
+  for (size_t id = 0; id < whole.names.size(); ++id) {
+    const int32_t key = static_cast<int32_t>(id);
+    expect(loaded.records.names.name(key) == whole.names.name(key), "the same name in pieces");
+  }
+  const FormatReport& a = loaded.records.report;
+  const FormatReport& b = whole.report;
+  expect(a.format == b.format && a.recordsTaken == b.recordsTaken &&
+             a.linesNotTaken == b.linesNotTaken && a.firstLineNotTaken == b.firstLineNotTaken &&
+             a.reason == b.reason,
+         "the same report in pieces");
+}
+
 void checkModel(DynamicNetwork& network) {
   const std::vector<Node>& nodes = network.nodes();
   expect(network.prevNodes().size() == nodes.size(), "prevNodes as long as the nodes");
@@ -169,6 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   expect(records.report.format == detectFormat(text), "the format found is the one read");
   checkParse(records, TimeZoneRule::Local);
   const size_t edges = records.edges.size();
+  checkPieces(std::string_view(reinterpret_cast<const char*>(data), size), records);
 
   const Settings settings = settingsFor(size > 0 ? data[size - 1] : 0);
   network->setSpringConstant(settings.springConstant);

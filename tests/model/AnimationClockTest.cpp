@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -21,16 +22,26 @@ namespace {
 // Keeps every tick scheduled; the test fires them.
 class FakeScheduler : public TickScheduler {
  public:
-  void scheduleTick(double seconds, std::function<void()> tick) override {
-    pending.emplace_back(seconds, std::move(tick));
+  struct Pending {
+    double seconds;
+    std::function<void()> tick;
+    TickTimerId id;
+  };
+  TickTimerId scheduleTick(double seconds, std::function<void()> tick) override {
+    pending.push_back({seconds, std::move(tick), ++lastId});
+    return lastId;
+  }
+  void cancelTick(TickTimerId id) override {
+    std::erase_if(pending, [id](const Pending& timer) { return timer.id == id; });
   }
   // Fires the ticks pending now, oldest first (those they schedule wait).
   void fireAll() {
-    std::vector<std::pair<double, std::function<void()>>> due;
+    std::vector<Pending> due;
     due.swap(pending);
-    for (auto& [seconds, tick] : due) tick();
+    for (Pending& timer : due) timer.tick();
   }
-  std::vector<std::pair<double, std::function<void()>>> pending;
+  std::vector<Pending> pending;
+  TickTimerId lastId = 0;
 };
 
 // Four time stamps: T0, T0 + 1, T0 + 2 and T0 + 5.
@@ -204,7 +215,7 @@ TEST(AnimationClockRule, TicksAreScheduledAtTheRateAndTheStartUpTickEndsItsChain
   EXPECT_EQ(scene.clock.animationRate(), 0.0003f);
   scene.clock.scheduleTick();
   ASSERT_EQ(scene.scheduler.pending.size(), 1u);
-  EXPECT_EQ(scene.scheduler.pending[0].first, static_cast<double>(0.0003f));
+  EXPECT_EQ(scene.scheduler.pending[0].seconds, static_cast<double>(0.0003f));
   scene.scheduler.fireAll();
   EXPECT_TRUE(scene.scheduler.pending.empty());
   EXPECT_EQ(scene.ticks.value(), 0);
@@ -213,7 +224,7 @@ TEST(AnimationClockRule, TicksAreScheduledAtTheRateAndTheStartUpTickEndsItsChain
   scene.clock.setAnimationRate(0.05f);
   scene.clock.play();
   ASSERT_EQ(scene.scheduler.pending.size(), 1u);
-  EXPECT_EQ(scene.scheduler.pending[0].first, static_cast<double>(0.05f));
+  EXPECT_EQ(scene.scheduler.pending[0].seconds, static_cast<double>(0.05f));
 }
 
 // Each play starts a chain of its own, also right after a stop whose
@@ -279,4 +290,186 @@ TEST(AnimationClockRule, SetTimeWrapsMovesTheModelAndReportsIt) {
   EXPECT_EQ(moves, 2);
   EXPECT_TRUE(scheduler.pending.empty());
   EXPECT_EQ(ticks.value(), 0);
+}
+
+namespace {
+
+// A time that moves only when the clock reads it or waits: every reading is
+// `readingCost` later than the one before (a tick's work shows as the time
+// its end is read), and a wait moves it to the time waited for.
+class FakeTime : public TickTime {
+ public:
+  double now() override {
+    t += readingCost;
+    return t;
+  }
+  void sleepUntil(double until) override {
+    if (until > t) t = until;
+    waits.push_back(until);
+  }
+  double t = 1000.0;
+  double readingCost = 0.0;
+  std::vector<double> waits;
+};
+
+// A scheduler of timers that wait whole milliseconds, as an event loop's do.
+class MillisecondScheduler : public FakeScheduler {
+ public:
+  double resolution() const override { return 0.001; }
+};
+
+}  // namespace
+
+// With a rate far below the timer's millisecond, one timer event runs the
+// ticks that fall due within the budget, each waited for until the rate has
+// passed since the end of the one before, then reports once. The ticks
+// themselves (times, counter, jumps) are those of one tick per event.
+TEST(AnimationClockBatching, OneTimerEventRunsTheTicksDueWithinTheBudget) {
+  ClockScene scene;
+  MillisecondScheduler scheduler;
+  FakeTime time;
+  time.readingCost = 0.0001;  // a tick's work: 0.1 ms
+  TickCounter ticks;
+  AnimationClock clock(scheduler, ticks, time);
+  clock.setModel(&scene.model);
+  int reports = 0;
+  clock.setTimeChangedHandler([&] { ++reports; });
+  ASSERT_EQ(clock.tickBudget(), 0.004);
+  const double rate = static_cast<double>(0.0003f);
+
+  clock.play();
+  EXPECT_EQ(reports, 1);
+  ASSERT_EQ(scheduler.pending.size(), 1u);
+  // Due 0.3 ms after the tick's end: asked for at once, and the clock waits
+  // the rest itself rather than a whole millisecond.
+  EXPECT_EQ(scheduler.pending[0].seconds, 0.0);
+
+  int total = 1;
+  for (int event = 1; event <= 10; ++event) {
+    SCOPED_TRACE(testing::Message() << "timer event " << event);
+    const double start = time.t;
+    time.waits.clear();
+    scheduler.fireAll();
+    ASSERT_EQ(scheduler.pending.size(), 1u);
+    EXPECT_EQ(reports, 1 + event);  // one report for the whole event
+    const size_t ran = time.waits.size();  // every tick waits for its time
+    EXPECT_GE(ran, 5u);
+    for (size_t i = 1; i < ran; ++i) {
+      EXPECT_GE(time.waits[i] - time.waits[i - 1], rate + 0.0001 - 1e-12);
+    }
+    // Within the budget, give or take the last tick.
+    EXPECT_LE(time.t - start, 0.004 + rate + 3 * 0.0001);
+    EXPECT_LE(scheduler.pending[0].seconds, rate);
+    total += static_cast<int>(ran);
+  }
+
+  // The same ticks as one per event: the same times and the same counter.
+  ClockScene oneByOne;
+  oneByOne.clock.play();
+  for (int i = 1; i < total; ++i) oneByOne.scheduler.fireAll();
+  EXPECT_EQ(scene.model.time(), oneByOne.model.time());
+  EXPECT_EQ(ticks.value(), oneByOne.ticks.value());
+}
+
+// A tick slower than the budget runs alone in its event; a rate longer than
+// the budget, or than the timer's resolution, gives one tick per event, the timer asked for the rate less the
+// timer's resolution (the rest is waited for in the event).
+TEST(AnimationClockBatching, SlowTicksAndLongRatesRunOneTickPerEvent) {
+  struct Case {
+    const char* what;
+    float rate;
+    double tickWork;
+  };
+  const Case cases[] = {
+      {"a tick of 6 ms", 0.0003f, 0.006},
+      {"a rate of 50 ms", 0.05f, 0.0001},
+      {"a rate of 2 ms, longer than a timer's millisecond", 0.002f, 0.0001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClockScene scene;
+    MillisecondScheduler scheduler;
+    FakeTime time;
+    time.readingCost = c.tickWork;
+    TickCounter ticks;
+    AnimationClock clock(scheduler, ticks, time);
+    clock.setModel(&scene.model);
+    clock.setModelFrameSkip(1000);
+    clock.setAnimationRate(c.rate);
+    clock.play();
+    for (int event = 0; event < 3; ++event) {
+      ASSERT_EQ(scheduler.pending.size(), 1u);
+      EXPECT_LE(scheduler.pending[0].seconds, static_cast<double>(c.rate));
+      EXPECT_GE(scheduler.pending[0].seconds,
+                std::max(0.0, static_cast<double>(c.rate) - 0.001 - 3 * c.tickWork));
+      const int32_t before = ticks.value();
+      scheduler.fireAll();
+      EXPECT_EQ(ticks.value(), before + 1);
+    }
+  }
+}
+
+// A new rate reaches the tick already pending: asked for 31 years ahead at
+// a rate of 1e9, it falls due 0.1 s after the last tick once the rate is
+// 0.1, without stop and play. Only the new timer is left pending.
+TEST(AnimationClockBatching, ANewRateReschedulesThePendingTick) {
+  ClockScene scene;
+  scene.clock.setAnimationRate(1e9f);
+  scene.clock.play();
+  ASSERT_EQ(scene.scheduler.pending.size(), 1u);
+  EXPECT_EQ(scene.scheduler.pending[0].seconds, static_cast<double>(1e9f));
+
+  scene.clock.setAnimationRate(0.1f);
+  ASSERT_EQ(scene.scheduler.pending.size(), 1u);
+  EXPECT_EQ(scene.scheduler.pending[0].seconds, static_cast<double>(0.1f));
+  const int32_t before = scene.ticks.value();
+  scene.scheduler.fireAll();
+  EXPECT_EQ(scene.ticks.value(), before + 1);
+  EXPECT_EQ(scene.scheduler.pending.size(), 1u);
+
+  // On a time that moves: a new rate already past since the last tick makes
+  // it due at once; a stopped clock's pending tick still ends its chain.
+  MillisecondScheduler scheduler;
+  FakeTime time;
+  AnimationClock clock(scheduler, scene.ticks, time);
+  clock.setModel(&scene.model);
+  clock.setAnimationRate(10.0f);
+  clock.play();
+  time.t += 2.0;
+  clock.setAnimationRate(1.0f);
+  ASSERT_EQ(scheduler.pending.size(), 1u);
+  EXPECT_EQ(scheduler.pending[0].seconds, 0.0);
+  clock.stop();
+  clock.setAnimationRate(5.0f);
+  ASSERT_EQ(scheduler.pending.size(), 1u);
+  scheduler.fireAll();
+  EXPECT_TRUE(scheduler.pending.empty());
+  EXPECT_EQ(clock.pendingChains(), 0u);
+}
+
+// The tick handler hears every tick, batched or not; stopping the clock in
+// it ends the batch at that tick, and the chain at its next event.
+TEST(AnimationClockBatching, TheTickHandlerHearsEveryTickAndMayStop) {
+  ClockScene scene;
+  MillisecondScheduler scheduler;
+  FakeTime time;
+  time.readingCost = 0.0001;
+  TickCounter ticks;
+  AnimationClock clock(scheduler, ticks, time);
+  clock.setModel(&scene.model);
+  clock.setModelFrameSkip(1000);
+  int heard = 0;
+  clock.setTickHandler([&] {
+    ++heard;
+    if (heard == 4) clock.stop();
+  });
+  clock.play();
+  EXPECT_EQ(heard, 1);
+  scheduler.fireAll();
+  EXPECT_EQ(heard, 4);
+  EXPECT_EQ(ticks.value(), 4);
+  ASSERT_EQ(scheduler.pending.size(), 1u);
+  scheduler.fireAll();
+  EXPECT_TRUE(scheduler.pending.empty());
+  EXPECT_EQ(heard, 4);
 }

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "model/Dump.h"
 
@@ -36,4 +40,44 @@ TEST(Dump, OneLinePerEdgeInStoreOrderWithTimesInSixDigits) {
             "9.837e+08\t0\t1\n"
             "9.837e+08\t1\t0\n");
   EXPECT_EQ(dumpOf(EdgeStore()), "Data:\n");
+}
+
+// The dump goes out in blocks of whole lines, none over 64 KiB: a socket
+// that keeps every write as a message of its own shows each block as it
+// was written.
+TEST(Dump, WritesBlocksOfWholeLinesAtMost64KiBEach) {
+  EdgeStore data;
+  std::string expected = "Data:\n";
+  char line[64];
+  for (int i = 0; i < 20000; ++i) {
+    const double time = 983700000.0 + i * 0.37;
+    data.emplace_hint(data.end(), time, std::make_pair(i % 977, -i));
+    std::snprintf(line, sizeof line, "%g\t%d\t%d\n", time, i % 977, -i);
+    expected += line;
+  }
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+  std::vector<std::string> blocks;
+  std::thread reader([&] {
+    std::vector<char> buffer(256 * 1024);
+    for (;;) {
+      const ssize_t got = recv(ends[1], buffer.data(), buffer.size(), MSG_TRUNC);
+      if (got <= 0) return;
+      blocks.emplace_back(buffer.data(), static_cast<size_t>(got));
+    }
+  });
+  dumpEdgeStore(data, ends[0]);
+  shutdown(ends[0], SHUT_WR);
+  reader.join();
+  close(ends[0]);
+  close(ends[1]);
+
+  std::string whole;
+  for (const std::string& block : blocks) {
+    EXPECT_LE(block.size(), 64u * 1024u);
+    EXPECT_EQ(block.back(), '\n');
+    whole += block;
+  }
+  EXPECT_GT(blocks.size(), 1u);
+  EXPECT_EQ(whole, expected);
 }

@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -326,37 +330,182 @@ TEST_F(Loader, InstallingParsedRecordsIsALoadWithoutTheFile) {
 // A load run away from the model (as a window does on a thread of its own)
 // gives the model what setPath gives it; a cancelled one leaves it as it was.
 TEST_F(Loader, ALoadOnAnotherThreadInstallsAsSetPathDoes) {
-  seeder.setSource([] { return 7u; });
-  const std::string path = fixturePath("example.tsv");
-  const std::string fromFile = load(*network, path);
+  for (const char* fixture : {"example.tsv", "cutoff.tsv", "crlf.tsv", "bytes.tsv", "empty.tsv"}) {
+    SCOPED_TRACE(fixture);
+    seeder.setSource([] { return 7u; });
+    const std::string path = fixturePath(fixture);
+    const std::string fromFile = load(*network, path);
+    const Snapshot loaded(*network);
+    const Names names = namesOf(*network);
+
+    RepelCounter otherCounter;
+    std::unique_ptr<DynamicNetwork> other;
+    standardErrorOf([&] { other = std::make_unique<DynamicNetwork>(otherCounter, seeder); });
+    LoadControl control;
+    LoadedDataSet result;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      result = loadDataSet(path, other->readLimit(), control);
+      done = true;
+    });
+    // Progress is read while the load runs, as a window shows it.
+    for (uint64_t seen = 0; !done;) {
+      EXPECT_GE(control.bytesRead(), seen);
+      seen = control.bytesRead();
+      std::this_thread::yield();
+    }
+    worker.join();
+    EXPECT_EQ(control.recordsTaken(), static_cast<uint64_t>(loaded.edges.size()));
+    EXPECT_EQ(control.bytesRead(), control.bytesTotal());
+    EXPECT_EQ(standardErrorOf([&] { other->installLoaded(path, std::move(result)); }), fromFile);
+    EXPECT_EQ(Snapshot(*other), loaded);
+    EXPECT_EQ(namesOf(*other), names);
+    EXPECT_EQ(other->path(), path);
+  }
+
   const Snapshot loaded(*network);
-
-  RepelCounter otherCounter;
-  std::unique_ptr<DynamicNetwork> other;
-  standardErrorOf([&] { other = std::make_unique<DynamicNetwork>(otherCounter, seeder); });
-  LoadControl control;
-  LoadedDataSet result;
-  std::thread worker([&] { result = loadDataSet(path, other->readLimit(), control); });
-  worker.join();
-  EXPECT_EQ(control.recordsTaken(), static_cast<uint64_t>(loaded.edges.size()));
-  EXPECT_EQ(control.bytesRead(), control.bytesTotal());
-  EXPECT_EQ(standardErrorOf([&] { other->installLoaded(path, std::move(result)); }), fromFile);
-  EXPECT_EQ(Snapshot(*other), loaded);
-  EXPECT_EQ(other->path(), path);
-
   LoadControl cancelled;
   cancelled.cancel();
-  LoadedDataSet nothing = loadDataSet(fixturePath("example.tsv"), other->readLimit(), cancelled);
+  LoadedDataSet nothing = loadDataSet(fixturePath("example.tsv"), network->readLimit(), cancelled);
   EXPECT_TRUE(nothing.cancelled);
-  EXPECT_EQ(standardErrorOf([&] { other->installLoaded("elsewhere", std::move(nothing)); }), "");
-  EXPECT_EQ(Snapshot(*other), loaded);
-  EXPECT_EQ(other->path(), path);
+  EXPECT_EQ(standardErrorOf([&] { network->installLoaded("elsewhere", std::move(nothing)); }), "");
+  EXPECT_EQ(Snapshot(*network), loaded);
+  EXPECT_EQ(network->path(), fixturePath("empty.tsv"));
 
   LoadControl missing;
-  other->installLoaded("/no/such/file", loadDataSet("/no/such/file", other->readLimit(), missing));
-  EXPECT_EQ(other->loadError(), "No such file or directory");
-  EXPECT_EQ(other->path(), "/no/such/file");
-  EXPECT_TRUE(other->uniqueNames().empty());
+  network->installLoaded("/no/such/file",
+                         loadDataSet("/no/such/file", network->readLimit(), missing));
+  EXPECT_EQ(network->loadError(), "No such file or directory");
+  EXPECT_EQ(network->path(), "/no/such/file");
+  EXPECT_TRUE(network->uniqueNames().empty());
+}
+
+namespace {
+
+// Records enough for many small pieces: names from a few dozen, in time
+// order with runs of equal times.
+std::string manyRecords(int count, int firstName = 0) {
+  std::string text;
+  char line[96];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(line, sizeof line, "2001-03-04 10:%02d:%02d\tn%d\tn%d\n", (i / 60) % 60, i % 60,
+                  firstName + i % 37, firstName + (i * 7) % 41);
+    text += line;
+  }
+  return text;
+}
+
+// Reads the open file `fd` at most `piece` bytes a call, running `between`
+// before each call with the number of calls made so far.
+struct PieceReader {
+  int fd;
+  size_t piece;
+  std::function<void(int)> between;
+  int calls = 0;
+  long operator()(char* into, size_t size, std::string& error) {
+    if (between) between(calls);
+    ++calls;
+    return readSome(fd, into, std::min(size, piece), error);
+  }
+};
+
+}  // namespace
+
+// Cancelled at any point of the read, a load gives nothing and the model
+// keeps the data set it held, names and path included; a read that fails
+// part way ends as a file that cannot be read ends, with its reason.
+TEST_F(Loader, CancelAnywhereOrAFailedReadLeavesTheDataSetOfBefore) {
+  load(*network, fixturePath("example.tsv"));
+  const Snapshot before(*network);
+  const Names names = namesOf(*network);
+  TempDir dir;
+  const std::string text = manyRecords(3000);
+  const std::string path = dir.write("many.tsv", text);
+
+  for (int cancelAt : {0, 1, 5, 40}) {
+    SCOPED_TRACE(cancelAt);
+    OpenedFile file = std::move(openFileForReading(path).file);
+    LoadControl control;
+    PieceReader read{file.fd(), 1000, [&](int calls) {
+                       if (calls == cancelAt) control.cancel();
+                     }};
+    LoadedDataSet result =
+        loadDataSetFrom(std::ref(read), file.size(), SIZE_MAX, control, LoadPieces{4096, 1024});
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.records.edges.empty());
+    EXPECT_EQ(standardErrorOf([&] { network->installLoaded(path, std::move(result)); }), "");
+    EXPECT_EQ(Snapshot(*network), before);
+    EXPECT_EQ(namesOf(*network), names);
+    EXPECT_EQ(network->path(), fixturePath("example.tsv"));
+  }
+
+  OpenedFile file = std::move(openFileForReading(path).file);
+  size_t given = 0;
+  auto failing = [&](char* into, size_t size, std::string& error) -> long {
+    if (given > text.size() / 2) {
+      error = "Input/output error";
+      return -1;
+    }
+    const long got = readSome(file.fd(), into, std::min<size_t>(size, 4096), error);
+    given += static_cast<size_t>(got);
+    return got;
+  };
+  LoadControl control;
+  LoadedDataSet failed = loadDataSetFrom(failing, file.size(), SIZE_MAX, control);
+  EXPECT_FALSE(failed.cancelled);
+  EXPECT_EQ(failed.readError, "Input/output error");
+  EXPECT_EQ(standardErrorOf([&] { network->installLoaded(path, std::move(failed)); }), "");
+  EXPECT_EQ(network->loadError(), "Input/output error");
+  EXPECT_EQ(network->path(), path);
+  EXPECT_TRUE(network->uniqueNames().empty());
+  EXPECT_EQ(Snapshot(*network), before);
+}
+
+// A file that changes while it is read: one that grows is read to its new
+// end, one that shrinks to the end it has then (a record cut there is not
+// taken), and one replaced under its name is read as it was when opened.
+TEST_F(Loader, AFileThatChangesWhileItIsReadGivesWhatWasReadOfIt) {
+  TempDir dir;
+  const std::string text = manyRecords(2000);
+  const std::string more = manyRecords(500, 100);
+  const size_t shrunk = text.size() / 3 + 5;  // inside a record
+  const std::string path = dir.write("changing.tsv", text);
+  const std::string other = dir.write("other.tsv", more);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"grows",
+       [&] {
+         const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+         ASSERT_EQ(::write(fd, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+         ::close(fd);
+       },
+       text + more},
+      {"shrinks", [&] { ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(shrunk)), 0); },
+       text.substr(0, shrunk)},
+      {"is replaced", [&] { ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0); }, text},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("changing.tsv", text);
+    OpenedFile file = std::move(openFileForReading(path).file);
+    // The change comes after the first few thousand bytes are read.
+    PieceReader read{file.fd(), 3000, [&](int calls) {
+                       if (calls == 1) c.change();
+                     }};
+    LoadControl control;
+    LoadedDataSet result =
+        loadDataSetFrom(std::ref(read), file.size(), SIZE_MAX, control, LoadPieces{4096, 1024});
+    EXPECT_EQ(result.readError, "");
+    const ParsedRecords expected = parseRecords(c.expected);
+    EXPECT_EQ(result.records.edges, expected.edges);
+    EXPECT_EQ(result.records.names.size(), expected.names.size());
+    EXPECT_EQ(result.records.linesNotTaken, expected.linesNotTaken);
+    EXPECT_EQ(control.bytesRead(), c.expected.size());
+  }
 }
 
 // The same records in each format give the same model: edges, names, dump,

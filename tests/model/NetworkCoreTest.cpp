@@ -52,10 +52,12 @@ TEST(NetworkCore, EqualTimesKeepTheOrderOfAdding) {
   network.addEdgeFrom(4, 5, 50.0);
   network.addEdgeFrom(6, 7, 100.0);
   network.addEdgeFrom(0, 1, 100.0);  // a repeat counts as an edge of its own
+  network.addEdgeFrom(8, 9, 200.0);
+  network.addEdgeFrom(1, 2, 100.0);  // after every 100, before the later time
 
   EXPECT_EQ(edgesOf(network), (Edges{{50.0, 4, 5}, {100.0, 0, 1}, {100.0, 2, 3}, {100.0, 6, 7},
-                                     {100.0, 0, 1}}));
-  EXPECT_EQ(network.edgeCount(), 5);
+                                     {100.0, 0, 1}, {100.0, 1, 2}, {200.0, 8, 9}}));
+  EXPECT_EQ(network.edgeCount(), 7);
   EXPECT_EQ(network.nodeCount(), 0);  // adding an edge makes no node
 }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "model/DataSetLoad.h"
 #include "model/RecordParser.h"
 #include "platform/FileText.h"
 
@@ -26,6 +29,35 @@ Names namesOf(const ParsedRecords& records) {
   }
   return names;
 }
+
+// The text as a load reads a file: `piece` bytes at a time, parsed in steps
+// of about as many bytes, each cut where a record surely begins.
+ParsedRecords readInPieces(const std::string& text, size_t piece) {
+  size_t at = 0;
+  auto read = [&](char* into, size_t size, std::string&) {
+    const size_t n = std::min({piece, size, text.size() - at});
+    text.copy(into, n, at);
+    at += n;
+    return static_cast<long>(n);
+  };
+  LoadControl control;
+  LoadedDataSet loaded =
+      loadDataSetFrom(read, text.size(), SIZE_MAX, control, LoadPieces{piece, piece});
+  EXPECT_EQ(loaded.readError, "");
+  // The report too: the first line not taken counted over the whole text.
+  const ParsedRecords whole = parseRecords(text);
+  EXPECT_EQ(loaded.records.report.format, whole.report.format);
+  EXPECT_EQ(loaded.records.report.recordsTaken, whole.report.recordsTaken);
+  EXPECT_EQ(loaded.records.report.firstLineNotTaken, whole.report.firstLineNotTaken);
+  EXPECT_EQ(loaded.records.report.reason, whole.report.reason);
+  EXPECT_EQ(control.bytesRead(), text.size());
+  EXPECT_EQ(control.recordsTaken(), loaded.records.edges.size());
+  return std::move(loaded.records);
+}
+
+// Piece sizes that put a piece's end at every byte of a short text, or at
+// odd places.
+constexpr size_t kPieces[] = {1, 2, 7, 23};
 
 struct Case {
   const char* what;
@@ -75,6 +107,15 @@ TEST(RecordParser, ReadsFieldsAsTheScannerFindsThem) {
        {"alpha", "2001-03-04 10:00:01", "delta", "epsilon"},
        {{t, 0, 1}, {t + 2, 2, 3}},
        1},
+      {"a stamp alone on its line takes its names from the next, whose last field, no stamp, "
+       "takes the line after with it",
+       "2001-03-04 10:00:00\n"
+       "2001-03-04 10:00:01\tbeta\tgamma\n"
+       "2001-03-04 10:00:02\tdelta\tepsilon\n"
+       "2001-03-04 10:00:03\tzeta\teta\n",
+       {"2001-03-04 10:00:01", "beta", "zeta", "eta"},
+       {{t, 0, 1}, {t + 3, 2, 3}},
+       1},
       {"a fourth field stood last on its line and takes the next line with it",
        "2001-03-04 10:00:00\talpha\tbeta\tgamma\n"
        "2001-03-04 10:00:01\tdelta\tepsilon\n"
@@ -112,7 +153,10 @@ TEST(RecordParser, ReadsFieldsAsTheScannerFindsThem) {
       {"nothing", "", {}, {}, 0},
       {"white space alone", " \t\r\n\v\f\n", {}, {}, 0},
   };
-  for (const Case& c : cases) check(c, parseRecords(c.text));
+  for (const Case& c : cases) {
+    check(c, parseRecords(c.text));
+    for (size_t piece : kPieces) check(c, readInPieces(c.text, piece));
+  }
 }
 
 TEST(RecordParser, KeepsEveryByteOfANameAsItIs) {
@@ -139,6 +183,7 @@ TEST(RecordParser, KeepsEveryByteOfANameAsItIs) {
     const std::optional<std::string> text = readWholeFile(fixturePath(c.what));
     ASSERT_TRUE(text.has_value()) << c.what;
     check(c, parseRecords(*text));
+    for (size_t piece : kPieces) check(c, readInPieces(*text, piece));
   }
 }
 

@@ -154,3 +154,26 @@ TEST(AnimationClock, AViewThatGoesEndsItsChain) {
   EXPECT_EQ(animationTickCounter(), stoppedCounter);
   EXPECT_EQ(model.time(), stoppedTime);
 }
+
+// A new rate reaches the tick already pending: after a rate of 1e9 the
+// next tick would come in 31 years; a rate of 0.001 makes the animation go
+// on at once, without stop and play, and leaves one tick pending.
+TEST(AnimationClock, ANewRateTakesEffectWhileATickIsPending) {
+  ClockScene scene;
+  scene.view.setModelFrameSkip(1000000);
+  waitForNoPendingTimers();
+  scene.view.setAnimationRate(1e9f);
+  scene.view.play();
+  const int32_t started = animationTickCounter();
+  QTest::qWait(50);
+  ASSERT_EQ(animationTickCounter(), started);
+  ASSERT_EQ(pendingOneShotTimers(), 1);
+
+  scene.view.setAnimationRate(0.001f);
+  EXPECT_EQ(pendingOneShotTimers(), 1);
+  EXPECT_TRUE(waitUntil([&] { return animationTickCounter() >= started + 5; }));
+  EXPECT_TRUE(scene.view.playing());
+  EXPECT_EQ(pendingOneShotTimers(), 1);
+  scene.view.stop();
+  waitForNoPendingTimers();
+}

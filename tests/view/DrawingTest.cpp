@@ -150,6 +150,32 @@ TEST(ViewDrawing, LinesAreDrawnOverThePoints) {
   EXPECT_TRUE(pixelIs(picture, 250, lineRow, darkGrey, 1)) << describePixel(picture, 250, lineRow);
 }
 
+// The selected node is drawn once more after everything else: neither a
+// line through it nor a later node at the same place hides its white.
+TEST(ViewDrawing, TheSelectedNodeIsDrawnOnTop) {
+  ViewWindow shown(500, 500);
+  DynamicNetwork model;
+  const float y = 250.25f / 250.0f - 0.5f;  // the line fills row 249 (top-down)
+  addNode(model, 0.0f, y);
+  addNode(model, 0.5f, y);  // the selected node, under the line
+  addNode(model, 1.0f, y);
+  addNode(model, 0.5f, y);  // a later node at the same place
+  model.nodes()[0].neighbors.push_back(2);
+  DynamicNetworkOpenGLView& view = shown.view();
+  view.setModel(&model);
+  view.setLineColor(kGreen);
+  const int lineRow = 499 - 250;
+  QImage picture = view.grabFramebuffer();
+  ASSERT_TRUE(pixelIs(picture, 250, lineRow, kGreen)) << describePixel(picture, 250, lineRow);
+
+  view.selectNode(1);
+  picture = view.grabFramebuffer();
+  const auto white = findColour(picture, QColor(255, 255, 255), 0);
+  EXPECT_EQ(white.bounds, QRect(248, 248, 4, 4));  // rows 248 to 251 hold the line row
+  EXPECT_EQ(white.count, 16);
+  EXPECT_TRUE(pixelIs(picture, 200, lineRow, kGreen)) << describePixel(picture, 200, lineRow);
+}
+
 // The viewport follows the view's size: after a resize the drawing bounds
 // still fill the whole view.
 TEST(ViewDrawing, ViewportFollowsTheViewsSize) {

@@ -1,5 +1,6 @@
-// The name label: its looks, its place computed once from the view's first
-// geometry, and its place above the drawing on the screen.
+// The name label: its looks, its place computed from the view's first
+// geometry and kept at the top-right corner across resizes, and its place
+// above the drawing on the screen.
 
 #include <gtest/gtest.h>
 
@@ -62,16 +63,35 @@ TEST(NameLabel, SitsAtTheTopRightCornerOfTheFirstGeometry) {
   EXPECT_EQ(window.selectedEmployee()->geometry(), QRect(150, 0, 250, 20));
 }
 
-TEST(NameLabel, NeverMovesAfterwards) {
-  ViewWindow shown(500, 400);
-  DynamicNetworkOpenGLView& view = shown.view();
-  ASSERT_EQ(view.selectedEmployee()->geometry(), QRect(250, 0, 250, 20));
-  view.setGeometry(20, 30, 300, 200);
-  shown.window().resize(640, 480);
-  view.hide();
-  view.show();
-  QTest::qWait(50);
-  EXPECT_EQ(view.selectedEmployee()->geometry(), QRect(250, 0, 250, 20));
+// After its first placement the label keeps to the view's top-right
+// corner as the view is resized, at the offset from it that the first
+// placement gave; moving, hiding and showing the view do not place it anew.
+TEST(NameLabel, KeepsToTheTopRightCornerWhenTheViewIsResized) {
+  struct Case {
+    const char* what;
+    QSize window;
+    QRect view;
+    QSize resized;
+    QRect label;  // after the resize, in the view's widget coordinates
+  };
+  const Case cases[] = {
+      {"filling the window", {500, 400}, {0, 0, 500, 400}, {300, 200}, {50, 0, 250, 20}},
+      {"wider", {500, 400}, {0, 0, 500, 400}, {800, 600}, {550, 0, 250, 20}},
+      {"100 in from the left", {600, 400}, {100, 0, 500, 400}, {400, 300}, {250, 0, 250, 20}},
+      {"100 above the bottom", {500, 500}, {0, 0, 500, 400}, {640, 480}, {390, -100, 250, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ViewWindow shown(c.window, c.view);
+    DynamicNetworkOpenGLView& view = shown.view();
+    view.resize(c.resized);
+    EXPECT_EQ(view.selectedEmployee()->geometry(), c.label);
+    view.move(20, 30);
+    view.hide();
+    view.show();
+    QTest::qWait(20);
+    EXPECT_EQ(view.selectedEmployee()->geometry(), c.label);
+  }
 }
 
 // On the screen the label lies above the drawing: its black at 40 % alpha

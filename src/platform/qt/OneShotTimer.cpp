@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -38,4 +39,30 @@ OneShotPendingTimer::~OneShotPendingTimer() {
 void OneShotPendingTimer::fired() {
   if (counted_) --count_.pending_;
   counted_ = false;
+}
+
+CancellableOneShot::CancellableOneShot(double seconds, QObject* context,
+                                       std::function<void()> action, OneShotTimerCount& count)
+    : QTimer(context), pending_(count), action_(std::move(action)) {
+  setSingleShot(true);
+  setTimerType(Qt::PreciseTimer);  // coarse timers may fire up to 5 % early
+  connect(this, &QTimer::timeout, this, [this] { fire(); });
+  start(oneShotIntervalMilliseconds(seconds));
+}
+
+void CancellableOneShot::cancel() {
+  stop();
+  pending_.fired();
+  action_ = nullptr;
+  deleteLater();
+}
+
+void CancellableOneShot::fire() {
+  // Counted no more before the action runs, so that a successor the action
+  // schedules is counted on its own.
+  pending_.fired();
+  std::function<void()> action = std::move(action_);
+  action_ = nullptr;
+  deleteLater();
+  if (action) action();
 }

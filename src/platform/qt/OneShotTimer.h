@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -69,3 +70,21 @@ void scheduleOneShot(double seconds, const QObject* context, Action action,
                        action();
                      });
 }
+
+// A one-shot timer that can also be dropped unfired: a child of `context`
+// (so it never fires once the context is gone), pending on `count` from its
+// start until it fires or is cancelled. It deletes itself after firing or
+// being cancelled; hold it through a QPointer.
+class CancellableOneShot : public QTimer {
+ public:
+  CancellableOneShot(double seconds, QObject* context, std::function<void()> action,
+                     OneShotTimerCount& count = sharedOneShotTimerCount());
+  // Stops the timer; it counts as pending no more and never fires.
+  void cancel();
+
+ private:
+  void fire();
+
+  OneShotPendingTimer pending_;
+  std::function<void()> action_;
+};

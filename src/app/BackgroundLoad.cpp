@@ -1,0 +1,75 @@
+#include "app/BackgroundLoad.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+
+struct BackgroundLoad::Shared {
+  LoadControl control;
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  bool detached = false;
+  LoadedDataSet result;
+};
+
+namespace {
+
+std::atomic<int> unfinishedDetachedLoads{0};
+
+}  // namespace
+
+int BackgroundLoad::unfinishedLoads() { return unfinishedDetachedLoads.load(); }
+
+BackgroundLoad::BackgroundLoad(std::string path, size_t readLimit)
+    : path_(std::move(path)), shared_(std::make_shared<Shared>()) {
+  thread_ = std::thread([shared = shared_, path = path_, readLimit] {
+    LoadedDataSet result = loadDataSet(path, readLimit, shared->control);
+    const std::lock_guard<std::mutex> lock(shared->mutex);
+    shared->result = std::move(result);
+    shared->done = true;
+    if (shared->detached) --unfinishedDetachedLoads;
+    shared->ended.notify_all();
+  });
+}
+
+BackgroundLoad::~BackgroundLoad() {
+  shared_->control.cancel();
+  bool done = false;
+  {
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    // A load asked to stop mostly ends at once; a moment's wait lets it be
+    // joined, and not waited for any longer than that.
+    done = shared_->ended.wait_for(lock, std::chrono::milliseconds(200), [this] { return shared_->done; });
+    if (!done) {
+      shared_->detached = true;
+      ++unfinishedDetachedLoads;
+    }
+  }
+  if (done) {
+    thread_.join();
+  } else {
+    thread_.detach();
+  }
+}
+
+void BackgroundLoad::cancel() { shared_->control.cancel(); }
+
+bool BackgroundLoad::finished() const {
+  const std::lock_guard<std::mutex> lock(shared_->mutex);
+  return shared_->done;
+}
+
+LoadedDataSet BackgroundLoad::take() {
+  const std::lock_guard<std::mutex> lock(shared_->mutex);
+  if (!shared_->done) return LoadedDataSet{true, {}, {}};
+  LoadedDataSet result = std::move(shared_->result);
+  shared_->result = LoadedDataSet{true, {}, {}};
+  return result;
+}
+
+uint64_t BackgroundLoad::bytesRead() const { return shared_->control.bytesRead(); }
+uint64_t BackgroundLoad::bytesTotal() const { return shared_->control.bytesTotal(); }
+uint64_t BackgroundLoad::recordsTaken() const { return shared_->control.recordsTaken(); }

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+
+#include "app/Timeline.h"
+
+// The strip under the view: the records of each time bucket over the
+// data's range as bars, the current time as a line across them, the
+// bucket's date range as the tooltip under the pointer. A press or a drag
+// asks to seek to the start of the bucket under the pointer.
+//
+// It only shows and asks: the window recounts it after each load
+// (setBuckets), moves its mark every frame (setCurrentTime) and does the
+// seeking.
+class TimelineStrip : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TimelineStrip(QWidget* parent = nullptr);
+
+  const TimelineBuckets& buckets() const { return buckets_; }
+  void setBuckets(TimelineBuckets buckets);
+  double currentTime() const { return currentTime_; }
+  void setCurrentTime(double time);
+
+  // The bucket under x (widget pixels), or -1 when there is none; and the
+  // pixel column at the middle of a bucket.
+  int bucketAt(int x) const;
+  int bucketCentre(int bucket) const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ signals:
+  // Pressed or dragged over a bucket: the time it begins.
+  void seekRequested(double time);
+  // The strip's width changed: the buckets may be recounted to it.
+  void widthChanged(int width);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void seekAt(int x);
+
+  TimelineBuckets buckets_;
+  double currentTime_ = 0.0;
+  int lastSoughtBucket_ = -1;
+};

@@ -1,0 +1,86 @@
+#include "view/ViewBounds.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+std::optional<Rect> drawable(double x, double y, double width, double height) {
+  const Rect rect{{static_cast<float>(x), static_cast<float>(y)},
+                  {static_cast<float>(width), static_cast<float>(height)}};
+  const float values[] = {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
+  for (const float value : values) {
+    if (!std::isfinite(value)) return std::nullopt;
+  }
+  if (rect.size.width == 0.0f || rect.size.height == 0.0f) return std::nullopt;
+  const float right = rect.origin.x + rect.size.width;
+  const float top = rect.origin.y + rect.size.height;
+  if (!std::isfinite(right) || !std::isfinite(top)) return std::nullopt;
+  if (right == rect.origin.x || top == rect.origin.y) return std::nullopt;
+  return rect;
+}
+
+}  // namespace
+
+std::optional<Rect> zoomedBounds(Rect bounds, Point anchor, double factor) {
+  if (!(factor > 0.0) || !std::isfinite(factor)) return std::nullopt;
+  const double ax = anchor.x, ay = anchor.y;
+  const double x = ax - (ax - static_cast<double>(bounds.origin.x)) / factor;
+  const double y = ay - (ay - static_cast<double>(bounds.origin.y)) / factor;
+  return drawable(x, y, static_cast<double>(bounds.size.width) / factor,
+                  static_cast<double>(bounds.size.height) / factor);
+}
+
+std::optional<Rect> pannedBounds(Rect bounds, Point drag, Size viewSize) {
+  if (!(viewSize.width > 0.0f) || !(viewSize.height > 0.0f)) return std::nullopt;
+  const double width = bounds.size.width, height = bounds.size.height;
+  const double x = static_cast<double>(bounds.origin.x) -
+                   static_cast<double>(drag.x) / static_cast<double>(viewSize.width) * width;
+  const double y = static_cast<double>(bounds.origin.y) -
+                   static_cast<double>(drag.y) / static_cast<double>(viewSize.height) * height;
+  return drawable(x, y, width, height);
+}
+
+std::optional<Rect> boundsFittingNodes(const std::vector<Node>& nodes, Size viewSize, Rect current,
+                                       double margin) {
+  bool any = false;
+  double left = 0.0, right = 0.0, bottom = 0.0, top = 0.0;
+  for (const Node& node : nodes) {
+    if (!std::isfinite(node.x) || !std::isfinite(node.y)) continue;
+    const double x = node.x, y = node.y;
+    if (!any) {
+      left = right = x;
+      bottom = top = y;
+      any = true;
+    } else {
+      left = std::min(left, x);
+      right = std::max(right, x);
+      bottom = std::min(bottom, y);
+      top = std::max(top, y);
+    }
+  }
+  if (!any) return std::nullopt;
+
+  const double centreX = (left + right) / 2.0, centreY = (bottom + top) / 2.0;
+  double width = right - left, height = top - bottom;
+  if (width == 0.0 && height == 0.0) {
+    width = std::fabs(static_cast<double>(current.size.width));
+    height = std::fabs(static_cast<double>(current.size.height));
+  } else {
+    width *= 1.0 + 2.0 * margin;
+    height *= 1.0 + 2.0 * margin;
+    if (viewSize.width > 0.0f && viewSize.height > 0.0f) {
+      const double aspect = static_cast<double>(viewSize.width) / static_cast<double>(viewSize.height);
+      if (width < height * aspect) {
+        width = height * aspect;
+      } else {
+        height = width / aspect;
+      }
+    } else {
+      // No proportions to keep: nodes on one line still get a square.
+      width = std::max(width, height);
+      height = std::max(width, height);
+    }
+  }
+  return drawable(centreX - width / 2.0, centreY - height / 2.0, width, height);
+}

@@ -1,0 +1,427 @@
+// The window's controls around the panel, driven as a user would: the
+// timeline and its keys, the time readout, finding a node, the status line,
+// loading in the background, the menus, dropping a file and exporting the
+// picture.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCompleter>
+#include <QImage>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "TestSupport.h"
+#include "app/NodeFinder.h"
+#include "app/Timeline.h"
+#include "app/TimelineStrip.h"
+#include "platform/RectText.h"
+
+using app_test::AppWindow;
+using app_test::kThreeRecords;
+using app_test::kTwoRecords;
+using app_test::waitUntil;
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr double k20010304_100000 = 983700000.0;  // the first time stamp of kThreeRecords (UTC)
+constexpr double k20010304_113000 = 983705400.0;  // its last
+
+// A data set big enough that reading it takes many turns of the event loop:
+// `records` lines of `people` names.
+std::string bigDataSet(int records, int people) {
+  std::string text;
+  text.reserve(static_cast<size_t>(records) * 40);
+  for (int i = 0; i < records; ++i) {
+    const int second = i / 4;
+    char line[96];
+    std::snprintf(line, sizeof line, "2005-%02d-%02d %02d:%02d:%02d\tperson%d\tperson%d\n", 1 + second / 2419200 % 12,
+                  1 + second / 86400 % 28, second / 3600 % 24, second / 60 % 60, second % 60, i % people,
+                  (i * 7 + 3) % people);
+    text += line;
+  }
+  return text;
+}
+
+std::vector<std::pair<float, float>> positionsOf(DynamicNetwork& model) {
+  std::vector<std::pair<float, float>> positions;
+  for (const Node& node : model.nodes()) positions.emplace_back(node.x, node.y);
+  return positions;
+}
+
+QString statusText(AppWindow& app) { return app.window().statusLine()->text(); }
+
+}  // namespace
+
+TEST(WindowControls, AClickOnTheTimelineSeeksToItsBucketAndTheReadoutShowsItsDate) {
+  dynnet_test::TempDir dir;
+  AppWindow app;
+  EXPECT_EQ(app.window().timeReadout()->text(), "No data set");
+  app.enter("dataSet", q(dir.write("three.tsv", kThreeRecords)));
+
+  // At the first time stamp: two edges active.
+  EXPECT_TRUE(waitUntil([&] { return app.window().timeReadout()->text() == "2001-03-04 10:00:00   2 active edges"; }))
+      << app.window().timeReadout()->text().toStdString();
+
+  TimelineStrip* strip = app.window().timeline();
+  const TimelineBuckets& buckets = strip->buckets();
+  ASSERT_GT(buckets.bucketCount(), 10);
+  EXPECT_EQ(buckets.minTime(), k20010304_100000);
+  EXPECT_EQ(buckets.maxTime(), k20010304_113000);
+  EXPECT_EQ(buckets.count(0), 2u);
+  EXPECT_EQ(buckets.count(buckets.bucketCount() - 1), 1u);
+
+  // A click on a bucket two thirds along: a forward move, with layout steps.
+  const int bucket = buckets.bucketCount() * 2 / 3;
+  const double target = buckets.bucketStart(bucket);
+  const auto before = positionsOf(app.model());
+  QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(strip->bucketCentre(bucket), strip->height() / 2));
+  EXPECT_EQ(app.model().time(), target);
+  EXPECT_NE(positionsOf(app.model()), before);
+  const QString date = QString::fromStdString(localDateTimeText(target));
+  EXPECT_TRUE(waitUntil([&] { return app.window().timeReadout()->text() == date + "   2 active edges"; }))
+      << app.window().timeReadout()->text().toStdString();
+  EXPECT_EQ(buckets.bucketOf(strip->currentTime()), bucket);
+
+  // Dragged back to the start: a backward move, which moves no node.
+  const auto seeked = positionsOf(app.model());
+  QTest::mousePress(strip, Qt::LeftButton, Qt::NoModifier, QPoint(strip->bucketCentre(bucket), 5));
+  QMouseEvent drag(QEvent::MouseMove, QPointF(0, 5), strip->mapToGlobal(QPointF(0, 5)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(strip, &drag);
+  QTest::mouseRelease(strip, Qt::LeftButton, Qt::NoModifier, QPoint(0, 5));
+  EXPECT_EQ(app.model().time(), k20010304_100000);
+  EXPECT_EQ(positionsOf(app.model()), seeked);
+}
+
+TEST(WindowControls, ArrowHomeAndEndStepThroughTheTimeStampsFromTheTimelineOrTheView) {
+  dynnet_test::TempDir dir;
+  AppWindow app;
+  app.enter("dataSet", q(dir.write("three.tsv", kThreeRecords)));
+  TimelineStrip* strip = app.window().timeline();
+
+  // In the data set field the keys are the field's own.
+  app.field("dataSet")->setFocus();
+  QTest::keyClick(app.field("dataSet"), Qt::Key_End);
+  QTest::keyClick(app.field("dataSet"), Qt::Key_Left);
+  EXPECT_EQ(app.model().time(), k20010304_100000);
+
+  for (QWidget* widget : {static_cast<QWidget*>(strip), static_cast<QWidget*>(&app.view())}) {
+    SCOPED_TRACE(widget->objectName().toStdString());
+    widget->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return widget->hasFocus(); }));
+    const struct {
+      Qt::Key key;
+      double time;
+    } steps[] = {
+        {Qt::Key_Right, k20010304_113000}, {Qt::Key_Right, k20010304_113000},  // nothing is later
+        {Qt::Key_Left, k20010304_100000},  {Qt::Key_Left, k20010304_100000},   // nothing is earlier
+        {Qt::Key_End, k20010304_113000},   {Qt::Key_Home, k20010304_100000},
+    };
+    for (const auto& step : steps) {
+      QTest::keyClick(widget, step.key);
+      EXPECT_EQ(app.model().time(), step.time) << step.key;
+    }
+  }
+  // A click gives the strip the keyboard.
+  app.field("dataSet")->setFocus();
+  QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(1, 5));
+  EXPECT_TRUE(waitUntil([&] { return strip->hasFocus(); }));
+}
+
+TEST(WindowControls, FindingANameSelectsItsNodeAsAClickWould) {
+  dynnet_test::TempDir dir;
+  AppWindow app;
+  app.enter("dataSet", q(dir.write("three.tsv", kThreeRecords)));
+  auto* find = app.window().findChild<QLineEdit*>("findNode");
+  ASSERT_NE(find, nullptr);
+
+  // Typed in part, in another case: the list offers the name; choosing it
+  // selects the node and shows its name.
+  QTest::mouseClick(find, Qt::LeftButton);
+  QTest::keyClicks(find, "GAM");
+  QAbstractItemView* popup = find->completer()->popup();
+  ASSERT_TRUE(waitUntil([&] { return popup->isVisible(); }));
+  ASSERT_EQ(popup->model()->rowCount(), 1);
+  EXPECT_EQ(popup->model()->index(0, 0).data().toString(), "gamma");
+  QTest::keyClick(popup, Qt::Key_Down);
+  QTest::keyClick(popup, Qt::Key_Return);
+  EXPECT_EQ(app.view().selectedNode(), 2);
+  EXPECT_EQ(app.view().selectedEmployee()->text(), "gamma");
+
+  // A whole name entered with Return, whatever its case.
+  app.enter(find, "Beta");
+  EXPECT_EQ(app.view().selectedNode(), 1);
+  EXPECT_EQ(app.view().selectedEmployee()->text(), "beta");
+  // A name of no node selects nothing else and says so.
+  app.enter(find, "delta");
+  EXPECT_EQ(app.view().selectedNode(), 1);
+  EXPECT_EQ(statusText(app), "No node is named delta");
+}
+
+TEST(WindowControls, NamesSortForCompletionAndAreFoundWhateverTheirCase) {
+  NameListModel names;
+  names.setNames({{0, "bob"}, {1, "Alice"}, {2, "alice"}, {3, "Zoë"}, {4, "carol"}, {5, ""}});
+  std::vector<QString> rows;
+  for (int row = 0; row < names.rowCount(); ++row) rows.push_back(names.index(row).data().toString());
+  EXPECT_EQ(rows, (std::vector<QString>{"Alice", "alice", "bob", "carol", "Zoë"}));
+  EXPECT_EQ(names.index(2).data(Qt::UserRole).toInt(), 0);
+
+  const struct {
+    const char* name;
+    int32_t id;
+  } cases[] = {{"alice", 2}, {"Alice", 1}, {"ALICE", -1}, {"BOB", 0}, {"zoË", 3}, {"", -1}, {"dave", -1}};
+  for (const auto& row : cases) EXPECT_EQ(names.idOf(QString::fromUtf8(row.name)), row.id) << row.name;
+
+  // A completer over a million names finds the few that begin alike.
+  std::map<int32_t, std::string> many;
+  for (int32_t id = 0; id < 1000000; ++id) {
+    char name[16];
+    std::snprintf(name, sizeof name, "n%d", static_cast<int>(static_cast<int64_t>(id) * 7919 % 1000003));
+    many[id] = name;
+  }
+  names.setNames(many);
+  QCompleter completer(&names);
+  completer.setCaseSensitivity(Qt::CaseInsensitive);
+  completer.setModelSorting(QCompleter::CaseInsensitivelySortedModel);
+  completer.setCompletionPrefix("N99999");
+  std::vector<QString> found;
+  for (int i = 0; completer.setCurrentRow(i); ++i) found.push_back(completer.currentCompletion());
+  for (const QString& name : found) EXPECT_TRUE(name.startsWith("n99999")) << name.toStdString();
+  EXPECT_GE(found.size(), 5u);
+  const int32_t id = names.idOf(found.front());
+  ASSERT_GE(id, 0);
+  EXPECT_EQ(q(many[id]), found.front());
+}
+
+TEST(WindowControls, TheStatusLineSaysWhatALoadCameToAndMarksAPathThatCannotBeRead) {
+  dynnet_test::TempDir dir;
+  AppWindow app;
+  const std::string good = dir.write("three.tsv", std::string(kThreeRecords) + "not a record\n");
+  app.enter("dataSet", q(good));
+  EXPECT_TRUE(statusText(app).startsWith("Read 3 records, 3 names, 1 line not taken in ")) << statusText(app).toStdString();
+  EXPECT_FALSE(app.field("dataSet")->property("loadFailed").toBool());
+
+  const std::string missing = dir.path() + "/no-such-file.tsv";
+  app.enter("dataSet", q(missing));
+  EXPECT_EQ(statusText(app), q("Cannot open " + missing + ": No such file or directory"));
+  EXPECT_TRUE(app.field("dataSet")->property("loadFailed").toBool());
+  // The model keeps its rule: the new path, no names, the old network.
+  EXPECT_EQ(app.model().path(), missing);
+  EXPECT_TRUE(app.model().uniqueNames().empty());
+  EXPECT_EQ(app.field("nodeCount")->text(), "3");
+  // And the path cannot be played.
+  app.click(app.animate());
+  EXPECT_EQ(app.animate()->checkState(), Qt::Unchecked);
+  EXPECT_FALSE(app.view().playing());
+
+  app.enter("dataSet", q(dir.write("two.tsv", kTwoRecords)));
+  EXPECT_TRUE(statusText(app).startsWith("Read 2 records, 4 names in ")) << statusText(app).toStdString();
+  EXPECT_FALSE(app.field("dataSet")->property("loadFailed").toBool());
+}
+
+TEST(WindowControls, PlayFromTheCommandLineWaitsForTheLoadAndIsRefusedForAPathThatCannotBeRead) {
+  dynnet_test::TempDir dir;
+  {
+    AppWindow app;
+    app.window().openFromCommandLine(q(dir.path() + "/missing.tsv"), true);
+    app.waitForLoad();
+    EXPECT_EQ(app.animate()->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(app.view().playing());
+    // Nothing is drawn over and over for it.
+    app_test::PaintCounter paints(&app.view());
+    paints.settle();
+    QTest::qWait(300);
+    EXPECT_LE(paints.count(), 1);
+  }
+  {
+    AppWindow app;
+    app.window().openFromCommandLine(q(dir.write("three.tsv", kThreeRecords)), true);
+    EXPECT_TRUE(waitUntil([&] { return app.view().playing(); }));
+    EXPECT_EQ(app.animate()->checkState(), Qt::Checked);
+  }
+}
+
+TEST(WindowControls, EveryLoadThatReadsItsFileClearsTheSelection) {
+  dynnet_test::TempDir dir;
+  AppWindow app;
+  app.enter("dataSet", q(dir.write("three.tsv", kThreeRecords)));
+  auto* find = app.window().findChild<QLineEdit*>("findNode");
+  app.enter(find, "gamma");
+  ASSERT_EQ(app.view().selectedNode(), 2);
+
+  app.enter("dataSet", q(dir.write("two.tsv", kTwoRecords)));
+  EXPECT_EQ(app.view().selectedNode(), -1);
+  EXPECT_EQ(app.view().selectedEmployee()->text(), "");
+  // The finder knows the new names only.
+  app.enter(find, "q");
+  EXPECT_EQ(app.view().selectedNode(), 1);
+  app.enter(find, "gamma");
+  EXPECT_EQ(app.view().selectedNode(), 1);
+}
+
+TEST(WindowControls, ALoadRunsBesideTheEventLoopAndCancelOrAnotherFileKeepsTheDataSetShown) {
+  dynnet_test::TempDir dir;
+  AppWindow app;
+  const std::string three = dir.write("three.tsv", kThreeRecords);
+  app.enter("dataSet", q(three));
+  const std::string big = dir.write("big.tsv", bigDataSet(400000, 5000));
+
+  // The event loop answers while the big file loads: a timer fires, the
+  // progress bar and Cancel show, the data set shown stays.
+  int firedWhileLoading = 0;
+  QTimer probe;
+  probe.setInterval(1);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (app.controller().loading()) ++firedWhileLoading;
+  });
+  probe.start();
+  app.window().enterDataSet(q(big));
+  ASSERT_TRUE(app.controller().loading());
+  EXPECT_EQ(app.model().path(), three);
+  EXPECT_TRUE(waitUntil([&] { return app.window().cancelButton()->isVisible(); }));
+  EXPECT_TRUE(app.window().loadProgress()->isVisible());
+  // A field being edited when the load ends keeps what is typed in it.
+  QLineEdit* spring = app.field("springConstant");
+  QTest::mouseClick(spring, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return spring->hasFocus(); }));
+  QTest::keyClick(spring, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(spring, "0.5");
+  app.waitForLoad();
+  EXPECT_EQ(spring->text(), "0.5");
+  probe.stop();
+  EXPECT_GT(firedWhileLoading, 0);
+  EXPECT_EQ(app.model().path(), big);
+  EXPECT_EQ(app.field("edgeCount")->text(), "400000");
+  EXPECT_FALSE(app.window().cancelButton()->isVisible());
+
+  // Cancelled with the button: nothing of the model changes, the field shows
+  // the path in force again.
+  app.enter("dataSet", q(three));
+  const auto shown = positionsOf(app.model());
+  app.window().enterDataSet(q(big + "/../big.tsv"));
+  ASSERT_TRUE(app.controller().loading());
+  QTest::mouseClick(app.window().cancelButton(), Qt::LeftButton);
+  EXPECT_FALSE(app.controller().loading());
+  EXPECT_EQ(app.model().path(), three);
+  EXPECT_EQ(positionsOf(app.model()), shown);
+  EXPECT_EQ(app.field("dataSet")->text(), q(three));
+  EXPECT_EQ(app.field("nodeCount")->text(), "3");
+  EXPECT_TRUE(statusText(app).startsWith("Stopped reading")) << statusText(app).toStdString();
+  QTest::qWait(100);
+  EXPECT_EQ(app.model().path(), three);
+
+  // Another file opened while one loads: the first is given up.
+  app.window().enterDataSet(q(big + "/../big.tsv"));
+  app.window().enterDataSet(q(dir.write("two.tsv", kTwoRecords)));
+  app.waitForLoad();
+  EXPECT_EQ(app.model().path(), dir.path() + "/two.tsv");
+  EXPECT_EQ(app.field("edgeCount")->text(), "2");
+}
+
+TEST(WindowControls, MenusHoldTheCommandsWithTheirShortcuts) {
+  AppWindow app;
+  const struct {
+    const char* name;
+    QKeySequence keys;
+  } actions[] = {
+      {"openAction", QKeySequence("Ctrl+O")},          {"exportPictureAction", QKeySequence("Ctrl+E")},
+      {"quitAction", QKeySequence("Ctrl+Q")},          {"fullScreenAction", QKeySequence("F11")},
+      {"showPanelAction", QKeySequence()},             {"fitAction", QKeySequence("Ctrl+0")},
+      {"zoomInAction", QKeySequence(QKeySequence::ZoomIn)}, {"zoomOutAction", QKeySequence(QKeySequence::ZoomOut)},
+      {"timelineAction", QKeySequence()},              {"shortcutsAction", QKeySequence("F1")},
+      {"aboutAction", QKeySequence()},
+  };
+  for (const auto& row : actions) {
+    auto* action = app.window().findChild<QAction*>(row.name);
+    ASSERT_NE(action, nullptr) << row.name;
+    EXPECT_EQ(action->shortcut(), row.keys) << row.name;
+  }
+
+  // Zoom and fit go through the drawing bounds, and the field shows them.
+  dynnet_test::TempDir dir;
+  app.enter("dataSet", q(dir.write("three.tsv", kThreeRecords)));
+  for (const char* name : {"zoomInAction", "zoomOutAction", "fitAction"}) {
+    const Rect before = app.view().drawingBounds();
+    app.window().findChild<QAction*>(name)->trigger();
+    EXPECT_FALSE(app.view().drawingBounds() == before) << name;
+    EXPECT_EQ(app.field("drawingBounds")->text(), q(stringFromRect(app.view().drawingBounds()))) << name;
+  }
+  // Fit: every node inside the bounds.
+  const Rect fit = app.view().drawingBounds();
+  for (const Node& node : app.model().nodes()) {
+    EXPECT_GT(node.x, fit.origin.x);
+    EXPECT_LT(node.x, fit.origin.x + fit.size.width);
+    EXPECT_GT(node.y, fit.origin.y);
+    EXPECT_LT(node.y, fit.origin.y + fit.size.height);
+  }
+
+  // The panel and the timeline hide and show again.
+  auto* panel = app.window().findChild<QWidget*>("panel");
+  for (const auto& [name, widget] : {std::pair<const char*, QWidget*>{"showPanelAction", panel},
+                                     std::pair<const char*, QWidget*>{"timelineAction", app.window().timeline()}}) {
+    QAction* action = app.window().findChild<QAction*>(name);
+    action->trigger();
+    EXPECT_FALSE(widget->isVisible()) << name;
+    action->trigger();
+    EXPECT_TRUE(widget->isVisible()) << name;
+  }
+
+  // Full screen: the view and the timeline alone; Esc leaves it.
+  QTest::keyClick(&app.window(), Qt::Key_F11);
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_FALSE(app.window().menuBar()->isVisible());
+  EXPECT_TRUE(app.view().isVisible());
+  EXPECT_TRUE(app.window().timeline()->isVisible());
+  QTest::keyClick(&app.window(), Qt::Key_Escape);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_TRUE(app.window().menuBar()->isVisible());
+  EXPECT_FALSE(app.window().findChild<QAction*>("fullScreenAction")->isChecked());
+}
+
+TEST(WindowControls, ADroppedFileOpensThroughTheDataSetField) {
+  dynnet_test::TempDir dir;
+  AppWindow app;
+  const std::string path = dir.write("three.tsv", kThreeRecords);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(q(path))});
+  const QPoint at = app.view().mapTo(&app.window(), app.view().rect().center());
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&app.window(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&app.window(), &drop);
+  app.waitForLoad();
+  EXPECT_EQ(app.field("dataSet")->text(), q(path));
+  EXPECT_EQ(app.model().path(), path);
+  EXPECT_EQ(app.field("nodeCount")->text(), "3");
+}
+
+TEST(WindowControls, ExportPictureWritesTheViewAtItsPixelSize) {
+  dynnet_test::TempDir dir;
+  AppWindow app;
+  app.enter("dataSet", q(dir.write("three.tsv", kThreeRecords)));
+  const QString file = q(dir.path() + "/picture.png");
+  ASSERT_TRUE(app.window().savePicture(file));
+  const QImage picture(file);
+  ASSERT_FALSE(picture.isNull());
+  const qreal scale = app.view().devicePixelRatioF();
+  EXPECT_EQ(picture.size(), QSize(qRound(app.view().width() * scale), qRound(app.view().height() * scale)));
+  // The three red nodes are in it.
+  EXPECT_GT(app_test::countColour(picture, Qt::red, 40), 0);
+  EXPECT_FALSE(app.window().savePicture(q(dir.path() + "/no-such-folder/picture.png")));
+  EXPECT_TRUE(statusText(app).startsWith("Cannot save the picture")) << statusText(app).toStdString();
+}

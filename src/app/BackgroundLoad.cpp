@@ -23,10 +23,10 @@ std::atomic<int> unfinishedDetachedLoads{0};
 
 int BackgroundLoad::unfinishedLoads() { return unfinishedDetachedLoads.load(); }
 
-BackgroundLoad::BackgroundLoad(std::string path, size_t readLimit)
+BackgroundLoad::BackgroundLoad(std::string path, size_t readLimit, ReadOptions options)
     : path_(std::move(path)), shared_(std::make_shared<Shared>()) {
-  thread_ = std::thread([shared = shared_, path = path_, readLimit] {
-    LoadedDataSet result = loadDataSet(path, readLimit, shared->control);
+  thread_ = std::thread([shared = shared_, path = path_, readLimit, options] {
+    LoadedDataSet result = loadDataSet(path, readLimit, shared->control, options);
     const std::lock_guard<std::mutex> lock(shared->mutex);
     shared->result = std::move(result);
     shared->done = true;

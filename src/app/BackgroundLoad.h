@@ -17,7 +17,8 @@
 // the result, handed over under a lock; the watching thread polls.
 class BackgroundLoad {
  public:
-  BackgroundLoad(std::string path, size_t readLimit);
+  // Reads as the model would with these options (format and zone).
+  BackgroundLoad(std::string path, size_t readLimit, ReadOptions options = {});
   // Cancels the load. A thread that has ended is joined; one still inside
   // a step that does not look at the cancel request is left to end on its
   // own (it holds nothing of this object's owner), so that closing the

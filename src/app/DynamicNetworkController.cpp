@@ -89,7 +89,7 @@ void DynamicNetworkController::startLoad(const std::string& path) {
     emit loadCancelled(previous);
   }
   loadClock_.start();
-  load_ = std::make_unique<BackgroundLoad>(path, model_->readLimit());
+  load_ = std::make_unique<BackgroundLoad>(path, model_->readLimit(), model_->readOptions());
   loadPoll_.start();
   emit loadStarted(QString::fromStdString(path));
 }

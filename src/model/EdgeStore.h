@@ -108,6 +108,9 @@ class EdgeStore {
   // Bytes held for the edges.
   size_t capacityBytes() const { return edges_.capacity() * sizeof(RecordEdge); }
 
+  // The same edges in the same order, as two multimaps compare.
+  friend bool operator==(const EdgeStore& a, const EdgeStore& b) { return a.edges_ == b.edges_; }
+
  private:
   std::vector<RecordEdge> edges_;
 };

@@ -127,7 +127,8 @@ TEST(PanelActions, ActionsReadTheirSenderNotTheFieldOfTheSameName) {
   other.setText("1 2 3 4");
   controller.setDrawingBounds(&other);
   EXPECT_EQ(other.text(), "{{1, 2}, {3, 4}}");
-  EXPECT_EQ(app.field("drawingBounds")->text(), "{{-0.5, -0.5}, {2, 2}}");
+  // The drawing bounds field always shows the rectangle in force.
+  EXPECT_EQ(app.field("drawingBounds")->text(), "{{1, 2}, {3, 4}}");
 }
 
 TEST(PanelActions, ANewInitialRegionMovesNothingUntilResetPositionsWhichAltRPresses) {

@@ -70,10 +70,14 @@ TEST(Timeline, ABucketBeginsAtTheFirstTimeItCounts) {
       const double start = buckets.bucketStart(i);
       if (range.everyBucketHoldsATime) {
         ASSERT_EQ(buckets.bucketOf(start), i) << start;
-        if (i > 0) ASSERT_EQ(buckets.bucketOf(std::nextafter(start, -1e300)), i - 1);
+        if (i > 0) {
+          ASSERT_EQ(buckets.bucketOf(std::nextafter(start, -1e300)), i - 1);
+        }
       } else {
         ASSERT_GE(buckets.bucketOf(start), i) << start;
-        if (i > 0) ASSERT_LT(buckets.bucketOf(std::nextafter(start, -1e300)), i);
+        if (i > 0) {
+          ASSERT_LT(buckets.bucketOf(std::nextafter(start, -1e300)), i);
+        }
       }
       ASSERT_EQ(buckets.bucketEnd(i), i + 1 < range.bucketCount ? buckets.bucketStart(i + 1) : range.maxTime);
     }

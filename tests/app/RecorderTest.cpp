@@ -101,8 +101,10 @@ TEST(Recorder, EachTickAskedForIsOneTickOfTheWindowsClock) {
   }
   recording.tick(1, never);
   EXPECT_EQ(model.time(), next);  // the fourth tick jumps
-  recording.tick(4, never);       // three steps and a jump: the stamp after
-  EXPECT_GT(model.time(), next);
+  // The last stamp: three steps wrap round to the first, and the jump comes
+  // back to the stamp after it.
+  recording.tick(4, never);
+  EXPECT_EQ(model.time(), next);
   EXPECT_EQ(recording.ticksRun(), 8);
   EXPECT_EQ(clock.pendingChains(), 1u);  // one chain, as one "Animate"
 

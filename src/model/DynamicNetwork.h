@@ -124,6 +124,7 @@ class DynamicNetwork {
   size_t readLimit_;
   RandomSeeder* seeder_;
   LayoutStep layout_;
+  ActiveWindow window_;  // what the last rebuild of the lists found
   Rect initRegion_{{0.0f, 0.0f}, {1.0f, 1.0f}};
 };
 

@@ -213,75 +213,28 @@ void LayoutStep::advance(std::vector<Node>& nodes, double dt) {
 // In advance() node v's force starts at 0 and changes at each edge that
 // touches it, in edge order: first the pulls of the edges that lead to it
 // from sources before v, then its own edges (pulled and clamped one by one),
-// then the pulls from sources after v. The walk gathers exactly these for v
-// in that order, from both ends of each edge, so nodes can be worked out
-// apart from each other, and any cut of the nodes into parts gives the same
-// forces. The push and the movement are per node anyway. The centroid is
-// the one sum over all nodes: it stays a plain sum in index order on one
-// thread, and is only taken in the steps that push.
+// then the pulls from sources after v. The walk works each edge's spring out
+// once and files its two pulls, then gathers each node's pulls in exactly
+// that order. So nodes can be worked out apart from each other, and any cut
+// of the nodes into parts gives the same forces; the push and the movement
+// are per node anyway. The centroid is the one sum over all nodes: it stays
+// a plain sum in index order on one thread, and is only taken in the steps
+// that push.
+//
+// Every loop runs straight through an array (a loop per node would end at a
+// different count every time and keep the processor guessing wrong).
 //
 // A step that ends in the springs leaves the forces of the edges before the
-// stopping one (the first in edge order that is too short); the walk finds
-// that edge and gathers the forces up to it.
+// stopping one (the first in edge order that is too short): the walk then
+// gathers the pulls of those edges alone.
 
 namespace {
 
 // Nodes and edges per part of a step: below that a thread costs more than
 // its share of the work saves.
-constexpr size_t kWorkPerPart = 12288;
-
-// Where a node's force is gathered from: the walk's arrays.
-struct Gather {
-  const Point* positions;
-  const uint32_t* starts;
-  const uint32_t* targets;
-  const uint32_t* inStarts;
-  const uint32_t* inSources;
-  const uint32_t* inEdges;
-  uint32_t count;
-  float k;
-
-  // Node v's force after its edges numbered below `cut` (all edges when
-  // kCut is false). Sets `stop` when one of its own edges stops the step.
-  template <bool kCut>
-  Point force(uint32_t v, uint32_t cut, bool& stop) const {
-    constexpr uint32_t kAhead = 8;
-    const Point at = positions[v];
-    float forceX = 0.0f, forceY = 0.0f;
-    auto pulledBy = [&](uint32_t j) {
-      Spring spring;
-      if (springBetween(positions[inSources[j]], at, spring) != Reach::kPull) return;
-      forceX = pullOnTarget(forceX, spring.d, spring.ux, k);
-      forceY = pullOnTarget(forceY, spring.d, spring.uy, k);
-    };
-    uint32_t j = inStarts[v];
-    const uint32_t inPast = inStarts[v + 1];
-    for (; j < inPast && inSources[j] < v; ++j) {  // from sources before v
-      if (kCut && inEdges[j] >= cut) return Point{forceX, forceY};
-      pulledBy(j);
-    }
-    const uint32_t past = starts[v + 1];
-    for (uint32_t e = starts[v]; e < past; ++e) {  // v's own edges
-      if (kCut && e >= cut) return Point{forceX, forceY};
-      if (e + kAhead < past && targets[e + kAhead] < count) {
-        __builtin_prefetch(&positions[targets[e + kAhead]]);
-      }
-      const uint32_t o = targets[e];
-      if (o >= count) continue;  // a list filled by hand may hold anything
-      Spring spring;
-      const Reach reach = springBetween(at, positions[o], spring);
-      if (reach == Reach::kStop) stop = true;
-      if (reach != Reach::kPull) continue;
-      forceX = pullOnSource(forceX, spring.d, spring.ux, k);
-      forceY = pullOnSource(forceY, spring.d, spring.uy, k);
-    }
-    for (; j < inPast; ++j) {  // from sources after v
-      if (kCut && inEdges[j] >= cut) break;
-      pulledBy(j);
-    }
-    return Point{forceX, forceY};
-  }
-};
+constexpr size_t kWorkPerPart = 16384;
+constexpr uint32_t kAfterBit = 0x80000000u;
+constexpr uint32_t kNoPull = 0xFFFFFFFFu;
 
 }  // namespace
 
@@ -309,42 +262,56 @@ void LayoutStep::beginWalk(const std::vector<Node>& nodes) {
 }
 
 void LayoutStep::prepareWalkIndex() {
-  // Sources of each node's incoming edges, by a counting sort over the
-  // edges in edge order, so that each node's run stays in edge order.
   const uint32_t count = static_cast<uint32_t>(lists_.nodeCount());
+  const uint32_t edges = static_cast<uint32_t>(lists_.targets.size());
   const uint32_t* starts = lists_.starts.data();
   const uint32_t* targets = lists_.targets.data();
-  inStarts_.assign(count + 1, 0);
+  edgeSources_.resize(edges);
   for (uint32_t v = 0; v < count; ++v) {
-    for (uint32_t e = starts[v]; e < starts[v + 1]; ++e) {
-      const uint32_t o = targets[e];
-      if (o < count && o != v) ++inStarts_[o + 1];
-    }
+    std::fill(edgeSources_.begin() + starts[v], edgeSources_.begin() + starts[v + 1], v);
   }
-  for (uint32_t v = 0; v < count; ++v) inStarts_[v + 1] += inStarts_[v];
-  const uint32_t total = count == 0 ? 0 : inStarts_[count];
-  inSources_.resize(total);
-  inEdges_.resize(total);
-  std::vector<uint32_t> cursor(inStarts_.begin(), inStarts_.end() - (count == 0 ? 0 : 1));
-  for (uint32_t v = 0; v < count; ++v) {
-    for (uint32_t e = starts[v]; e < starts[v + 1]; ++e) {
-      const uint32_t o = targets[e];
-      if (o >= count || o == v) continue;
-      const uint32_t slot = cursor[o]++;
-      inSources_[slot] = v;
-      inEdges_[slot] = e;
-    }
+
+  // A counting sort of the pulls by target, each run in edge order.
+  for (TargetPulls* pulls : {&before_, &after_}) pulls->starts.assign(size_t{count} + 1, 0);
+  for (uint32_t e = 0; e < edges; ++e) {
+    const uint32_t v = edgeSources_[e], o = targets[e];
+    if (o >= count || o == v) continue;
+    ++(o > v ? before_ : after_).starts[o + 1];
   }
-  if (count == 0) inStarts_.assign(1, 0);
+  for (TargetPulls* pulls : {&before_, &after_}) {
+    for (uint32_t v = 0; v < count; ++v) pulls->starts[v + 1] += pulls->starts[v];
+    const uint32_t total = pulls->starts[count];
+    pulls->nodes.resize(total);
+    pulls->edges.resize(total);
+    pulls->terms.resize(total);
+  }
+  std::vector<uint32_t> nextBefore(before_.starts.begin(), before_.starts.end() - 1);
+  std::vector<uint32_t> nextAfter(after_.starts.begin(), after_.starts.end() - 1);
+  edgeSlots_.resize(edges);
+  for (uint32_t e = 0; e < edges; ++e) {
+    const uint32_t v = edgeSources_[e], o = targets[e];
+    if (o >= count || o == v) {
+      edgeSlots_[e] = kNoPull;
+      continue;
+    }
+    const bool later = o > v;  // the target comes after its source: pulled before its own edges
+    TargetPulls& pulls = later ? before_ : after_;
+    const uint32_t slot = (later ? nextBefore : nextAfter)[o]++;
+    pulls.nodes[slot] = o;
+    pulls.edges[slot] = e;
+    edgeSlots_[e] = later ? slot : (slot | kAfterBit);
+  }
+  sourceTerms_.resize(edges);
+  sourceSkips_.resize(edges);
   indexReady_ = true;
 }
 
 void LayoutStep::cutIntoParts() {
-  // Parts of about equal work, a node and its edges at both ends counting
-  // one each: the work before node v is v + starts[v] + inStarts[v].
+  // Parts of about equal work, a node and each of its pulls counting one:
+  // the work before node v is v + starts[v] + the pulls of nodes before it.
   const uint32_t count = static_cast<uint32_t>(lists_.nodeCount());
   auto workBefore = [&](uint32_t v) -> size_t {
-    return size_t{v} + lists_.starts[v] + inStarts_[v];
+    return size_t{v} + lists_.starts[v] + before_.starts[v] + after_.starts[v];
   };
   const size_t total = count == 0 ? 0 : workBefore(count);
   const unsigned parts = walkParts_ != 0 ? walkParts_
@@ -360,13 +327,83 @@ void LayoutStep::cutIntoParts() {
       uint32_t low = first, high = count;
       while (low < high) {
         const uint32_t mid = low + (high - low) / 2;
-        if (workBefore(mid) < share) low = mid + 1; else high = mid;
+        if (workBefore(mid) < share) {
+          low = mid + 1;
+        } else {
+          high = mid;
+        }
       }
       past = low;
     }
     parts_.push_back(Part{first, past});
     first = past;
   }
+}
+
+// The springs of the part's own edges: each one's pull on its source and,
+// filed where its target gathers it, on its target. `firstStop` becomes the
+// first edge too short to go on, if there is one.
+void LayoutStep::springs(const Part& part, uint32_t& firstStop) {
+  const uint32_t count = static_cast<uint32_t>(positions_.size());
+  const Point* positions = positions_.data();
+  const uint32_t* targets = lists_.targets.data();
+  const float k = springConstant_;
+  const uint32_t first = lists_.starts[part.firstNode], past = lists_.starts[part.pastNode];
+  constexpr uint32_t kAhead = 16;
+  for (uint32_t e = first; e < past; ++e) {
+    // The targets lie anywhere in the sequence: fetch them a little ahead.
+    if (e + kAhead < past && targets[e + kAhead] < count) {
+      __builtin_prefetch(&positions[targets[e + kAhead]]);
+    }
+    const uint32_t o = targets[e];
+    const uint32_t slot = edgeSlots_[e];
+    Spring spring;
+    const Reach reach =
+        o < count ? springBetween(positions[edgeSources_[e]], positions[o], spring) : Reach::kSkip;
+    if (reach == Reach::kStop && firstStop == kNoPull) firstStop = e;
+    const bool pull = reach == Reach::kPull;
+    sourceSkips_[e] = pull ? 0 : 1;
+    if (pull) {
+      sourceTerms_[e] = Point{(spring.d * spring.ux) * k, (spring.d * spring.uy) * k};
+    }
+    if (slot == kNoPull) continue;
+    // pullOnTarget's product, kept in double precision: 0 leaves the
+    // target's force as it is, which is what an edge without a pull does.
+    const double termX = pull ? static_cast<double>(spring.ux) * static_cast<double>(spring.d) *
+                                    static_cast<double>(k)
+                              : 0.0;
+    const double termY = pull ? static_cast<double>(spring.uy) * static_cast<double>(spring.d) *
+                                    static_cast<double>(k)
+                              : 0.0;
+    TargetPulls& pulls = (slot & kAfterBit) ? after_ : before_;
+    const uint32_t index = slot & ~kAfterBit;
+    pulls.terms[index] = TargetPulls::Term{termX, termY};
+  }
+}
+
+// The forces of the part's nodes from the pulls of the edges numbered below
+// `cut`, in the order the plain step takes them.
+void LayoutStep::gatherForces(const Part& part, uint32_t cut) {
+  Point* forces = forces_.data();
+  for (uint32_t v = part.firstNode; v < part.pastNode; ++v) forces[v] = Point{0.0f, 0.0f};
+  auto pullTargets = [&](const TargetPulls& pulls) {
+    const uint32_t past = pulls.starts[part.pastNode];
+    for (uint32_t i = pulls.starts[part.firstNode]; i < past; ++i) {
+      if (pulls.edges[i] >= cut) continue;
+      Point& f = forces[pulls.nodes[i]];
+      f.x = static_cast<float>(static_cast<double>(f.x) - pulls.terms[i].x);
+      f.y = static_cast<float>(static_cast<double>(f.y) - pulls.terms[i].y);
+    }
+  };
+  pullTargets(before_);
+  const uint32_t past = std::min(lists_.starts[part.pastNode], cut);
+  for (uint32_t e = lists_.starts[part.firstNode]; e < past; ++e) {
+    if (sourceSkips_[e]) continue;
+    Point& f = forces[edgeSources_[e]];
+    f.x = clampUnit(f.x + sourceTerms_[e].x);
+    f.y = clampUnit(f.y + sourceTerms_[e].y);
+  }
+  pullTargets(after_);
 }
 
 void LayoutStep::walkStep(double dt) {
@@ -377,9 +414,22 @@ void LayoutStep::walkStep(double dt) {
   if (stalled_) return;
 
   const uint32_t count = static_cast<uint32_t>(positions_.size());
+  const unsigned parts = static_cast<unsigned>(parts_.size());
   // Whether this step pushes is known before the springs (they change
   // neither the counter nor the skip), and only then is the centroid needed.
   const bool push = counter_->value() >= repelFrameSkip_;
+
+  std::vector<uint32_t>& firstStops = firstStops_;
+  firstStops.assign(parts, kNoPull);
+  pool_->run(parts, [&](unsigned part) { springs(parts_[part], firstStops[part]); });
+  uint32_t cut = kNoPull;
+  for (uint32_t e : firstStops) cut = std::min(cut, e);
+  if (cut != kNoPull) {
+    pool_->run(parts, [&](unsigned part) { gatherForces(parts_[part], cut); });
+    stalled_ = true;
+    return;
+  }
+
   float cx = 0.0f, cy = 0.0f;
   if (push) {
     float sumX = 0.0f, sumY = 0.0f;
@@ -390,16 +440,11 @@ void LayoutStep::walkStep(double dt) {
     cx = sumX / static_cast<float>(count);
     cy = sumY / static_cast<float>(count);
   }
-
-  const Gather gather{positions_.data(),  lists_.starts.data(), lists_.targets.data(),
-                      inStarts_.data(),   inSources_.data(),    inEdges_.data(),
-                      count,              springConstant_};
   const float force = repelForce_;
-  std::atomic<bool> stopped{false};
-  pool_->run(static_cast<unsigned>(parts_.size()), [&](unsigned part) {
-    bool stop = false;
-    for (uint32_t v = parts_[part].firstNode; v < parts_[part].pastNode; ++v) {
-      const Point f = gather.force<false>(v, 0, stop);
+  pool_->run(parts, [&](unsigned index) {
+    const Part& part = parts_[index];
+    gatherForces(part, kNoPull);
+    for (uint32_t v = part.firstNode; v < part.pastNode; ++v) {
       Point now = positions_[v];
       if (push) {
         now = pushedAway(now, cx, cy, force);
@@ -407,18 +452,11 @@ void LayoutStep::walkStep(double dt) {
       }
       // prevNodes_ is the history of the step before: after this step's
       // shift it is the one two steps ago, which the momentum reads.
-      moved_[v] = movedOn(now, prevNodes_[v], f, dt);
-      forces_[v] = f;
+      moved_[v] = movedOn(now, prevNodes_[v], forces_[v], dt);
     }
-    if (stop) stopped.store(true, std::memory_order_relaxed);
   });
-  if (stopped.load()) {
-    stopInSprings();
-    return;
-  }
 
-  const bool pushed = countStep(*counter_, repelFrameSkip_);
-  (void)pushed;  // the same as `push`: nothing in between changes either
+  countStep(*counter_, repelFrameSkip_);  // pushes exactly when `push` says
   // The history shift without copies: prevPrev takes prev, prev takes the
   // positions before the movement (the pushed ones on a push step), and the
   // moved positions become the current ones.
@@ -429,39 +467,6 @@ void LayoutStep::walkStep(double dt) {
     prevNodes_.swap(positions_);
   }
   positions_.swap(moved_);
-}
-
-void LayoutStep::stopInSprings() {
-  // The stopping edge: the first too-short one in edge order. Each part
-  // finds its first; the parts' edges follow each other in edge order.
-  const uint32_t count = static_cast<uint32_t>(positions_.size());
-  const uint32_t none = static_cast<uint32_t>(lists_.targets.size());
-  std::vector<uint32_t> firstStop(parts_.size(), none);
-  pool_->run(static_cast<unsigned>(parts_.size()), [&](unsigned part) {
-    for (uint32_t v = parts_[part].firstNode; v < parts_[part].pastNode; ++v) {
-      for (uint32_t e = lists_.starts[v]; e < lists_.starts[v + 1]; ++e) {
-        const uint32_t o = lists_.targets[e];
-        Spring spring;
-        if (o < count && springBetween(positions_[v], positions_[o], spring) == Reach::kStop) {
-          firstStop[part] = e;
-          return;
-        }
-      }
-    }
-  });
-  uint32_t cut = none;
-  for (uint32_t e : firstStop) cut = std::min(cut, e);
-
-  const Gather gather{positions_.data(),  lists_.starts.data(), lists_.targets.data(),
-                      inStarts_.data(),   inSources_.data(),    inEdges_.data(),
-                      count,              springConstant_};
-  pool_->run(static_cast<unsigned>(parts_.size()), [&](unsigned part) {
-    bool stop = false;
-    for (uint32_t v = parts_[part].firstNode; v < parts_[part].pastNode; ++v) {
-      forces_[v] = gather.force<true>(v, cut, stop);
-    }
-  });
-  stalled_ = true;
 }
 
 void LayoutStep::endWalk(std::vector<Node>& nodes) {

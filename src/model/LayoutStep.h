@@ -92,7 +92,8 @@ class LayoutStep {
   void syncHistorySize(const std::vector<Node>& nodes);
   void prepareWalkIndex();
   void cutIntoParts();
-  void stopInSprings();
+  void springs(const Part& part, uint32_t& firstStop);
+  void gatherForces(const Part& part, uint32_t cut);
 
   RepelCounter* counter_;
   WorkerPool* pool_;
@@ -107,12 +108,29 @@ class LayoutStep {
   // edges are numbered source by source in index order, the order in which
   // the springs take them.
   NeighborLists lists_;
-  // For each node, the sources of the edges that lead to it (self-loops
-  // and entries without a node left out), in edge order, and their edge
-  // numbers: a node's force is gathered from both ends, in edge order.
-  std::vector<uint32_t> inStarts_, inSources_, inEdges_;
+  std::vector<uint32_t> edgeSources_;  // by edge number
+  // The pulls on each node as a target, in two runs per node and in edge
+  // order within each: from sources before it (taken before its own edges)
+  // and from sources after it. Self-loops and entries without a node have
+  // none. For each: node v's first entry, the target, the edge number.
+  struct TargetPulls {
+    struct Term {
+      double x, y;
+    };
+    std::vector<uint32_t> starts, nodes, edges;
+    std::vector<Term> terms;  // the pulls of the current step
+  };
+  TargetPulls before_, after_;
+  // Where edge e's pull on its target goes: an entry of before_ or (with
+  // kAfterBit) of after_, or kNoPull.
+  std::vector<uint32_t> edgeSlots_;
+  // Edge e's pull on its source in the current step, and whether there is
+  // one (an edge too short for a direction has none).
+  std::vector<Point> sourceTerms_;
+  std::vector<uint8_t> sourceSkips_;
   bool indexReady_ = false;
   std::vector<Part> parts_;
+  std::vector<uint32_t> firstStops_;  // per part
   std::vector<Point> positions_, forces_;
   // Where a step writes: the moved positions, and on a push step the
   // pushed positions (the next history) as well.

@@ -231,8 +231,11 @@ void LayoutStep::advance(std::vector<Node>& nodes, double dt) {
 namespace {
 
 // Nodes and edges per part of a step: below that a thread costs more than
-// its share of the work saves.
-constexpr size_t kWorkPerPart = 16384;
+// its share of the work saves. There are a few parts per thread, taken as
+// threads come free, so that a thread held up by the rest of the machine
+// holds up only a small part.
+constexpr size_t kWorkPerPart = 4096;
+constexpr unsigned kPartsPerThread = 4;
 constexpr uint32_t kAfterBit = 0x80000000u;
 constexpr uint32_t kNoPull = 0xFFFFFFFFu;
 
@@ -240,23 +243,34 @@ constexpr uint32_t kNoPull = 0xFFFFFFFFu;
 
 void LayoutStep::beginWalk(const std::vector<Node>& nodes) {
   syncHistorySize(nodes);
-  if (!lists_.heldBy(nodes, *pool_)) {
-    lists_.takeFrom(nodes, *pool_);
-    indexReady_ = false;
-  }
-  if (!indexReady_) prepareWalkIndex();
-  cutIntoParts();
-
   const size_t count = nodes.size();
   positions_.resize(count);
   forces_.resize(count);
   moved_.resize(count);
   pushed_.resize(count);
-  pool_->run(static_cast<unsigned>(parts_.size()), [&](unsigned part) {
-    for (uint32_t v = parts_[part].firstNode; v < parts_[part].pastNode; ++v) {
+
+  // One pass over the nodes takes their positions and checks that their
+  // lists are still those of the last walk (from one tick to the next they
+  // nearly always are; only a change of lists needs the index made anew).
+  bool same = lists_.nodeCount() == count;
+  std::atomic<bool> changed{false};
+  const unsigned parts = partsFor(count, kWorkPerPart, kPartsPerThread * pool_->threads());
+  pool_->run(parts, [&](unsigned part) {
+    const auto [first, past] = partRange(count, parts, part);
+    bool differs = false;
+    for (size_t v = first; v < past; ++v) {
       positions_[v] = Point{nodes[v].x, nodes[v].y};
+      differs = differs || !same || !lists_.sameList(v, nodes[v].neighbors);
     }
+    if (differs) changed.store(true, std::memory_order_relaxed);
   });
+  if (count == 0) same = lists_.targets.empty();
+  if (!same || changed.load()) {
+    lists_.takeFrom(nodes, *pool_);
+    indexReady_ = false;
+  }
+  if (!indexReady_) prepareWalkIndex();
+  cutIntoParts();
   stepped_ = false;
   stalled_ = false;
 }
@@ -314,8 +328,11 @@ void LayoutStep::cutIntoParts() {
     return size_t{v} + lists_.starts[v] + before_.starts[v] + after_.starts[v];
   };
   const size_t total = count == 0 ? 0 : workBefore(count);
-  const unsigned parts = walkParts_ != 0 ? walkParts_
-                                         : partsFor(total, kWorkPerPart, pool_->threads());
+  const unsigned parts =
+      walkParts_ != 0 ? walkParts_
+                      : (pool_->threads() == 1
+                             ? 1
+                             : partsFor(total, kWorkPerPart, kPartsPerThread * pool_->threads()));
   parts_.clear();
   if (count == 0) return;
   uint32_t first = 0;

@@ -1,19 +1,12 @@
 #include "model/NeighborLists.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstring>
 
 namespace {
 
 // Nodes per part of the passes over every node: below a few thousand nodes
 // the threads cost more than they save.
 constexpr size_t kNodesPerPart = 16384;
-
-bool sameRun(const std::vector<uint32_t>& list, const uint32_t* run, size_t length) {
-  return list.size() == length &&
-         (length == 0 || std::memcmp(list.data(), run, length * sizeof(uint32_t)) == 0);
-}
 
 }  // namespace
 
@@ -38,22 +31,6 @@ void NeighborLists::takeFrom(const std::vector<Node>& nodes, WorkerPool& pool) {
   });
 }
 
-bool NeighborLists::heldBy(const std::vector<Node>& nodes, WorkerPool& pool) const {
-  const size_t count = nodes.size();
-  if (count != nodeCount()) return count == 0 && targets.empty();
-  std::atomic<bool> same{true};
-  const unsigned parts = partsFor(count, kNodesPerPart, pool.threads());
-  pool.run(parts, [&](unsigned part) {
-    const auto [first, past] = partRange(count, parts, part);
-    for (size_t v = first; v < past && same.load(std::memory_order_relaxed); ++v) {
-      if (!sameRun(nodes[v].neighbors, targets.data() + starts[v], starts[v + 1] - starts[v])) {
-        same.store(false, std::memory_order_relaxed);
-      }
-    }
-  });
-  return same.load();
-}
-
 void NeighborLists::putInto(std::vector<Node>& nodes, WorkerPool& pool) const {
   const size_t count = std::min(nodes.size(), nodeCount());
   for (size_t v = count; v < nodes.size(); ++v) nodes[v].neighbors.clear();
@@ -61,10 +38,8 @@ void NeighborLists::putInto(std::vector<Node>& nodes, WorkerPool& pool) const {
   pool.run(parts, [&](unsigned part) {
     const auto [first, past] = partRange(count, parts, part);
     for (size_t v = first; v < past; ++v) {
-      const uint32_t* run = targets.data() + starts[v];
-      const size_t length = starts[v + 1] - starts[v];
       std::vector<uint32_t>& list = nodes[v].neighbors;
-      if (!sameRun(list, run, length)) list.assign(run, run + length);
+      if (!sameList(v, list)) list.assign(targets.begin() + starts[v], targets.begin() + starts[v + 1]);
     }
   });
 }

@@ -24,8 +24,18 @@ struct NeighborLists {
 
   // Makes these the nodes' own lists, entries as they are.
   void takeFrom(const std::vector<Node>& nodes, WorkerPool& pool);
-  // True when the nodes hold exactly these lists.
-  bool heldBy(const std::vector<Node>& nodes, WorkerPool& pool) const;
+  // True when `list` is node v's list here (v below nodeCount()).
+  bool sameList(size_t v, const std::vector<uint32_t>& list) const {
+    const uint32_t first = starts[v];
+    const size_t length = starts[v + 1] - first;
+    if (list.size() != length) return false;
+    // Lists are short (a handful of entries): a plain loop beats a call.
+    const uint32_t* entries = list.data();
+    for (size_t i = 0; i < length; ++i) {
+      if (entries[i] != targets[first + i]) return false;
+    }
+    return true;
+  }
   // Gives every node its list from here, writing only the lists that differ
   // (most of them stay as they are from one time to the next).
   void putInto(std::vector<Node>& nodes, WorkerPool& pool) const;

@@ -25,17 +25,34 @@ void rebuildNeighbors(std::vector<Node>& nodes, const EdgeStore& data, double t,
                       ActiveWindow& window, const NeighborLists* held, WorkerPool& pool) {
   const auto [first, past] = findEdgeDataFor(data, t);
   const size_t count = nodes.size();
+  // Most rebuilds find the window of the one before: a tick moves the time
+  // on by a tenth of a second, and windows last seconds or longer. So the
+  // walk through the window compares with the edges found last time, and
+  // starts a list of its own only from the first edge that differs.
+  const std::vector<std::pair<uint32_t, uint32_t>>& known = window.edges;
+  std::vector<std::pair<uint32_t, uint32_t>>& fresh = window.scratch;
+  size_t matched = 0;
+  bool differs = window.lists.nodeCount() != count || (count == 0 && !window.lists.targets.empty());
+  if (differs) fresh.clear();
   // Edges added by hand may name ids that have no node; they stay out of
   // the lists, so that nothing downstream indexes past the nodes.
-  std::vector<std::pair<uint32_t, uint32_t>>& edges = window.scratch;
-  edges.clear();
   auto enter = [&](const std::pair<int32_t, int32_t>& edge) {
     const auto [source, target] = edge;
     if (source < 0 || target < 0 || static_cast<size_t>(source) >= count ||
         static_cast<size_t>(target) >= count) {
       return;
     }
-    edges.emplace_back(static_cast<uint32_t>(source), static_cast<uint32_t>(target));
+    const std::pair<uint32_t, uint32_t> entry{static_cast<uint32_t>(source),
+                                              static_cast<uint32_t>(target)};
+    if (!differs) {
+      if (matched < known.size() && known[matched] == entry) {
+        ++matched;
+        return;
+      }
+      differs = true;
+      fresh.assign(known.begin(), known.begin() + static_cast<std::ptrdiff_t>(matched));
+    }
+    fresh.push_back(entry);
   };
   if (first != past) {
     for (auto it = first; it != past; ++it) enter(it->second);
@@ -43,14 +60,12 @@ void rebuildNeighbors(std::vector<Node>& nodes, const EdgeStore& data, double t,
     // Before the first time stamp the store's first edge stands alone.
     enter(first->second);
   }
-
-  // Most rebuilds find the window of the one before: a tick moves the time
-  // on by a tenth of a second, and windows last seconds or longer.
-  const bool sameWindow = edges == window.edges &&
-                          window.lists.nodeCount() == count &&
-                          (count != 0 || window.lists.targets.empty());
-  if (!sameWindow) {
-    window.edges.swap(edges);
+  if (!differs && matched != known.size()) {
+    differs = true;  // the window is a part of the one before
+    fresh.assign(known.begin(), known.begin() + static_cast<std::ptrdiff_t>(matched));
+  }
+  if (differs) {
+    window.edges.swap(fresh);
     window.lists.groupBySource(window.edges, count);
   }
   if (held && *held == window.lists) return;  // the nodes hold them already

@@ -27,7 +27,7 @@ struct ActiveWindow {
   // The window's edges in store order, those that name two nodes.
   std::vector<std::pair<uint32_t, uint32_t>> edges;
   NeighborLists lists;  // the same, grouped by source
-  std::vector<std::pair<uint32_t, uint32_t>> scratch;
+  std::vector<std::pair<uint32_t, uint32_t>> scratch;  // where a changed window is gathered
 };
 
 // Fills the neighbour lists of `nodes` with the targets of the edges active

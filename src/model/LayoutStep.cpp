@@ -366,6 +366,7 @@ void LayoutStep::springs(const Part& part, uint32_t& firstStop) {
   const uint32_t* targets = lists_.targets.data();
   const float k = springConstant_;
   const uint32_t first = lists_.starts[part.firstNode], past = lists_.starts[part.pastNode];
+  TargetPulls::Term* const terms[2] = {before_.terms.data(), after_.terms.data()};
   constexpr uint32_t kAhead = 16;
   for (uint32_t e = first; e < past; ++e) {
     // The targets lie anywhere in the sequence: fetch them a little ahead.
@@ -392,28 +393,28 @@ void LayoutStep::springs(const Part& part, uint32_t& firstStop) {
     const double termY = pull ? static_cast<double>(spring.uy) * static_cast<double>(spring.d) *
                                     static_cast<double>(k)
                               : 0.0;
-    TargetPulls& pulls = (slot & kAfterBit) ? after_ : before_;
-    const uint32_t index = slot & ~kAfterBit;
-    pulls.terms[index] = TargetPulls::Term{termX, termY};
+    terms[slot >> 31][slot & ~kAfterBit] = TargetPulls::Term{termX, termY};
   }
 }
 
 // The forces of the part's nodes from the pulls of the edges numbered below
 // `cut`, in the order the plain step takes them.
+template <bool kCut>
 void LayoutStep::gatherForces(const Part& part, uint32_t cut) {
   Point* forces = forces_.data();
   for (uint32_t v = part.firstNode; v < part.pastNode; ++v) forces[v] = Point{0.0f, 0.0f};
   auto pullTargets = [&](const TargetPulls& pulls) {
     const uint32_t past = pulls.starts[part.pastNode];
     for (uint32_t i = pulls.starts[part.firstNode]; i < past; ++i) {
-      if (pulls.edges[i] >= cut) continue;
+      if (kCut && pulls.edges[i] >= cut) continue;
       Point& f = forces[pulls.nodes[i]];
       f.x = static_cast<float>(static_cast<double>(f.x) - pulls.terms[i].x);
       f.y = static_cast<float>(static_cast<double>(f.y) - pulls.terms[i].y);
     }
   };
   pullTargets(before_);
-  const uint32_t past = std::min(lists_.starts[part.pastNode], cut);
+  const uint32_t past = kCut ? std::min(lists_.starts[part.pastNode], cut)
+                             : lists_.starts[part.pastNode];
   for (uint32_t e = lists_.starts[part.firstNode]; e < past; ++e) {
     if (sourceSkips_[e]) continue;
     Point& f = forces[edgeSources_[e]];
@@ -442,7 +443,7 @@ void LayoutStep::walkStep(double dt) {
   uint32_t cut = kNoPull;
   for (uint32_t e : firstStops) cut = std::min(cut, e);
   if (cut != kNoPull) {
-    pool_->run(parts, [&](unsigned part) { gatherForces(parts_[part], cut); });
+    pool_->run(parts, [&](unsigned part) { gatherForces<true>(parts_[part], cut); });
     stalled_ = true;
     return;
   }
@@ -460,7 +461,7 @@ void LayoutStep::walkStep(double dt) {
   const float force = repelForce_;
   pool_->run(parts, [&](unsigned index) {
     const Part& part = parts_[index];
-    gatherForces(part, kNoPull);
+    gatherForces<false>(part, kNoPull);
     for (uint32_t v = part.firstNode; v < part.pastNode; ++v) {
       Point now = positions_[v];
       if (push) {

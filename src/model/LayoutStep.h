@@ -93,6 +93,7 @@ class LayoutStep {
   void prepareWalkIndex();
   void cutIntoParts();
   void springs(const Part& part, uint32_t& firstStop);
+  template <bool kCut>
   void gatherForces(const Part& part, uint32_t cut);
 
   RepelCounter* counter_;

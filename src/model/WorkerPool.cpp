@@ -1,6 +1,7 @@
 #include "model/WorkerPool.h"
 
 #include <algorithm>
+#include <chrono>
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -13,10 +14,24 @@ void relax() {
 #endif
 }
 
-// About 50 microseconds of waiting before a thread goes to sleep: long
-// enough to bridge the gap between two steps of a tick, short enough not
-// to burn a core between ticks.
-constexpr int kSpins = 20000;
+// How long a thread waits for more work before it goes to sleep: long
+// enough to bridge the gap between two steps of a tick, short enough not to
+// burn a core between ticks. (A pause instruction lasts from a few to over
+// a hundred cycles, depending on the processor, so the clock decides.)
+constexpr auto kSpinTime = std::chrono::microseconds(50);
+
+// Spins until done() or the spin time is up; true when done.
+template <typename Done>
+bool spinUntil(Done&& done) {
+  const auto until = std::chrono::steady_clock::now() + kSpinTime;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (done()) return true;
+      relax();
+    }
+    if (std::chrono::steady_clock::now() >= until) return done();
+  }
+}
 
 }  // namespace
 
@@ -56,13 +71,8 @@ void WorkerPool::run(unsigned parts, const std::function<void(unsigned)>& job) {
   wakeups_.notify_all();
 
   work(generation);
-  for (int spin = 0; pending_.load() != 0; ++spin) {
-    if (spin < kSpins) {
-      relax();
-    } else {
-      const uint32_t left = pending_.load();
-      if (left != 0) pending_.wait(left);
-    }
+  if (!spinUntil([&] { return pending_.load() == 0; })) {
+    for (uint32_t left = pending_.load(); left != 0; left = pending_.load()) pending_.wait(left);
   }
   job_ = nullptr;
 }
@@ -83,13 +93,7 @@ void WorkerPool::work(uint32_t generation) {
 void WorkerPool::serve() {
   uint32_t seen = wakeups_.load();
   for (;;) {
-    for (int spin = 0; wakeups_.load() == seen; ++spin) {
-      if (spin < kSpins) {
-        relax();
-      } else {
-        wakeups_.wait(seen);
-      }
-    }
+    if (!spinUntil([&] { return wakeups_.load() != seen; })) wakeups_.wait(seen);
     seen = wakeups_.load();
     if (stopping_.load()) return;
     work(static_cast<uint32_t>(ticket_.load() >> 32));

@@ -44,14 +44,17 @@ Reach springBetween(Point n, Point o, Spring& spring) {
 }
 
 // The source's pull is clamped to [-1, 1] after each of its edges; the pull
-// on the target is formed in double precision and not clamped.
-float pullOnSource(float force, float d, float u, float k) {
-  return clampUnit(force + (d * u) * k);
+// on the target is formed in double precision and not clamped. Each is a
+// product (what the edge pulls) and the force it changes; the walk forms
+// the products in one pass and changes the forces in another.
+float sourcePull(const Spring& spring, float u, float k) { return (spring.d * u) * k; }
+float pulledSource(float force, float pull) { return clampUnit(force + pull); }
+double targetPull(const Spring& spring, float u, float k) {
+  return static_cast<double>(u) * static_cast<double>(spring.d) * static_cast<double>(k);
 }
-float pullOnTarget(float force, float d, float u, float k) {
-  return static_cast<float>(static_cast<double>(force) -
-                            static_cast<double>(u) * static_cast<double>(d) *
-                                static_cast<double>(k));
+// A pull of 0 leaves any force as it is (NaN, infinities and -0 included).
+float pulledTarget(float force, double pull) {
+  return static_cast<float>(static_cast<double>(force) - pull);
 }
 
 // Counts a step that got past the springs; true when it pushes. Wraps
@@ -115,10 +118,10 @@ bool pullAlong(std::vector<Node>& nodes, Node& n, const uint32_t* list, size_t l
       n.forceY = forceY;
       return false;
     }
-    o.forceX = pullOnTarget(o.forceX, spring.d, spring.ux, k);
-    o.forceY = pullOnTarget(o.forceY, spring.d, spring.uy, k);
-    forceX = pullOnSource(forceX, spring.d, spring.ux, k);
-    forceY = pullOnSource(forceY, spring.d, spring.uy, k);
+    o.forceX = pulledTarget(o.forceX, targetPull(spring, spring.ux, k));
+    o.forceY = pulledTarget(o.forceY, targetPull(spring, spring.uy, k));
+    forceX = pulledSource(forceX, sourcePull(spring, spring.ux, k));
+    forceY = pulledSource(forceY, sourcePull(spring, spring.uy, k));
   }
   n.forceX = forceX;
   n.forceY = forceY;
@@ -382,18 +385,13 @@ void LayoutStep::springs(const Part& part, uint32_t& firstStop) {
     const bool pull = reach == Reach::kPull;
     sourceSkips_[e] = pull ? 0 : 1;
     if (pull) {
-      sourceTerms_[e] = Point{(spring.d * spring.ux) * k, (spring.d * spring.uy) * k};
+      sourceTerms_[e] = Point{sourcePull(spring, spring.ux, k), sourcePull(spring, spring.uy, k)};
     }
     if (slot == kNoPull) continue;
-    // pullOnTarget's product, kept in double precision: 0 leaves the
-    // target's force as it is, which is what an edge without a pull does.
-    const double termX = pull ? static_cast<double>(spring.ux) * static_cast<double>(spring.d) *
-                                    static_cast<double>(k)
-                              : 0.0;
-    const double termY = pull ? static_cast<double>(spring.uy) * static_cast<double>(spring.d) *
-                                    static_cast<double>(k)
-                              : 0.0;
-    terms[slot >> 31][slot & ~kAfterBit] = TargetPulls::Term{termX, termY};
+    // An edge without a pull files 0, which leaves the target's force as it is.
+    terms[slot >> 31][slot & ~kAfterBit] =
+        pull ? TargetPulls::Term{targetPull(spring, spring.ux, k), targetPull(spring, spring.uy, k)}
+             : TargetPulls::Term{0.0, 0.0};
   }
 }
 
@@ -408,8 +406,8 @@ void LayoutStep::gatherForces(const Part& part, uint32_t cut) {
     for (uint32_t i = pulls.starts[part.firstNode]; i < past; ++i) {
       if (kCut && pulls.edges[i] >= cut) continue;
       Point& f = forces[pulls.nodes[i]];
-      f.x = static_cast<float>(static_cast<double>(f.x) - pulls.terms[i].x);
-      f.y = static_cast<float>(static_cast<double>(f.y) - pulls.terms[i].y);
+      f.x = pulledTarget(f.x, pulls.terms[i].x);
+      f.y = pulledTarget(f.y, pulls.terms[i].y);
     }
   };
   pullTargets(before_);
@@ -418,8 +416,8 @@ void LayoutStep::gatherForces(const Part& part, uint32_t cut) {
   for (uint32_t e = lists_.starts[part.firstNode]; e < past; ++e) {
     if (sourceSkips_[e]) continue;
     Point& f = forces[edgeSources_[e]];
-    f.x = clampUnit(f.x + sourceTerms_[e].x);
-    f.y = clampUnit(f.y + sourceTerms_[e].y);
+    f.x = pulledSource(f.x, sourceTerms_[e].x);
+    f.y = pulledSource(f.y, sourceTerms_[e].y);
   }
   pullTargets(after_);
 }

@@ -106,7 +106,9 @@ Graph& graphFor(int64_t nodeCount, int64_t edgeCount) {
   bench::QuietStandardError quiet;  // the model's log lines and the load's dump
   g.network = std::make_unique<DynamicNetwork>();
   DynamicNetwork& net = *g.network;
-  for (int32_t i = 0; i < static_cast<int32_t>(nodeCount); ++i) net.addEdgeFrom(i, i, kSelfEdgeTime);
+  for (int32_t i = 0; i < static_cast<int32_t>(nodeCount); ++i) {
+    net.addEdgeFrom(i, i, kSelfEdgeTime);
+  }
   for (const auto& [s, t] : links) net.addEdgeFrom(s, t, kActiveTime);
   net.update();  // nodes at random points, no active edge yet
   for (size_t i = 0; i < n; ++i) {

@@ -364,12 +364,20 @@ void LayoutStep::cutIntoParts() {
 // filed where its target gathers it, on its target. `firstStop` becomes the
 // first edge too short to go on, if there is one.
 void LayoutStep::springs(const Part& part, uint32_t& firstStop) {
+  // The arrays are taken into locals: the loop stores single bytes, which
+  // may alias anything, and would otherwise make the compiler fetch every
+  // array's address again after each of them.
   const uint32_t count = static_cast<uint32_t>(positions_.size());
-  const Point* positions = positions_.data();
-  const uint32_t* targets = lists_.targets.data();
+  const Point* const positions = positions_.data();
+  const uint32_t* const targets = lists_.targets.data();
+  const uint32_t* const sources = edgeSources_.data();
+  const uint32_t* const slots = edgeSlots_.data();
+  Point* const sourceTerms = sourceTerms_.data();
+  uint8_t* const sourceSkips = sourceSkips_.data();
+  TargetPulls::Term* const terms[2] = {before_.terms.data(), after_.terms.data()};
   const float k = springConstant_;
   const uint32_t first = lists_.starts[part.firstNode], past = lists_.starts[part.pastNode];
-  TargetPulls::Term* const terms[2] = {before_.terms.data(), after_.terms.data()};
+  uint32_t stop = kNoPull;
   constexpr uint32_t kAhead = 16;
   for (uint32_t e = first; e < past; ++e) {
     // The targets lie anywhere in the sequence: fetch them a little ahead.
@@ -377,15 +385,15 @@ void LayoutStep::springs(const Part& part, uint32_t& firstStop) {
       __builtin_prefetch(&positions[targets[e + kAhead]]);
     }
     const uint32_t o = targets[e];
-    const uint32_t slot = edgeSlots_[e];
+    const uint32_t slot = slots[e];
     Spring spring;
     const Reach reach =
-        o < count ? springBetween(positions[edgeSources_[e]], positions[o], spring) : Reach::kSkip;
-    if (reach == Reach::kStop && firstStop == kNoPull) firstStop = e;
+        o < count ? springBetween(positions[sources[e]], positions[o], spring) : Reach::kSkip;
+    if (reach == Reach::kStop && stop == kNoPull) stop = e;
     const bool pull = reach == Reach::kPull;
-    sourceSkips_[e] = pull ? 0 : 1;
+    sourceSkips[e] = pull ? 0 : 1;
     if (pull) {
-      sourceTerms_[e] = Point{sourcePull(spring, spring.ux, k), sourcePull(spring, spring.uy, k)};
+      sourceTerms[e] = Point{sourcePull(spring, spring.ux, k), sourcePull(spring, spring.uy, k)};
     }
     if (slot == kNoPull) continue;
     // An edge without a pull files 0, which leaves the target's force as it is.
@@ -393,31 +401,38 @@ void LayoutStep::springs(const Part& part, uint32_t& firstStop) {
         pull ? TargetPulls::Term{targetPull(spring, spring.ux, k), targetPull(spring, spring.uy, k)}
              : TargetPulls::Term{0.0, 0.0};
   }
+  firstStop = stop;
 }
 
 // The forces of the part's nodes from the pulls of the edges numbered below
 // `cut`, in the order the plain step takes them.
 template <bool kCut>
 void LayoutStep::gatherForces(const Part& part, uint32_t cut) {
-  Point* forces = forces_.data();
+  Point* const forces = forces_.data();
   for (uint32_t v = part.firstNode; v < part.pastNode; ++v) forces[v] = Point{0.0f, 0.0f};
   auto pullTargets = [&](const TargetPulls& pulls) {
+    const uint32_t* const nodes = pulls.nodes.data();
+    const uint32_t* const edges = pulls.edges.data();
+    const TargetPulls::Term* const terms = pulls.terms.data();
     const uint32_t past = pulls.starts[part.pastNode];
     for (uint32_t i = pulls.starts[part.firstNode]; i < past; ++i) {
-      if (kCut && pulls.edges[i] >= cut) continue;
-      Point& f = forces[pulls.nodes[i]];
-      f.x = pulledTarget(f.x, pulls.terms[i].x);
-      f.y = pulledTarget(f.y, pulls.terms[i].y);
+      if (kCut && edges[i] >= cut) continue;
+      Point& f = forces[nodes[i]];
+      f.x = pulledTarget(f.x, terms[i].x);
+      f.y = pulledTarget(f.y, terms[i].y);
     }
   };
   pullTargets(before_);
+  const uint32_t* const sources = edgeSources_.data();
+  const Point* const sourceTerms = sourceTerms_.data();
+  const uint8_t* const sourceSkips = sourceSkips_.data();
   const uint32_t past = kCut ? std::min(lists_.starts[part.pastNode], cut)
                              : lists_.starts[part.pastNode];
   for (uint32_t e = lists_.starts[part.firstNode]; e < past; ++e) {
-    if (sourceSkips_[e]) continue;
-    Point& f = forces[edgeSources_[e]];
-    f.x = pulledSource(f.x, sourceTerms_[e].x);
-    f.y = pulledSource(f.y, sourceTerms_[e].y);
+    if (sourceSkips[e]) continue;
+    Point& f = forces[sources[e]];
+    f.x = pulledSource(f.x, sourceTerms[e].x);
+    f.y = pulledSource(f.y, sourceTerms[e].y);
   }
   pullTargets(after_);
 }
@@ -460,15 +475,20 @@ void LayoutStep::walkStep(double dt) {
   pool_->run(parts, [&](unsigned index) {
     const Part& part = parts_[index];
     gatherForces<false>(part, kNoPull);
+    const Point* const positions = positions_.data();
+    const Point* const forces = forces_.data();
+    // prevNodes_ is the history of the step before: after this step's shift
+    // it is the one two steps ago, which the momentum reads.
+    const Point* const history = prevNodes_.data();
+    Point* const pushed = pushed_.data();
+    Point* const moved = moved_.data();
     for (uint32_t v = part.firstNode; v < part.pastNode; ++v) {
-      Point now = positions_[v];
+      Point now = positions[v];
       if (push) {
         now = pushedAway(now, cx, cy, force);
-        pushed_[v] = now;
+        pushed[v] = now;
       }
-      // prevNodes_ is the history of the step before: after this step's
-      // shift it is the one two steps ago, which the momentum reads.
-      moved_[v] = movedOn(now, prevNodes_[v], forces_[v], dt);
+      moved[v] = movedOn(now, history[v], forces[v], dt);
     }
   });
 

@@ -39,7 +39,9 @@ void NeighborLists::putInto(std::vector<Node>& nodes, WorkerPool& pool) const {
     const auto [first, past] = partRange(count, parts, part);
     for (size_t v = first; v < past; ++v) {
       std::vector<uint32_t>& list = nodes[v].neighbors;
-      if (!sameList(v, list)) list.assign(targets.begin() + starts[v], targets.begin() + starts[v + 1]);
+      if (!sameList(v, list)) {
+        list.assign(targets.begin() + starts[v], targets.begin() + starts[v + 1]);
+      }
     }
   });
 }

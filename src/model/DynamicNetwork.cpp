@@ -122,14 +122,15 @@ void DynamicNetwork::addEdgeFrom(int32_t source, int32_t target, double time) {
 void DynamicNetwork::setTime(double t) {
   // Forward in time: the layout steps of the walk run on the edges of the
   // time being left. Only then are the lists rebuilt for t; the steps
-  // changed none, so only the step lists' sources can hold an entry.
+  // changed none, so the nodes still hold the lists the walk took.
   const bool forward = t > time_;
   if (forward) {
-    layout_.takeStepLists(nodes_);
-    walkForward(time_, t, [&] { layout_.advanceOnStepLists(nodes_, 0.1); });
+    layout_.beginWalk(nodes_);
+    walkForward(time_, t, [&] { layout_.walkStep(0.1); });
+    layout_.endWalk(nodes_);
   }
   time_ = t;
-  rebuildNeighbors(nodes_, data_, time_, forward ? &layout_.stepSources() : nullptr);
+  rebuildNeighbors(nodes_, data_, time_, window_, forward ? &layout_.walkLists() : nullptr);
 }
 
 double DynamicNetwork::nextTimeInterval() const { return nextTimeStamp(data_, time_, minTime_); }

@@ -125,6 +125,12 @@ class DynamicNetwork {
   void setRepelFrameSkip(int32_t skip) { layout_.setRepelFrameSkip(skip); }
   float springConstant() const { return layout_.springConstant(); }
   void setSpringConstant(float constant) { layout_.setSpringConstant(constant); }
+  // How many parts setTime's layout steps are cut into, to run on the
+  // process's worker threads: 0 (the default) chooses by the graph's size,
+  // 1 keeps them on the calling thread. The positions are the same bits
+  // whatever it is.
+  unsigned layoutParts() const { return layout_.walkParts(); }
+  void setLayoutParts(unsigned parts) { layout_.setWalkParts(parts); }
 
   // maxTime - minTime truncated toward zero; 0 when it does not fit 32 bits.
   int32_t timespan() const;
@@ -149,6 +155,7 @@ class DynamicNetwork {
   size_t readLimit_;
   RandomSeeder* seeder_;
   LayoutStep layout_;
+  ActiveWindow window_;  // what the last rebuild of the lists found
   Rect initRegion_{{0.0f, 0.0f}, {1.0f, 1.0f}};
 };
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -22,50 +24,104 @@ float clampUnit(float value) {
 #endif
 }
 
+// The spring along one edge, from its source at n to its target at o.
+struct Spring {
+  float d, ux, uy;
+};
+enum class Reach { kSkip, kStop, kPull };
+
+Reach springBetween(Point n, Point o, Spring& spring) {
+  const float dx = o.x - n.x;
+  const float dy = o.y - n.y;
+  const float d = std::sqrt(dx * dx + dy * dy);
+  // Self-loops and nodes on one spot give no direction: no force.
+  if (!(static_cast<double>(d) > 0.0001)) return Reach::kSkip;
+  // Two ends this close stop the whole step: nothing moves, the history
+  // stays and the counter stands, until the edges or positions change.
+  if (static_cast<double>(d) < 0.001) return Reach::kStop;
+  spring = Spring{d, dx / d, dy / d};
+  return Reach::kPull;
+}
+
+// The source's pull is clamped to [-1, 1] after each of its edges; the pull
+// on the target is formed in double precision and not clamped. Each is a
+// product (what the edge pulls) and the force it changes; the walk forms
+// the products in one pass and changes the forces in another.
+float sourcePull(const Spring& spring, float u, float k) { return (spring.d * u) * k; }
+float pulledSource(float force, float pull) { return clampUnit(force + pull); }
+double targetPull(const Spring& spring, float u, float k) {
+  return static_cast<double>(u) * static_cast<double>(spring.d) * static_cast<double>(k);
+}
+// A pull of 0 leaves any force as it is (NaN, infinities and -0 included).
+float pulledTarget(float force, double pull) {
+  return static_cast<float>(static_cast<double>(force) - pull);
+}
+
+// Counts a step that got past the springs; true when it pushes. Wraps
+// (instead of overflowing) only after 2^31 steps without a push.
+bool countStep(RepelCounter& counter, int32_t repelFrameSkip) {
+  const int32_t counted = counter.value();
+  counter.setValue(static_cast<int32_t>(static_cast<uint32_t>(counted) + 1u));
+  if (counted < repelFrameSkip) return false;
+  counter.setValue(0);
+  return true;
+}
+
+// A node pushed the distance `force` straight away from the centroid;
+// nodes within 0.0001 of it stay.
+Point pushedAway(Point p, float cx, float cy, float force) {
+  const float ex = p.x - cx;
+  const float ey = p.y - cy;
+  const float r = std::sqrt(ex * ex + ey * ey);
+  if (static_cast<double>(r) > 0.0001) {
+    p.x += ex * force / r;
+    p.y += ey * force / r;  // ey is p.y - cy: the line above moved x alone
+  }
+  return p;
+}
+
+// The damped movement: on by 0.2 of the movement since `before` (the
+// history of two steps ago) plus the force scaled by dt squared.
+Point movedOn(Point now, Point before, Point force, double dt) {
+  const double momentumX = static_cast<double>(now.x - before.x) * 0.2;
+  const double momentumY = static_cast<double>(now.y - before.y) * 0.2;
+  return Point{
+      static_cast<float>(static_cast<double>(now.x) +
+                         (momentumX + static_cast<double>(force.x) * dt * dt)),
+      static_cast<float>(static_cast<double>(now.y) +
+                         (momentumY + static_cast<double>(force.y) * dt * dt))};
+}
+
 // Pulls source n and the targets of its list together; false when two ends
 // are so close that the whole step must end. The source's force lives in
 // locals across its list: an edge that changes another node's force never
 // has n as that node (a node's edge to itself has no length and is skipped).
 // The targets lie anywhere in the sequence, so they are fetched a little
-// ahead; `readable` entries from `list` on may be read for that, which in a
-// flattened array reaches into the lists of the next sources.
-bool pullAlong(std::vector<Node>& nodes, Node& n, const uint32_t* list, size_t length,
-               size_t readable, float k) {
+// ahead.
+bool pullAlong(std::vector<Node>& nodes, Node& n, const uint32_t* list, size_t length, float k) {
   constexpr size_t kTargetsAhead = 6;
   const size_t count = nodes.size();
-  const float nx = n.x, ny = n.y;
+  const Point at{n.x, n.y};
   float forceX = n.forceX, forceY = n.forceY;
   for (size_t j = 0; j < length; ++j) {
-    if (j + kTargetsAhead < readable && list[j + kTargetsAhead] < count) {
+    if (j + kTargetsAhead < length && list[j + kTargetsAhead] < count) {
       __builtin_prefetch(&nodes[list[j + kTargetsAhead]]);
     }
     const uint32_t index = list[j];
     if (index >= count) continue;  // a list filled by hand may hold anything
     Node& o = nodes[index];
-    const float dx = o.x - nx;
-    const float dy = o.y - ny;
-    const float d = std::sqrt(dx * dx + dy * dy);
-    // Self-loops and nodes on one spot give no direction: no force.
-    if (!(static_cast<double>(d) > 0.0001)) continue;
-    // Two ends this close stop the whole step: nothing moves, the history
-    // stays and the counter stands, until the edges or positions change.
-    if (static_cast<double>(d) < 0.001) {
+    Spring spring;
+    const Reach reach = springBetween(at, Point{o.x, o.y}, spring);
+    if (reach == Reach::kSkip) continue;
+    if (reach == Reach::kStop) {
       n.forceX = forceX;
       n.forceY = forceY;
       return false;
     }
-    const float ux = dx / d;
-    const float uy = dy / d;
-    o.forceX = static_cast<float>(static_cast<double>(o.forceX) -
-                                  static_cast<double>(ux) * static_cast<double>(d) *
-                                      static_cast<double>(k));
-    o.forceY = static_cast<float>(static_cast<double>(o.forceY) -
-                                  static_cast<double>(uy) * static_cast<double>(d) *
-                                      static_cast<double>(k));
-    // The source's pull is clamped to [-1, 1] after each of its edges; the
-    // pull on the target is not.
-    forceX = clampUnit(forceX + (d * ux) * k);
-    forceY = clampUnit(forceY + (d * uy) * k);
+    o.forceX = pulledTarget(o.forceX, targetPull(spring, spring.ux, k));
+    o.forceY = pulledTarget(o.forceY, targetPull(spring, spring.uy, k));
+    forceX = pulledSource(forceX, sourcePull(spring, spring.ux, k));
+    forceY = pulledSource(forceY, sourcePull(spring, spring.uy, k));
   }
   n.forceX = forceX;
   n.forceY = forceY;
@@ -92,27 +148,7 @@ void LayoutStep::syncHistorySize(const std::vector<Node>& nodes) {
   }
 }
 
-void LayoutStep::advance(std::vector<Node>& nodes, double dt) { step(nodes, dt, nullptr); }
-
-void LayoutStep::advanceOnStepLists(std::vector<Node>& nodes, double dt) {
-  step(nodes, dt, &stepLists_);
-}
-
-void LayoutStep::takeStepLists(const std::vector<Node>& nodes) {
-  stepLists_.sources.clear();
-  stepLists_.starts.clear();
-  stepLists_.targets.clear();
-  for (size_t i = 0; i < nodes.size(); ++i) {
-    const std::vector<uint32_t>& list = nodes[i].neighbors;
-    if (list.empty()) continue;
-    stepLists_.sources.push_back(static_cast<uint32_t>(i));
-    stepLists_.starts.push_back(static_cast<uint32_t>(stepLists_.targets.size()));
-    stepLists_.targets.insert(stepLists_.targets.end(), list.begin(), list.end());
-  }
-  stepLists_.starts.push_back(static_cast<uint32_t>(stepLists_.targets.size()));
-}
-
-void LayoutStep::step(std::vector<Node>& nodes, double dt, const StepLists* lists) {
+void LayoutStep::advance(std::vector<Node>& nodes, double dt) {
   if (dt < 0.0) return;
   syncHistorySize(nodes);
 
@@ -127,32 +163,20 @@ void LayoutStep::step(std::vector<Node>& nodes, double dt, const StepLists* list
   }
 
   // Springs without rest length along every active edge, source by source
-  // in index order.
+  // in index order. The lists are separate allocations: fetching them a
+  // little ahead keeps the loop from waiting on memory at every node.
   const size_t count = nodes.size();
   const float k = springConstant_;
-  if (lists) {
-    const size_t sources = lists->sources.size();
-    for (size_t s = 0; s < sources; ++s) {
-      const uint32_t first = lists->starts[s], past = lists->starts[s + 1];
-      if (!pullAlong(nodes, nodes[lists->sources[s]], lists->targets.data() + first,
-                     past - first, lists->targets.size() - first, k)) {
-        return;
-      }
+  constexpr size_t kListsAhead = 8;
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kListsAhead < count) {
+      const std::vector<uint32_t>& ahead = nodes[i + kListsAhead].neighbors;
+      if (!ahead.empty()) __builtin_prefetch(ahead.data());
     }
-  } else {
-    // The lists are separate allocations: fetching them a little ahead keeps
-    // the loop from waiting on memory at every node.
-    constexpr size_t kListsAhead = 8;
-    for (size_t i = 0; i < count; ++i) {
-      if (i + kListsAhead < count) {
-        const std::vector<uint32_t>& ahead = nodes[i + kListsAhead].neighbors;
-        if (!ahead.empty()) __builtin_prefetch(ahead.data());
-      }
-      Node& n = nodes[i];
-      if (n.neighbors.empty()) continue;
-      const size_t length = n.neighbors.size();
-      if (!pullAlong(nodes, n, n.neighbors.data(), length, length, k)) return;
-    }
+    Node& n = nodes[i];
+    if (n.neighbors.empty()) continue;
+    const size_t length = n.neighbors.size();
+    if (!pullAlong(nodes, n, n.neighbors.data(), length, k)) return;
   }
 
   const float cx = sumX / static_cast<float>(count);
@@ -160,20 +184,13 @@ void LayoutStep::step(std::vector<Node>& nodes, double dt, const StepLists* list
 
   // Every (repelFrameSkip + 1)-th step pushes every node the distance
   // repelForce straight away from the centroid taken before the push.
-  const int32_t counted = counter_->value();
-  // Wraps (instead of overflowing) only after 2^31 steps without a push.
-  counter_->setValue(static_cast<int32_t>(static_cast<uint32_t>(counted) + 1u));
-  if (counted >= repelFrameSkip_) {
-    counter_->setValue(0);
+  const bool push = countStep(*counter_, repelFrameSkip_);
+  if (push) {
     const float force = repelForce_;
     for (Node& node : nodes) {
-      const float ex = node.x - cx;
-      const float ey = node.y - cy;
-      const float r = std::sqrt(ex * ex + ey * ey);
-      if (static_cast<double>(r) > 0.0001) {
-        node.x += ex * force / r;
-        node.y += ey * force / r;  // ey is node.y - cy: the line above moved x alone
-      }
+      const Point pushed = pushedAway(Point{node.x, node.y}, cx, cy, force);
+      node.x = pushed.x;
+      node.y = pushed.y;
     }
   }
 
@@ -184,15 +201,321 @@ void LayoutStep::step(std::vector<Node>& nodes, double dt, const StepLists* list
   prevPrevNodes_.swap(prevNodes_);
   for (size_t i = 0; i < count; ++i) {
     Node& node = nodes[i];
-    const Point p = prevPrevNodes_[i];
-    prevNodes_[i] = Point{node.x, node.y};
-    const double momentumX = static_cast<double>(node.x - p.x) * 0.2;
-    const double momentumY = static_cast<double>(node.y - p.y) * 0.2;
-    node.x = static_cast<float>(static_cast<double>(node.x) +
-                                (momentumX + static_cast<double>(node.forceX) * dt * dt));
-    node.y = static_cast<float>(static_cast<double>(node.y) +
-                                (momentumY + static_cast<double>(node.forceY) * dt * dt));
+    const Point now{node.x, node.y};
+    const Point moved = movedOn(now, prevPrevNodes_[i], Point{node.forceX, node.forceY}, dt);
+    prevNodes_[i] = now;
+    node.x = moved.x;
+    node.y = moved.y;
   }
+}
+
+// The walk.
+//
+// A step on the walk's arrays gives the same bits as advance() because
+// every node's force goes through the same operations in the same order.
+// In advance() node v's force starts at 0 and changes at each edge that
+// touches it, in edge order: first the pulls of the edges that lead to it
+// from sources before v, then its own edges (pulled and clamped one by one),
+// then the pulls from sources after v. The walk works each edge's spring out
+// once and files its two pulls, then gathers each node's pulls in exactly
+// that order. So nodes can be worked out apart from each other, and any cut
+// of the nodes into parts gives the same forces; the push and the movement
+// are per node anyway. The centroid is the one sum over all nodes: it stays
+// a plain sum in index order on one thread, and is only taken in the steps
+// that push.
+//
+// Every loop runs straight through an array (a loop per node would end at a
+// different count every time and keep the processor guessing wrong).
+//
+// A step that ends in the springs leaves the forces of the edges before the
+// stopping one (the first in edge order that is too short): the walk then
+// gathers the pulls of those edges alone.
+
+namespace {
+
+// Nodes and edges per part of a step: below that a thread costs more than
+// its share of the work saves. There are a few parts per thread, taken as
+// threads come free, so that a thread held up by the rest of the machine
+// holds up only a small part.
+constexpr size_t kWorkPerPart = 4096;
+constexpr unsigned kPartsPerThread = 4;
+constexpr uint32_t kAfterBit = 0x80000000u;
+constexpr uint32_t kNoPull = 0xFFFFFFFFu;
+
+}  // namespace
+
+void LayoutStep::beginWalk(const std::vector<Node>& nodes) {
+  syncHistorySize(nodes);
+  const size_t count = nodes.size();
+  positions_.resize(count);
+  forces_.resize(count);
+  moved_.resize(count);
+  pushed_.resize(count);
+
+  // One pass over the nodes takes their positions and checks that their
+  // lists are still those of the last walk (from one tick to the next they
+  // nearly always are; only a change of lists needs the index made anew).
+  bool same = lists_.nodeCount() == count;
+  std::atomic<bool> changed{false};
+  const unsigned parts = partsFor(count, kWorkPerPart, kPartsPerThread * pool_->threads());
+  pool_->run(parts, [&](unsigned part) {
+    const auto [first, past] = partRange(count, parts, part);
+    bool differs = false;
+    for (size_t v = first; v < past; ++v) {
+      positions_[v] = Point{nodes[v].x, nodes[v].y};
+      differs = differs || !same || !lists_.sameList(v, nodes[v].neighbors);
+    }
+    if (differs) changed.store(true, std::memory_order_relaxed);
+  });
+  if (count == 0) same = lists_.targets.empty();
+  if (!same || changed.load()) {
+    lists_.takeFrom(nodes, *pool_);
+    indexReady_ = false;
+  }
+  if (!indexReady_) prepareWalkIndex();
+  cutIntoParts();
+  stepped_ = false;
+  stalled_ = false;
+}
+
+void LayoutStep::prepareWalkIndex() {
+  const uint32_t count = static_cast<uint32_t>(lists_.nodeCount());
+  const uint32_t edges = static_cast<uint32_t>(lists_.targets.size());
+  const uint32_t* starts = lists_.starts.data();
+  const uint32_t* targets = lists_.targets.data();
+  edgeSources_.resize(edges);
+  for (uint32_t v = 0; v < count; ++v) {
+    std::fill(edgeSources_.begin() + starts[v], edgeSources_.begin() + starts[v + 1], v);
+  }
+
+  // A counting sort of the pulls by target, each run in edge order.
+  for (TargetPulls* pulls : {&before_, &after_}) pulls->starts.assign(size_t{count} + 1, 0);
+  for (uint32_t e = 0; e < edges; ++e) {
+    const uint32_t v = edgeSources_[e], o = targets[e];
+    if (o >= count || o == v) continue;
+    ++(o > v ? before_ : after_).starts[o + 1];
+  }
+  for (TargetPulls* pulls : {&before_, &after_}) {
+    for (uint32_t v = 0; v < count; ++v) pulls->starts[v + 1] += pulls->starts[v];
+    const uint32_t total = pulls->starts[count];
+    pulls->nodes.resize(total);
+    pulls->edges.resize(total);
+    pulls->terms.resize(total);
+  }
+  std::vector<uint32_t> nextBefore(before_.starts.begin(), before_.starts.end() - 1);
+  std::vector<uint32_t> nextAfter(after_.starts.begin(), after_.starts.end() - 1);
+  edgeSlots_.resize(edges);
+  for (uint32_t e = 0; e < edges; ++e) {
+    const uint32_t v = edgeSources_[e], o = targets[e];
+    if (o >= count || o == v) {
+      edgeSlots_[e] = kNoPull;
+      continue;
+    }
+    const bool later = o > v;  // the target comes after its source: pulled before its own edges
+    TargetPulls& pulls = later ? before_ : after_;
+    const uint32_t slot = (later ? nextBefore : nextAfter)[o]++;
+    pulls.nodes[slot] = o;
+    pulls.edges[slot] = e;
+    edgeSlots_[e] = later ? slot : (slot | kAfterBit);
+  }
+  sourceTerms_.resize(edges);
+  sourceSkips_.resize(edges);
+  indexReady_ = true;
+}
+
+void LayoutStep::cutIntoParts() {
+  // Parts of about equal work, a node and each of its pulls counting one:
+  // the work before node v is v + starts[v] + the pulls of nodes before it.
+  const uint32_t count = static_cast<uint32_t>(lists_.nodeCount());
+  auto workBefore = [&](uint32_t v) -> size_t {
+    return size_t{v} + lists_.starts[v] + before_.starts[v] + after_.starts[v];
+  };
+  const size_t total = count == 0 ? 0 : workBefore(count);
+  const unsigned parts =
+      walkParts_ != 0 ? walkParts_
+                      : (pool_->threads() == 1
+                             ? 1
+                             : partsFor(total, kWorkPerPart, kPartsPerThread * pool_->threads()));
+  parts_.clear();
+  if (count == 0) return;
+  uint32_t first = 0;
+  for (unsigned p = 1; p <= parts; ++p) {
+    uint32_t past = count;
+    if (p < parts) {
+      // The first node whose work before it reaches the part's share.
+      const size_t share = total * p / parts;
+      uint32_t low = first, high = count;
+      while (low < high) {
+        const uint32_t mid = low + (high - low) / 2;
+        if (workBefore(mid) < share) {
+          low = mid + 1;
+        } else {
+          high = mid;
+        }
+      }
+      past = low;
+    }
+    parts_.push_back(Part{first, past});
+    first = past;
+  }
+}
+
+// The springs of the part's own edges: each one's pull on its source and,
+// filed where its target gathers it, on its target. `firstStop` becomes the
+// first edge too short to go on, if there is one.
+void LayoutStep::springs(const Part& part, uint32_t& firstStop) {
+  // The arrays are taken into locals: the loop stores single bytes, which
+  // may alias anything, and would otherwise make the compiler fetch every
+  // array's address again after each of them.
+  const uint32_t count = static_cast<uint32_t>(positions_.size());
+  const Point* const positions = positions_.data();
+  const uint32_t* const targets = lists_.targets.data();
+  const uint32_t* const sources = edgeSources_.data();
+  const uint32_t* const slots = edgeSlots_.data();
+  Point* const sourceTerms = sourceTerms_.data();
+  uint8_t* const sourceSkips = sourceSkips_.data();
+  TargetPulls::Term* const terms[2] = {before_.terms.data(), after_.terms.data()};
+  const float k = springConstant_;
+  const uint32_t first = lists_.starts[part.firstNode], past = lists_.starts[part.pastNode];
+  uint32_t stop = kNoPull;
+  constexpr uint32_t kAhead = 16;
+  for (uint32_t e = first; e < past; ++e) {
+    // The targets lie anywhere in the sequence: fetch them a little ahead.
+    if (e + kAhead < past && targets[e + kAhead] < count) {
+      __builtin_prefetch(&positions[targets[e + kAhead]]);
+    }
+    const uint32_t o = targets[e];
+    const uint32_t slot = slots[e];
+    Spring spring;
+    const Reach reach =
+        o < count ? springBetween(positions[sources[e]], positions[o], spring) : Reach::kSkip;
+    if (reach == Reach::kStop && stop == kNoPull) stop = e;
+    const bool pull = reach == Reach::kPull;
+    sourceSkips[e] = pull ? 0 : 1;
+    if (pull) {
+      sourceTerms[e] = Point{sourcePull(spring, spring.ux, k), sourcePull(spring, spring.uy, k)};
+    }
+    if (slot == kNoPull) continue;
+    // An edge without a pull files 0, which leaves the target's force as it is.
+    terms[slot >> 31][slot & ~kAfterBit] =
+        pull ? TargetPulls::Term{targetPull(spring, spring.ux, k), targetPull(spring, spring.uy, k)}
+             : TargetPulls::Term{0.0, 0.0};
+  }
+  firstStop = stop;
+}
+
+// The forces of the part's nodes from the pulls of the edges numbered below
+// `cut`, in the order the plain step takes them.
+template <bool kCut>
+void LayoutStep::gatherForces(const Part& part, uint32_t cut) {
+  Point* const forces = forces_.data();
+  for (uint32_t v = part.firstNode; v < part.pastNode; ++v) forces[v] = Point{0.0f, 0.0f};
+  auto pullTargets = [&](const TargetPulls& pulls) {
+    const uint32_t* const nodes = pulls.nodes.data();
+    const uint32_t* const edges = pulls.edges.data();
+    const TargetPulls::Term* const terms = pulls.terms.data();
+    const uint32_t past = pulls.starts[part.pastNode];
+    for (uint32_t i = pulls.starts[part.firstNode]; i < past; ++i) {
+      if (kCut && edges[i] >= cut) continue;
+      Point& f = forces[nodes[i]];
+      f.x = pulledTarget(f.x, terms[i].x);
+      f.y = pulledTarget(f.y, terms[i].y);
+    }
+  };
+  pullTargets(before_);
+  const uint32_t* const sources = edgeSources_.data();
+  const Point* const sourceTerms = sourceTerms_.data();
+  const uint8_t* const sourceSkips = sourceSkips_.data();
+  const uint32_t past = kCut ? std::min(lists_.starts[part.pastNode], cut)
+                             : lists_.starts[part.pastNode];
+  for (uint32_t e = lists_.starts[part.firstNode]; e < past; ++e) {
+    if (sourceSkips[e]) continue;
+    Point& f = forces[sources[e]];
+    f.x = pulledSource(f.x, sourceTerms[e].x);
+    f.y = pulledSource(f.y, sourceTerms[e].y);
+  }
+  pullTargets(after_);
+}
+
+void LayoutStep::walkStep(double dt) {
+  if (dt < 0.0) return;
+  stepped_ = true;
+  // The positions and lists are those of the step before, which ended in
+  // the springs: this one ends there too, with the same forces.
+  if (stalled_) return;
+
+  const uint32_t count = static_cast<uint32_t>(positions_.size());
+  const unsigned parts = static_cast<unsigned>(parts_.size());
+  // Whether this step pushes is known before the springs (they change
+  // neither the counter nor the skip), and only then is the centroid needed.
+  const bool push = counter_->value() >= repelFrameSkip_;
+
+  std::vector<uint32_t>& firstStops = firstStops_;
+  firstStops.assign(parts, kNoPull);
+  pool_->run(parts, [&](unsigned part) { springs(parts_[part], firstStops[part]); });
+  uint32_t cut = kNoPull;
+  for (uint32_t e : firstStops) cut = std::min(cut, e);
+  if (cut != kNoPull) {
+    pool_->run(parts, [&](unsigned part) { gatherForces<true>(parts_[part], cut); });
+    stalled_ = true;
+    return;
+  }
+
+  float cx = 0.0f, cy = 0.0f;
+  if (push) {
+    float sumX = 0.0f, sumY = 0.0f;
+    for (const Point& p : positions_) {
+      sumX += p.x;
+      sumY += p.y;
+    }
+    cx = sumX / static_cast<float>(count);
+    cy = sumY / static_cast<float>(count);
+  }
+  const float force = repelForce_;
+  pool_->run(parts, [&](unsigned index) {
+    const Part& part = parts_[index];
+    gatherForces<false>(part, kNoPull);
+    const Point* const positions = positions_.data();
+    const Point* const forces = forces_.data();
+    // prevNodes_ is the history of the step before: after this step's shift
+    // it is the one two steps ago, which the momentum reads.
+    const Point* const history = prevNodes_.data();
+    Point* const pushed = pushed_.data();
+    Point* const moved = moved_.data();
+    for (uint32_t v = part.firstNode; v < part.pastNode; ++v) {
+      Point now = positions[v];
+      if (push) {
+        now = pushedAway(now, cx, cy, force);
+        pushed[v] = now;
+      }
+      moved[v] = movedOn(now, history[v], forces[v], dt);
+    }
+  });
+
+  countStep(*counter_, repelFrameSkip_);  // pushes exactly when `push` says
+  // The history shift without copies: prevPrev takes prev, prev takes the
+  // positions before the movement (the pushed ones on a push step), and the
+  // moved positions become the current ones.
+  prevPrevNodes_.swap(prevNodes_);
+  if (push) {
+    prevNodes_.swap(pushed_);
+  } else {
+    prevNodes_.swap(positions_);
+  }
+  positions_.swap(moved_);
+}
+
+void LayoutStep::endWalk(std::vector<Node>& nodes) {
+  if (!stepped_) return;
+  pool_->run(static_cast<unsigned>(parts_.size()), [&](unsigned part) {
+    for (uint32_t v = parts_[part].firstNode; v < parts_[part].pastNode; ++v) {
+      nodes[v].x = positions_[v].x;
+      nodes[v].y = positions_[v].y;
+      nodes[v].forceX = forces_[v].x;
+      nodes[v].forceY = forces_[v].y;
+    }
+  });
+  stepped_ = false;
 }
 
 void LayoutStep::restartHistory(const std::vector<Node>& nodes) {

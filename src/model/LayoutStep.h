@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/NeighborLists.h"
 #include "model/Node.h"
+#include "model/WorkerPool.h"
 #include "platform/Geometry.h"
 
 // Paces the layout step's push away from the centroid: it advances once in
@@ -33,9 +35,16 @@ class RepelCounter {
 // previous step's movement plus its force scaled by dt squared. Two ends of
 // an edge closer than 0.001 (but further apart than 0.0001) stop the whole
 // step: nothing moves, the history stays and the counter stands.
+//
+// advance() is the step as just said, on the nodes and their own lists.
+// A walk (beginWalk, walkStep, endWalk) runs the same steps for a run in
+// which no list changes, as setTime's are, on arrays of its own and on
+// several threads; it gives the very same bits (see walkStep).
 class LayoutStep {
  public:
-  explicit LayoutStep(RepelCounter& counter = RepelCounter::shared()) : counter_(&counter) {}
+  explicit LayoutStep(RepelCounter& counter = RepelCounter::shared(),
+                      WorkerPool& pool = WorkerPool::shared())
+      : counter_(&counter), pool_(&pool) {}
 
   float repelForce() const { return repelForce_; }
   void setRepelForce(float force) { repelForce_ = force; }
@@ -45,6 +54,13 @@ class LayoutStep {
   void setSpringConstant(float constant) { springConstant_ = constant; }
   const RepelCounter& counter() const { return *counter_; }
 
+  // How many parts a walk's step is cut into: 0 (the default) chooses by
+  // the graph's size and the pool's threads, so that small graphs stay on
+  // the calling thread; any other number is used as it is, whatever the
+  // size (the result is the same either way).
+  unsigned walkParts() const { return walkParts_; }
+  void setWalkParts(unsigned parts) { walkParts_ = parts; }
+
   // Node positions one and two completed steps ago, by node index.
   const std::vector<Point>& prevNodes() const { return prevNodes_; }
   const std::vector<Point>& prevPrevNodes() const { return prevPrevNodes_; }
@@ -52,13 +68,14 @@ class LayoutStep {
   // One step along the nodes' own lists; nothing happens for a negative dt.
   void advance(std::vector<Node>& nodes, double dt);
 
-  // For a run of steps in which no list changes: the lists flattened into
-  // one array, which is faster to walk than a list per node. Steps on them
-  // give the very same positions as advance() would.
-  void takeStepLists(const std::vector<Node>& nodes);
-  void advanceOnStepLists(std::vector<Node>& nodes, double dt);
-  // The nodes whose lists were not empty when the lists were taken.
-  const std::vector<uint32_t>& stepSources() const { return stepLists_.sources; }
+  // A walk: takes the nodes' lists and positions, steps on its own copies,
+  // and hands positions and forces back at the end. Between beginWalk and
+  // endWalk nothing else may touch the nodes or the history.
+  void beginWalk(const std::vector<Node>& nodes);
+  void walkStep(double dt);
+  void endWalk(std::vector<Node>& nodes);
+  // The lists the last walk stepped along (the nodes' lists at its start).
+  const NeighborLists& walkLists() const { return lists_; }
 
   // Both history lists become copies of the nodes, as after a load.
   void restartHistory(const std::vector<Node>& nodes);
@@ -67,19 +84,60 @@ class LayoutStep {
   void scatter(std::vector<Node>& nodes, Rect region);
 
  private:
-  // The neighbour lists flattened: sources in index order, each with its
-  // run of targets.
-  struct StepLists {
-    std::vector<uint32_t> sources, starts, targets;
+  // One part of a walk's step: a range of nodes whose forces and movement
+  // it works out alone. The edges leaving them are a range of edge numbers.
+  struct Part {
+    uint32_t firstNode, pastNode;
   };
-  void step(std::vector<Node>& nodes, double dt, const StepLists* lists);
   void syncHistorySize(const std::vector<Node>& nodes);
+  void prepareWalkIndex();
+  void cutIntoParts();
+  void springs(const Part& part, uint32_t& firstStop);
+  template <bool kCut>
+  void gatherForces(const Part& part, uint32_t cut);
 
   RepelCounter* counter_;
+  WorkerPool* pool_;
   std::vector<Point> prevNodes_;
   std::vector<Point> prevPrevNodes_;
-  StepLists stepLists_;
   float repelForce_ = 0.00004f;
   int32_t repelFrameSkip_ = 20;
   float springConstant_ = 2.0f;
+  unsigned walkParts_ = 0;
+
+  // The walk's state. Edge number e is the e-th entry of lists_.targets:
+  // edges are numbered source by source in index order, the order in which
+  // the springs take them.
+  NeighborLists lists_;
+  std::vector<uint32_t> edgeSources_;  // by edge number
+  // The pulls on each node as a target, in two runs per node and in edge
+  // order within each: from sources before it (taken before its own edges)
+  // and from sources after it. Self-loops and entries without a node have
+  // none. For each: node v's first entry, the target, the edge number.
+  struct TargetPulls {
+    struct Term {
+      double x, y;
+    };
+    std::vector<uint32_t> starts, nodes, edges;
+    std::vector<Term> terms;  // the pulls of the current step
+  };
+  TargetPulls before_, after_;
+  // Where edge e's pull on its target goes: an entry of before_ or (with
+  // kAfterBit) of after_, or kNoPull.
+  std::vector<uint32_t> edgeSlots_;
+  // Edge e's pull on its source in the current step, and whether there is
+  // one (an edge too short for a direction has none).
+  std::vector<Point> sourceTerms_;
+  std::vector<uint8_t> sourceSkips_;
+  bool indexReady_ = false;
+  std::vector<Part> parts_;
+  std::vector<uint32_t> firstStops_;  // per part
+  std::vector<Point> positions_, forces_;
+  // Where a step writes: the moved positions, and on a push step the
+  // pushed positions (the next history) as well.
+  std::vector<Point> moved_, pushed_;
+  bool stepped_ = false;
+  // The walk's steps end in the springs: the positions and lists stand,
+  // so every further step of the walk would end there in the same way.
+  bool stalled_ = false;
 };

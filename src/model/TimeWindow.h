@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "model/EdgeStore.h"
+#include "model/NeighborLists.h"
 #include "model/Node.h"
+#include "model/WorkerPool.h"
 
 // The time window: which edges are active at a time, and how the model
 // walks forward in time.
@@ -19,13 +21,23 @@ EdgeStore::const_iterator timestampAfter(const EdgeStore& data, double t);
 std::pair<EdgeStore::const_iterator, EdgeStore::const_iterator> findEdgeDataFor(
     const EdgeStore& data, double t);
 
+// The active edges that the last rebuild found, kept so that the next one
+// can tell whether anything changed.
+struct ActiveWindow {
+  // The window's edges in store order, those that name two nodes.
+  std::vector<std::pair<uint32_t, uint32_t>> edges;
+  NeighborLists lists;  // the same, grouped by source
+  std::vector<std::pair<uint32_t, uint32_t>> scratch;  // where a changed window is gathered
+};
+
 // Fills the neighbour lists of `nodes` with the targets of the edges active
 // at t, in store order: the window's edges, or before the first time stamp
 // the store's first edge alone. Edges naming an id without a node stay out.
-// `listed`, when given, names every node whose list may be non-empty now
-// (the step lists' sources); only those are cleared first.
+// `window` holds what the last rebuild found; `held`, when given, is known
+// to be what the nodes' lists hold now. Only lists that change are written.
 void rebuildNeighbors(std::vector<Node>& nodes, const EdgeStore& data, double t,
-                      const std::vector<uint32_t>* listed);
+                      ActiveWindow& window, const NeighborLists* held,
+                      WorkerPool& pool = WorkerPool::shared());
 
 // The earliest time stamp later than `time`, or `minTime` when none is later.
 double nextTimeStamp(const EdgeStore& data, double time, double minTime);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 
 #include "TestSupport.h"
 #include "model/DynamicNetwork.h"
@@ -262,6 +263,201 @@ TEST(LayoutStep, TheWalkOfSetTimeStepsExactlyAsPlainSteps) {
       EXPECT_TRUE(same({a.forceX, a.forceY}, {b.forceX, b.forceY})) << "force " << i;
       EXPECT_TRUE(same(walked.prevNodes()[i], stepped.prevNodes()[i])) << "prev " << i;
       EXPECT_TRUE(same(walked.prevPrevNodes()[i], stepped.prevPrevNodes()[i])) << "prevPrev " << i;
+    }
+  }
+}
+
+namespace {
+
+// setTime as the rules say it, written out plainly on a copy of the model's
+// state: ten (or eleven) steps on the lists of the time being left, then
+// every list rebuilt from the window of the new time.
+struct ReferenceModel {
+  struct Edge {
+    double time;
+    int32_t source, target;
+  };
+  std::vector<Edge> edges;  // in store order
+  std::vector<Node> nodes;
+  std::vector<Point> prev, prevPrev;
+  int32_t counter = 0;
+  float springConstant = 2.0f, repelForce = 0.00004f;
+  int32_t repelFrameSkip = 20;
+  double time = 0.0;
+
+  void step(double dt) {
+    for (Node& n : nodes) n.forceX = n.forceY = 0.0f;
+    for (Node& n : nodes) {
+      for (uint32_t index : n.neighbors) {
+        if (index >= nodes.size()) continue;
+        Node& o = nodes[index];
+        const float dx = o.x - n.x, dy = o.y - n.y;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        if (!(double(d) > 0.0001)) continue;
+        if (double(d) < 0.001) return;
+        const float ux = dx / d, uy = dy / d;
+        n.forceX += (d * ux) * springConstant;
+        n.forceY += (d * uy) * springConstant;
+        o.forceX = float(double(o.forceX) - double(ux) * double(d) * double(springConstant));
+        o.forceY = float(double(o.forceY) - double(uy) * double(d) * double(springConstant));
+        for (float* force : {&n.forceX, &n.forceY}) {
+          if (*force > 1.0f) *force = 1.0f;
+          if (*force < -1.0f) *force = -1.0f;
+        }
+      }
+    }
+    float sumX = 0.0f, sumY = 0.0f;
+    for (const Node& n : nodes) {
+      sumX += n.x;
+      sumY += n.y;
+    }
+    const float cx = sumX / float(nodes.size()), cy = sumY / float(nodes.size());
+    const int32_t counted = counter;
+    counter = counted + 1;
+    if (counted >= repelFrameSkip) {
+      counter = 0;
+      for (Node& n : nodes) {
+        const float ex = n.x - cx, ey = n.y - cy;
+        const float r = std::sqrt(ex * ex + ey * ey);
+        if (double(r) > 0.0001) {
+          n.x += ex * repelForce / r;
+          n.y += (n.y - cy) * repelForce / r;
+        }
+      }
+    }
+    prevPrev = prev;
+    for (size_t i = 0; i < nodes.size(); ++i) prev[i] = Point{nodes[i].x, nodes[i].y};
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      Node& n = nodes[i];
+      const Point p = prevPrev[i];
+      n.x = float(double(n.x) + (double(n.x - p.x) * 0.2 + double(n.forceX) * dt * dt));
+      n.y = float(double(n.y) + (double(n.y - p.y) * 0.2 + double(n.forceY) * dt * dt));
+    }
+  }
+
+  void setTime(double t) {
+    if (t > time) {
+      const double increment = (t - time) / 10.0;
+      while (t > time) {
+        step(0.1);
+        const double before = time;
+        time += increment;
+        if (time == before) break;
+      }
+    }
+    time = t;
+    for (Node& n : nodes) n.neighbors.clear();
+    const Edge* key = nullptr;  // the latest stamp not later than t
+    for (const Edge& edge : edges) {
+      if (edge.time <= t) key = &edge;
+    }
+    auto enter = [&](const Edge& edge) {
+      const auto count = static_cast<int32_t>(nodes.size());
+      if (edge.source >= 0 && edge.target >= 0 && edge.source < count && edge.target < count) {
+        nodes[size_t(edge.source)].neighbors.push_back(uint32_t(edge.target));
+      }
+    };
+    if (key) {
+      for (const Edge& edge : edges) {
+        if (edge.time == key->time) enter(edge);
+      }
+    } else if (!edges.empty()) {
+      enter(edges.front());
+    }
+  }
+};
+
+}  // namespace
+
+TEST(LayoutStep, TicksOnThreadsGiveTheBitsOfThePlainRules) {
+  auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
+  struct Graph {
+    const char* what;
+    int32_t nodes, edges, sources;  // sources: edges start at ids below this
+    float side;                     // of the square the nodes start in
+    unsigned parts;                 // 0: as the size chooses
+    int32_t repelFrameSkip;
+    float repelForce;
+  };
+  const Graph graphs[] = {
+      {"uniform, wide, a push every fourth step", 3000, 6000, 3000, 1000.0f, 5, 3, 0.5f},
+      {"unit square: the steps soon stop in the springs", 3000, 6000, 3000, 1.0f, 4, 20, 0.00004f},
+      {"hubs, repeated edges and self-loops", 400, 5000, 12, 100.0f, 7, 2, 0.01f},
+      {"the calling thread alone", 800, 1500, 800, 1000.0f, 1, 5, 0.1f},
+      {"big enough for the threads to be chosen by size", 24000, 40000, 24000, 1000.0f, 0, 20,
+       0.00004f},
+  };
+  const double stamps[] = {100.0, 100.5, 101.0, 103.0};
+  for (const Graph& graph : graphs) {
+    SCOPED_TRACE(graph.what);
+    RepelCounter counter;
+    DynamicNetwork network(counter);
+    ReferenceModel reference;
+    std::mt19937 random(static_cast<uint32_t>(graph.nodes));
+    std::uniform_int_distribution<int32_t> source(0, graph.sources - 1), node(0, graph.nodes - 1);
+    for (int32_t i = 0; i < graph.nodes; ++i) network.addEdgeFrom(i, i, 10.0);  // every node
+    for (int32_t e = 0; e < graph.edges; ++e) {
+      const double time = stamps[e % 4];
+      const int32_t from = source(random);
+      const int32_t to = e % 97 == 0 ? from : node(random);  // now and then a self-loop
+      network.addEdgeFrom(from, to, time);
+    }
+    network.setInitRegion(Rect{{0, 0}, {graph.side, graph.side}});
+    network.setRepelFrameSkip(graph.repelFrameSkip);
+    network.setRepelForce(graph.repelForce);
+    network.setLayoutParts(graph.parts);
+    standardErrorOf([&] { network.update(); });
+    network.addEdgeFrom(graph.nodes + 3, 0, 100.5);  // names an id without a node
+    network.addEdgeFrom(0, graph.nodes, 100.5);
+    for (const auto& [time, edge] : network.data()) {
+      reference.edges.push_back({time, edge.first, edge.second});
+    }
+    reference.nodes = network.nodes();
+    reference.prev = network.prevNodes();
+    reference.prevPrev = network.prevPrevNodes();
+    reference.repelFrameSkip = graph.repelFrameSkip;
+    reference.repelForce = graph.repelForce;
+    reference.time = network.time();
+
+    // Ticks through every window, a jump back and on again, and a list
+    // changed by hand between two ticks.
+    std::vector<double> times;
+    for (double t = 100.0; t < 101.45; t += 0.1) times.push_back(t);
+    times.insert(times.end(), {103.0, 104.0, 100.2, 100.3, 100.4, 101.0, 101.1, 101.2});
+    int stopped = 0;
+    for (size_t tick = 0; tick < times.size(); ++tick) {
+      if (tick == 20) {
+        for (std::vector<Node>* nodes : {&network.nodes(), &reference.nodes}) {
+          (*nodes)[1].neighbors.push_back(2);
+          (*nodes)[2].neighbors = {0, 0, 5};
+        }
+      }
+      const int32_t before = counter.value();
+      network.setTime(times[tick]);
+      reference.setTime(times[tick]);
+      if (counter.value() == before) ++stopped;
+      ASSERT_EQ(counter.value(), reference.counter) << "tick " << tick;
+      ASSERT_EQ(network.time(), reference.time);
+      size_t differing = 0;
+      for (size_t i = 0; i < reference.nodes.size(); ++i) {
+        const Node& a = network.nodes()[i];
+        const Node& b = reference.nodes[i];
+        const bool same = bits(a.x) == bits(b.x) && bits(a.y) == bits(b.y) &&
+                          bits(a.forceX) == bits(b.forceX) &&
+                          bits(a.forceY) == bits(b.forceY) &&
+                          bits(network.prevNodes()[i].x) == bits(reference.prev[i].x) &&
+                          bits(network.prevNodes()[i].y) == bits(reference.prev[i].y) &&
+                          bits(network.prevPrevNodes()[i].x) == bits(reference.prevPrev[i].x) &&
+                          bits(network.prevPrevNodes()[i].y) == bits(reference.prevPrev[i].y) &&
+                          a.neighbors == b.neighbors;
+        if (!same && differing++ == 0) {
+          ADD_FAILURE() << "tick " << tick << ", node " << i;
+        }
+      }
+      ASSERT_EQ(differing, 0u) << "tick " << tick;
+    }
+    if (graph.side == 1.0f) {
+      EXPECT_GT(stopped, 0);  // the walk that stops in the springs was taken
     }
   }
 }

@@ -6,7 +6,6 @@
 
 #include "app/BackgroundLoad.h"
 #include "app/TextFieldValues.h"
-#include "app/ViewCommands.h"
 #include "model/DynamicNetwork.h"
 #include "view/DynamicNetworkOpenGLView.h"
 
@@ -124,14 +123,18 @@ void DynamicNetworkController::pollLoad() {
   } else if (!loaded.records.error.empty()) {
     report.outcome = LoadReport::Outcome::CannotRead;
   }
-  report.recordsTaken = loaded.records.edges.size();
-  report.linesNotTaken = loaded.records.linesNotTaken;
 
   // The one step that changes the model, as setPath would have made it.
   model_->installLoaded(path, std::move(loaded));
   if (!model_->loadError().empty()) {
     if (report.outcome == LoadReport::Outcome::Read) report.outcome = LoadReport::Outcome::CannotRead;
     report.reason = QString::fromStdString(model_->loadError());
+  } else {
+    const FormatReport& read = model_->loadReport();
+    report.format = read.format;
+    report.recordsTaken = read.recordsTaken;
+    report.linesNotTaken = read.linesNotTaken;
+    report.detail = QString::fromStdString(read.reason);
   }
   report.names = model_->uniqueNames().size();
   // The panel as setAllFields shows it, but for a text field being edited
@@ -144,7 +147,7 @@ void DynamicNetworkController::pollLoad() {
   }
   if (view_ != nullptr) {
     // The selection named a node of the data set just replaced.
-    if (report.outcome != LoadReport::Outcome::CannotOpen) view_commands::clearSelection(*view_);
+    if (report.outcome != LoadReport::Outcome::CannotOpen) view_->clearSelection();
     view_->update();
   }
   report.seconds = static_cast<double>(loadClock_.nsecsElapsed()) / 1e9;

@@ -29,7 +29,6 @@
 #include "app/PanelFields.h"
 #include "app/Timeline.h"
 #include "app/TimelineStrip.h"
-#include "app/ViewCommands.h"
 #include "model/DynamicNetwork.h"
 #include "model/TimeWindow.h"
 #include "platform/RectText.h"
@@ -65,11 +64,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
   controller_->connectFields();
   controller_->awakeFromNib();
 
-  view_commands::onFrameDrawn(*ui_->view, this, [this] { updateReadout(); });
-  boundsSignalled_ = view_commands::onDrawingBoundsChanged(*ui_->view, this, [this] { showDrawingBounds(); });
+  connect(ui_->view, &DynamicNetworkOpenGLView::frameDrawn, this, [this] { updateReadout(); });
+  connect(ui_->view, &DynamicNetworkOpenGLView::drawingBoundsChanged, this, [this] { showDrawingBounds(); });
   connect(ui_->timeline, &TimelineStrip::seekRequested, this, [this](double time) { seekTo(time); });
   connect(finder_, &NodeFinder::nodeChosen, this, [this](int32_t id) {
-    view_commands::selectNode(*ui_->view, id);
+    ui_->view->selectNode(id);
     const auto& names = controller_->model()->uniqueNames();
     const auto name = names.find(id);
     statusLine_->setText(QStringLiteral("Selected %1")
@@ -130,18 +129,13 @@ void MainWindow::buildMenus() {
   showPanelAction_->setCheckable(true);
   showPanelAction_->setChecked(true);
   view->addSeparator();
-  add(view, QStringLiteral("F&it"), "fitAction", QKeySequence(Qt::CTRL | Qt::Key_0), [this] {
-    view_commands::fitToNodes(*ui_->view);
-    if (!boundsSignalled_) showDrawingBounds();
-  });
-  add(view, QStringLiteral("Zoom &in"), "zoomInAction", QKeySequence(QKeySequence::ZoomIn), [this] {
-    view_commands::zoomBy(*ui_->view, kZoomStep);
-    if (!boundsSignalled_) showDrawingBounds();
-  });
-  add(view, QStringLiteral("Zoom &out"), "zoomOutAction", QKeySequence(QKeySequence::ZoomOut), [this] {
-    view_commands::zoomBy(*ui_->view, 1.0f / kZoomStep);
-    if (!boundsSignalled_) showDrawingBounds();
-  });
+  // The drawing bounds field follows the view's drawingBoundsChanged.
+  add(view, QStringLiteral("F&it"), "fitAction", QKeySequence(Qt::CTRL | Qt::Key_0),
+      [this] { ui_->view->fitToNodes(); });
+  add(view, QStringLiteral("Zoom &in"), "zoomInAction", QKeySequence(QKeySequence::ZoomIn),
+      [this] { ui_->view->zoomBy(kZoomStep); });
+  add(view, QStringLiteral("Zoom &out"), "zoomOutAction", QKeySequence(QKeySequence::ZoomOut),
+      [this] { ui_->view->zoomBy(1.0f / kZoomStep); });
   view->addSeparator();
   timelineAction_ = add(view, QStringLiteral("&Timeline"), "timelineAction", QKeySequence(),
                         [this](bool on) { ui_->timeline->setVisible(on); });
@@ -246,22 +240,29 @@ void MainWindow::connectLoads() {
 }
 
 void MainWindow::showLoadEnded(const LoadReport& report) {
+  const auto plural = [](uint64_t count, const char* one) {
+    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(one)).arg(count == 1 ? "" : "s");
+  };
+  statusLine_->setToolTip(QString());
   switch (report.outcome) {
     case LoadReport::Outcome::Read:
-      // The model does not count lines that were passed over for every
-      // form; where it does not, the count is 0 and left out.
+      if (report.recordsTaken == 0) {
+        // The reason names the line that failed, quoted.
+        statusLine_->setText(QStringLiteral("Nothing read from %1: %2")
+                                 .arg(report.path, report.detail.isEmpty() ? QStringLiteral("it holds no record")
+                                                                           : report.detail));
+        break;
+      }
       statusLine_->setText(
-          QStringLiteral("Read %1 record%2, %3 name%4%5 in %6 s")
-              .arg(report.recordsTaken)
-              .arg(report.recordsTaken == 1 ? QString() : QStringLiteral("s"))
-              .arg(report.names)
-              .arg(report.names == 1 ? QString() : QStringLiteral("s"))
-              .arg(report.linesNotTaken == 0
-                       ? QString()
-                       : QStringLiteral(", %1 line%2 not taken")
-                             .arg(report.linesNotTaken)
-                             .arg(report.linesNotTaken == 1 ? QString() : QStringLiteral("s")))
+          QStringLiteral("Read %1 (%2): %3, %4%5, in %6 s")
+              .arg(QFileInfo(report.path).fileName(), QString::fromUtf8(formatTitle(report.format)),
+                   plural(report.recordsTaken, "record"), plural(report.names, "name"),
+                   report.linesNotTaken == 0 ? QString()
+                                             : QStringLiteral(", ") + plural(report.linesNotTaken, "line") +
+                                                   QStringLiteral(" not taken"))
               .arg(QString::number(report.seconds, 'f', report.seconds < 10.0 ? 2 : 1)));
+      // The first line refused, and why, for whoever wants to know.
+      if (!report.detail.isEmpty()) statusLine_->setToolTip(report.path + QStringLiteral("\n") + report.detail);
       break;
     case LoadReport::Outcome::CannotOpen:
       statusLine_->setText(QStringLiteral("Cannot open %1: %2").arg(report.path, report.reason));
@@ -280,8 +281,11 @@ void MainWindow::showLoadEnded(const LoadReport& report) {
 void MainWindow::refreshDataSetMark() {
   // Marked while the path in force is one that could not be read, and not
   // while another is being read in its place.
+  // A file read that gave no record counts as one that could not be read.
   const DynamicNetwork* model = controller_->model();
-  const bool failed = model != nullptr && !controller_->loading() && !model->loadError().empty();
+  const bool failed = model != nullptr && !controller_->loading() &&
+                      (!model->loadError().empty() ||
+                       (model->path() && model->loadReport().recordsTaken == 0 && !model->loadReport().reason.empty()));
   if (ui_->dataSet->property("loadFailed").toBool() == failed) return;
   ui_->dataSet->setProperty("loadFailed", failed);
   ui_->dataSet->setStyleSheet(failed ? QStringLiteral("QLineEdit { border: 2px solid #d02020;"

@@ -107,7 +107,6 @@ class MainWindow : public QMainWindow {
   QAction* fullScreenAction_ = nullptr;
   QAction* showPanelAction_ = nullptr;
   QAction* timelineAction_ = nullptr;
-  bool boundsSignalled_ = false;
   // The readout's last time, and the active edges counted for it.
   double readoutTime_ = 0.0;
   bool readoutValid_ = false;

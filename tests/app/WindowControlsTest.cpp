@@ -212,7 +212,9 @@ TEST(WindowControls, TheStatusLineSaysWhatALoadCameToAndMarksAPathThatCannotBeRe
   AppWindow app;
   const std::string good = dir.write("three.tsv", std::string(kThreeRecords) + "not a record\n");
   app.enter("dataSet", q(good));
-  EXPECT_TRUE(statusText(app).startsWith("Read 3 records, 3 names, 1 line not taken in ")) << statusText(app).toStdString();
+  EXPECT_TRUE(statusText(app).startsWith("Read three.tsv (native): 3 records, 3 names, 1 line not taken, in "))
+      << statusText(app).toStdString();
+  EXPECT_TRUE(app.window().statusLine()->toolTip().contains("line 4")) << app.window().statusLine()->toolTip().toStdString();
   EXPECT_FALSE(app.field("dataSet")->property("loadFailed").toBool());
 
   const std::string missing = dir.path() + "/no-such-file.tsv";
@@ -228,8 +230,17 @@ TEST(WindowControls, TheStatusLineSaysWhatALoadCameToAndMarksAPathThatCannotBeRe
   EXPECT_EQ(app.animate()->checkState(), Qt::Unchecked);
   EXPECT_FALSE(app.view().playing());
 
-  app.enter("dataSet", q(dir.write("two.tsv", kTwoRecords)));
-  EXPECT_TRUE(statusText(app).startsWith("Read 2 records, 4 names in ")) << statusText(app).toStdString();
+  // A file in which nothing could be taken: why, with its first line, and
+  // the field marked as for a path that cannot be read.
+  const std::string nothing = dir.write("notes.txt", "hello world\nsecond line\n");
+  app.enter("dataSet", q(nothing));
+  EXPECT_TRUE(statusText(app).startsWith(q("Nothing read from " + nothing + ": no line begins with a time stamp")))
+      << statusText(app).toStdString();
+  EXPECT_TRUE(statusText(app).endsWith("line 1 is: \"hello world\"")) << statusText(app).toStdString();
+  EXPECT_TRUE(app.field("dataSet")->property("loadFailed").toBool());
+
+  app.enter("dataSet", q(dir.write("two.csv", "time,from,to\n2001-03-04 10:00:00,a,b\n2001-03-04 10:01:00,c,d\n")));
+  EXPECT_TRUE(statusText(app).startsWith("Read two.csv (CSV): 2 records, 4 names, in ")) << statusText(app).toStdString();
   EXPECT_FALSE(app.field("dataSet")->property("loadFailed").toBool());
 }
 

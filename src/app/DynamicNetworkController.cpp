@@ -93,6 +93,15 @@ void DynamicNetworkController::startLoad(const std::string& path) {
   emit loadStarted(QString::fromStdString(path));
 }
 
+void DynamicNetworkController::reloadDataSet() {
+  if (!model_) return;
+  if (load_) {
+    startLoad(load_->path());  // the load in progress reads with the old options
+  } else if (model_->path() && !model_->path()->empty()) {
+    startLoad(*model_->path());
+  }
+}
+
 void DynamicNetworkController::cancelLoad() {
   if (!load_) return;
   const QString path = loadingPath();

@@ -73,6 +73,11 @@ class DynamicNetworkController : public QObject {
   // Stops the load in progress, if any: the model stays exactly as it was
   // and the data set field shows the path in force again.
   void cancelLoad();
+  // Reads the data set again with the model's read options as they are now,
+  // through the same load as the data set field's (the path being read,
+  // else the path in force), also though the path has not changed: after a
+  // change of how files are read. Nothing happens while there is no path.
+  void reloadDataSet();
 
   DynamicNetwork* model() const { return model_.get(); }
   DynamicNetworkOpenGLView* view() const { return view_; }

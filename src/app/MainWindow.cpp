@@ -6,7 +6,9 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QActionGroup>
 #include <QImage>
+#include <QInputDialog>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +34,7 @@
 #include "model/DynamicNetwork.h"
 #include "model/TimeWindow.h"
 #include "platform/RectText.h"
+#include "platform/TimeText.h"
 #include "ui_MainWindow.h"
 #include "view/DynamicNetworkOpenGLView.h"
 
@@ -118,6 +121,8 @@ void MainWindow::buildMenus() {
   add(file, QStringLiteral("&Export picture…"), "exportPictureAction", QKeySequence(Qt::CTRL | Qt::Key_E),
       [this] { exportWithDialog(); });
   file->addSeparator();
+  buildTimeZoneMenu(file);
+  file->addSeparator();
   add(file, QStringLiteral("&Quit"), "quitAction", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
 
   QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
@@ -156,6 +161,85 @@ void MainWindow::buildMenus() {
   leave->setObjectName(QStringLiteral("leaveFullScreen"));
   leave->setEnabled(false);
   connect(leave, &QShortcut::activated, this, [this] { setFullScreenMode(false); });
+}
+
+void MainWindow::buildTimeZoneMenu(QMenu* file) {
+  QMenu* zones = file->addMenu(QStringLiteral("&Time zone"));
+  zones->setObjectName(QStringLiteral("timeZoneMenu"));
+  auto* group = new QActionGroup(this);
+  const auto add = [&](const QString& text, const char* name) {
+    QAction* action = zones->addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setCheckable(true);
+    group->addAction(action);
+    return action;
+  };
+  localZoneAction_ = add(QStringLiteral("&Local zone"), "localZoneAction");
+  utcZoneAction_ = add(QStringLiteral("&UTC"), "utcZoneAction");
+  otherZoneAction_ = add(QStringLiteral("&Other…"), "otherZoneAction");
+  connect(localZoneAction_, &QAction::triggered, this, [this] { chooseTimeZone(QString()); });
+  connect(utcZoneAction_, &QAction::triggered, this, [this] { chooseTimeZone(QStringLiteral("UTC")); });
+  connect(otherZoneAction_, &QAction::triggered, this, [this] { askForTimeZone(); });
+  showTimeZoneChoice();
+}
+
+bool MainWindow::chooseTimeZone(const QString& zone, bool reload) {
+  if (zone == timeZone_) {
+    showTimeZoneChoice();  // the same choice again reads nothing again
+    return true;
+  }
+  if (zone.isEmpty()) {
+    useStartingTimeZone();
+  } else if (!useTimeZone(zone.toStdString())) {
+    statusLine_->setText(QStringLiteral("Unknown time zone %1: the zone stays %2")
+                             .arg(zone, timeZone_.isEmpty() ? QStringLiteral("the local zone") : timeZone_));
+    showTimeZoneChoice();
+    return false;
+  }
+  timeZone_ = zone;
+  if (DynamicNetwork* model = controller_->model()) {
+    // The process's zone now is the chosen one; the rule says so for the
+    // readers that take one.
+    ReadOptions options = model->readOptions();
+    options.zone = zone == QStringLiteral("UTC") ? TimeZoneRule::Utc : TimeZoneRule::Local;
+    model->setReadOptions(options);
+  }
+  showTimeZoneChoice();
+  // The dates shown follow at once; the times read follow with the reload.
+  readoutValid_ = false;
+  updateReadout();
+  ui_->timeline->update();
+  if (reload) controller_->reloadDataSet();
+  return true;
+}
+
+void MainWindow::askForTimeZone() {
+  auto* dialog = new QInputDialog(this);
+  dialog->setObjectName(QStringLiteral("timeZoneDialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(QStringLiteral("Time zone"));
+  dialog->setLabelText(QStringLiteral("Zone of time stamps that name none\n"
+                                      "(a zone name such as Europe/Berlin, or a TZ text such as CET-1CEST):"));
+  dialog->setTextValue(timeZone_);
+  connect(dialog, &QInputDialog::textValueSelected, this, [this](const QString& text) {
+    const QString zone = text.trimmed();
+    if (zone.isEmpty()) {
+      showTimeZoneChoice();
+    } else {
+      chooseTimeZone(zone);
+    }
+  });
+  connect(dialog, &QDialog::rejected, this, [this] { showTimeZoneChoice(); });
+  dialog->open();
+}
+
+void MainWindow::showTimeZoneChoice() {
+  if (localZoneAction_ == nullptr) return;
+  const bool other = !timeZone_.isEmpty() && timeZone_ != QStringLiteral("UTC");
+  localZoneAction_->setChecked(timeZone_.isEmpty());
+  utcZoneAction_->setChecked(timeZone_ == QStringLiteral("UTC"));
+  otherZoneAction_->setChecked(other);
+  otherZoneAction_->setText(other ? QStringLiteral("&Other (%1)…").arg(timeZone_) : QStringLiteral("&Other…"));
 }
 
 void MainWindow::buildStatusBar() {

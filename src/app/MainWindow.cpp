@@ -15,10 +15,12 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
 #include <QUrl>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
@@ -45,6 +47,26 @@ constexpr float kZoomStep = 1.25f;
 QString megabytes(quint64 bytes) {
   return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1);
 }
+
+// A one-line label that never widens the window: a text longer than the
+// room it has ends in "…" (text() stays whole; the tooltip has it all).
+class ElidingLabel : public QLabel {
+ public:
+  explicit ElidingLabel(QWidget* parent) : QLabel(parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+  QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    (void)event;
+    QPainter painter(this);
+    const QRect room = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+    style()->drawItemText(&painter, room, static_cast<int>(alignment()), palette(), isEnabled(), shown,
+                          foregroundRole());
+  }
+};
 
 }  // namespace
 
@@ -81,6 +103,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
   connect(finder_, &NodeFinder::notFound, this,
           [this](const QString& text) { statusLine_->setText(QStringLiteral("No node is named %1").arg(text)); });
 
+  // The readout keeps one width while its text changes with every frame:
+  // following the text, it was laid out a frame late (its last letters cut
+  // off) and pushed the node finder back and forth.
+  ui_->timeReadout->setMinimumWidth(
+      ui_->timeReadout->fontMetrics().horizontalAdvance(QStringLiteral("8888-88-88 88:88:88   8888888 active edges")) +
+      ui_->timeReadout->contentsMargins().left() + ui_->timeReadout->contentsMargins().right() + 8);
   setAcceptDrops(true);
   updateReadout();
 
@@ -243,7 +271,7 @@ void MainWindow::showTimeZoneChoice() {
 }
 
 void MainWindow::buildStatusBar() {
-  statusLine_ = new QLabel(this);
+  statusLine_ = new ElidingLabel(this);
   statusLine_->setObjectName(QStringLiteral("statusLine"));
   statusLine_->setTextFormat(Qt::PlainText);
   statusLine_->setText(QStringLiteral("Open a data set: type its path, use File ▸ Open… or drop a file here"));
@@ -289,6 +317,7 @@ void MainWindow::connectLoads() {
   DynamicNetworkController* controller = controller_.get();
   connect(controller, &DynamicNetworkController::loadStarted, this, [this](const QString& path) {
     statusLine_->setText(QStringLiteral("Reading %1…").arg(path));
+    statusLine_->setToolTip(QString());
     loadProgress_->setRange(0, 0);
     loadProgress_->setFormat(QString());
     loadProgress_->show();
@@ -335,6 +364,7 @@ void MainWindow::showLoadEnded(const LoadReport& report) {
         statusLine_->setText(QStringLiteral("Nothing read from %1: %2")
                                  .arg(report.path, report.detail.isEmpty() ? QStringLiteral("it holds no record")
                                                                            : report.detail));
+        statusLine_->setToolTip(QStringLiteral("Nothing read from %1:\n%2").arg(report.path, report.detail));
         break;
       }
       statusLine_->setText(

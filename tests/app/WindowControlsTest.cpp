@@ -240,11 +240,14 @@ TEST(WindowControls, TheStatusLineSaysWhatALoadCameToAndMarksAPathThatCannotBeRe
 
   // A file in which nothing could be taken: why, with its first line, and
   // the field marked as for a path that cannot be read.
+  // A reason too long for the line ends in an ellipsis; the tooltip has it
+  // whole.
   const std::string nothing = dir.write("notes.txt", "hello world\nsecond line\n");
   app.enter("dataSet", q(nothing));
   EXPECT_TRUE(statusText(app).startsWith(q("Nothing read from " + nothing + ": no line begins with a time stamp")))
       << statusText(app).toStdString();
   EXPECT_TRUE(statusText(app).endsWith("line 1 is: \"hello world\"")) << statusText(app).toStdString();
+  EXPECT_TRUE(app.window().statusLine()->toolTip().endsWith("line 1 is: \"hello world\""));
   EXPECT_TRUE(app.field("dataSet")->property("loadFailed").toBool());
 
   app.enter("dataSet", q(dir.write("two.csv", "time,from,to\n2001-03-04 10:00:00,a,b\n2001-03-04 10:01:00,c,d\n")));

@@ -81,22 +81,24 @@ QString DynamicNetworkController::loadingPath() const {
 }
 
 void DynamicNetworkController::startLoad(const std::string& path) {
-  if (load_) {
-    // Another file opened while one loads: the first is given up.
-    const QString previous = loadingPath();
-    load_.reset();
-    emit loadCancelled(previous);
-  }
+  // Another file opened while one loads: the first is given up, and said
+  // to be once the new one is under way, so that whoever hears of it sees
+  // that another load is running (loading()) and not that loading stopped.
+  const bool replacing = load_ != nullptr;
+  const QString previous = loadingPath();
+  load_.reset();
   loadClock_.start();
   load_ = std::make_unique<BackgroundLoad>(path, model_->readLimit(), model_->readOptions());
   loadPoll_.start();
+  if (replacing) emit loadCancelled(previous);
   emit loadStarted(QString::fromStdString(path));
 }
 
 void DynamicNetworkController::reloadDataSet() {
   if (!model_) return;
   if (load_) {
-    startLoad(load_->path());  // the load in progress reads with the old options
+    const std::string path = load_->path();  // startLoad ends the load that holds it
+    startLoad(path);  // the load in progress reads with the old options
   } else if (model_->path() && !model_->path()->empty()) {
     startLoad(*model_->path());
   }

@@ -526,3 +526,18 @@ TEST(WindowControls, TheTimeZoneMenuReadsTheDataSetAgainInTheChosenZone) {
   EXPECT_TRUE(readoutShowsTheFile()) << app.window().timeReadout()->text().toStdString();
   EXPECT_TRUE(app.window().findChild<QAction*>("localZoneAction")->isChecked());
 }
+
+// A zone chosen while the command line's data set loads: the load starts
+// over in that zone, and --play still plays the data set once it is in.
+TEST(WindowControls, AZoneChosenWhileTheCommandLinesDataSetLoadsReadsItAgainAndStillPlays) {
+  const ProcessZone zone("JST-9");
+  dynnet_test::TempDir dir;
+  AppWindow app;
+  app.window().openFromCommandLine(q(dir.write("big.tsv", bigDataSet(200000, 1000))), true);
+  ASSERT_TRUE(app.controller().loading());
+  ASSERT_TRUE(app.window().chooseTimeZone("UTC"));
+  EXPECT_TRUE(app.controller().loading());
+  app.waitForLoad();
+  EXPECT_TRUE(waitUntil([&] { return app.view().playing(); }));
+  EXPECT_EQ(app.model().minTime(), 1104537600.0);  // 2005-01-01 00:00:00 UTC, its first stamp
+}

@@ -6,7 +6,6 @@
 
 #include "app/BackgroundLoad.h"
 #include "app/TextFieldValues.h"
-#include "app/ViewCommands.h"
 #include "model/DynamicNetwork.h"
 #include "view/DynamicNetworkOpenGLView.h"
 
@@ -82,16 +81,27 @@ QString DynamicNetworkController::loadingPath() const {
 }
 
 void DynamicNetworkController::startLoad(const std::string& path) {
-  if (load_) {
-    // Another file opened while one loads: the first is given up.
-    const QString previous = loadingPath();
-    load_.reset();
-    emit loadCancelled(previous);
-  }
+  // Another file opened while one loads: the first is given up, and said
+  // to be once the new one is under way, so that whoever hears of it sees
+  // that another load is running (loading()) and not that loading stopped.
+  const bool replacing = load_ != nullptr;
+  const QString previous = loadingPath();
+  load_.reset();
   loadClock_.start();
   load_ = std::make_unique<BackgroundLoad>(path, model_->readLimit(), model_->readOptions());
   loadPoll_.start();
+  if (replacing) emit loadCancelled(previous);
   emit loadStarted(QString::fromStdString(path));
+}
+
+void DynamicNetworkController::reloadDataSet() {
+  if (!model_) return;
+  if (load_) {
+    const std::string path = load_->path();  // startLoad ends the load that holds it
+    startLoad(path);  // the load in progress reads with the old options
+  } else if (model_->path() && !model_->path()->empty()) {
+    startLoad(*model_->path());
+  }
 }
 
 void DynamicNetworkController::cancelLoad() {
@@ -124,14 +134,18 @@ void DynamicNetworkController::pollLoad() {
   } else if (!loaded.records.error.empty()) {
     report.outcome = LoadReport::Outcome::CannotRead;
   }
-  report.recordsTaken = loaded.records.edges.size();
-  report.linesNotTaken = loaded.records.linesNotTaken;
 
   // The one step that changes the model, as setPath would have made it.
   model_->installLoaded(path, std::move(loaded));
   if (!model_->loadError().empty()) {
     if (report.outcome == LoadReport::Outcome::Read) report.outcome = LoadReport::Outcome::CannotRead;
     report.reason = QString::fromStdString(model_->loadError());
+  } else {
+    const FormatReport& read = model_->loadReport();
+    report.format = read.format;
+    report.recordsTaken = read.recordsTaken;
+    report.linesNotTaken = read.linesNotTaken;
+    report.detail = QString::fromStdString(read.reason);
   }
   report.names = model_->uniqueNames().size();
   // The panel as setAllFields shows it, but for a text field being edited
@@ -144,7 +158,7 @@ void DynamicNetworkController::pollLoad() {
   }
   if (view_ != nullptr) {
     // The selection named a node of the data set just replaced.
-    if (report.outcome != LoadReport::Outcome::CannotOpen) view_commands::clearSelection(*view_);
+    if (report.outcome != LoadReport::Outcome::CannotOpen) view_->clearSelection();
     view_->update();
   }
   report.seconds = static_cast<double>(loadClock_.nsecsElapsed()) / 1e9;

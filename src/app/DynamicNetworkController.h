@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/PanelField.h"
+#include "model/RecordFormats.h"
 
 class BackgroundLoad;
 class DynamicNetwork;
@@ -27,9 +28,14 @@ struct LoadReport {
   QString path;
   Outcome outcome = Outcome::Read;
   QString reason;
+  // What the model's loadReport() says of a file that was read: the
+  // format, the records taken, the lines not taken and, in `detail`, why
+  // the first of them was refused (or why nothing could be taken).
+  DataFormat format = DataFormat::Native;
   uint64_t recordsTaken = 0;
   uint64_t names = 0;
   uint64_t linesNotTaken = 0;
+  QString detail;
   double seconds = 0.0;  // from the path entered to the data set installed
 };
 
@@ -67,6 +73,11 @@ class DynamicNetworkController : public QObject {
   // Stops the load in progress, if any: the model stays exactly as it was
   // and the data set field shows the path in force again.
   void cancelLoad();
+  // Reads the data set again with the model's read options as they are now,
+  // through the same load as the data set field's (the path being read,
+  // else the path in force), also though the path has not changed: after a
+  // change of how files are read. Nothing happens while there is no path.
+  void reloadDataSet();
 
   DynamicNetwork* model() const { return model_.get(); }
   DynamicNetworkOpenGLView* view() const { return view_; }

@@ -6,17 +6,21 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QActionGroup>
 #include <QImage>
+#include <QInputDialog>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
 #include <QUrl>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
@@ -29,10 +33,10 @@
 #include "app/PanelFields.h"
 #include "app/Timeline.h"
 #include "app/TimelineStrip.h"
-#include "app/ViewCommands.h"
 #include "model/DynamicNetwork.h"
 #include "model/TimeWindow.h"
 #include "platform/RectText.h"
+#include "platform/TimeText.h"
 #include "ui_MainWindow.h"
 #include "view/DynamicNetworkOpenGLView.h"
 
@@ -43,6 +47,26 @@ constexpr float kZoomStep = 1.25f;
 QString megabytes(quint64 bytes) {
   return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1);
 }
+
+// A one-line label that never widens the window: a text longer than the
+// room it has ends in "…" (text() stays whole; the tooltip has it all).
+class ElidingLabel : public QLabel {
+ public:
+  explicit ElidingLabel(QWidget* parent) : QLabel(parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+  QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    (void)event;
+    QPainter painter(this);
+    const QRect room = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+    style()->drawItemText(&painter, room, static_cast<int>(alignment()), palette(), isEnabled(), shown,
+                          foregroundRole());
+  }
+};
 
 }  // namespace
 
@@ -65,11 +89,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
   controller_->connectFields();
   controller_->awakeFromNib();
 
-  view_commands::onFrameDrawn(*ui_->view, this, [this] { updateReadout(); });
-  boundsSignalled_ = view_commands::onDrawingBoundsChanged(*ui_->view, this, [this] { showDrawingBounds(); });
+  connect(ui_->view, &DynamicNetworkOpenGLView::frameDrawn, this, [this] { updateReadout(); });
+  connect(ui_->view, &DynamicNetworkOpenGLView::drawingBoundsChanged, this, [this] { showDrawingBounds(); });
   connect(ui_->timeline, &TimelineStrip::seekRequested, this, [this](double time) { seekTo(time); });
   connect(finder_, &NodeFinder::nodeChosen, this, [this](int32_t id) {
-    view_commands::selectNode(*ui_->view, id);
+    ui_->view->selectNode(id);
     const auto& names = controller_->model()->uniqueNames();
     const auto name = names.find(id);
     statusLine_->setText(QStringLiteral("Selected %1")
@@ -79,6 +103,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
   connect(finder_, &NodeFinder::notFound, this,
           [this](const QString& text) { statusLine_->setText(QStringLiteral("No node is named %1").arg(text)); });
 
+  // The readout keeps one width while its text changes with every frame:
+  // following the text, it was laid out a frame late (its last letters cut
+  // off) and pushed the node finder back and forth.
+  ui_->timeReadout->setMinimumWidth(
+      ui_->timeReadout->fontMetrics().horizontalAdvance(QStringLiteral("8888-88-88 88:88:88   8888888 active edges")) +
+      ui_->timeReadout->contentsMargins().left() + ui_->timeReadout->contentsMargins().right() + 8);
   setAcceptDrops(true);
   updateReadout();
 
@@ -119,6 +149,8 @@ void MainWindow::buildMenus() {
   add(file, QStringLiteral("&Export picture…"), "exportPictureAction", QKeySequence(Qt::CTRL | Qt::Key_E),
       [this] { exportWithDialog(); });
   file->addSeparator();
+  buildTimeZoneMenu(file);
+  file->addSeparator();
   add(file, QStringLiteral("&Quit"), "quitAction", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
 
   QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
@@ -130,18 +162,13 @@ void MainWindow::buildMenus() {
   showPanelAction_->setCheckable(true);
   showPanelAction_->setChecked(true);
   view->addSeparator();
-  add(view, QStringLiteral("F&it"), "fitAction", QKeySequence(Qt::CTRL | Qt::Key_0), [this] {
-    view_commands::fitToNodes(*ui_->view);
-    if (!boundsSignalled_) showDrawingBounds();
-  });
-  add(view, QStringLiteral("Zoom &in"), "zoomInAction", QKeySequence(QKeySequence::ZoomIn), [this] {
-    view_commands::zoomBy(*ui_->view, kZoomStep);
-    if (!boundsSignalled_) showDrawingBounds();
-  });
-  add(view, QStringLiteral("Zoom &out"), "zoomOutAction", QKeySequence(QKeySequence::ZoomOut), [this] {
-    view_commands::zoomBy(*ui_->view, 1.0f / kZoomStep);
-    if (!boundsSignalled_) showDrawingBounds();
-  });
+  // The drawing bounds field follows the view's drawingBoundsChanged.
+  add(view, QStringLiteral("F&it"), "fitAction", QKeySequence(Qt::CTRL | Qt::Key_0),
+      [this] { ui_->view->fitToNodes(); });
+  add(view, QStringLiteral("Zoom &in"), "zoomInAction", QKeySequence(QKeySequence::ZoomIn),
+      [this] { ui_->view->zoomBy(kZoomStep); });
+  add(view, QStringLiteral("Zoom &out"), "zoomOutAction", QKeySequence(QKeySequence::ZoomOut),
+      [this] { ui_->view->zoomBy(1.0f / kZoomStep); });
   view->addSeparator();
   timelineAction_ = add(view, QStringLiteral("&Timeline"), "timelineAction", QKeySequence(),
                         [this](bool on) { ui_->timeline->setVisible(on); });
@@ -164,8 +191,87 @@ void MainWindow::buildMenus() {
   connect(leave, &QShortcut::activated, this, [this] { setFullScreenMode(false); });
 }
 
+void MainWindow::buildTimeZoneMenu(QMenu* file) {
+  QMenu* zones = file->addMenu(QStringLiteral("&Time zone"));
+  zones->setObjectName(QStringLiteral("timeZoneMenu"));
+  auto* group = new QActionGroup(this);
+  const auto add = [&](const QString& text, const char* name) {
+    QAction* action = zones->addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setCheckable(true);
+    group->addAction(action);
+    return action;
+  };
+  localZoneAction_ = add(QStringLiteral("&Local zone"), "localZoneAction");
+  utcZoneAction_ = add(QStringLiteral("&UTC"), "utcZoneAction");
+  otherZoneAction_ = add(QStringLiteral("&Other…"), "otherZoneAction");
+  connect(localZoneAction_, &QAction::triggered, this, [this] { chooseTimeZone(QString()); });
+  connect(utcZoneAction_, &QAction::triggered, this, [this] { chooseTimeZone(QStringLiteral("UTC")); });
+  connect(otherZoneAction_, &QAction::triggered, this, [this] { askForTimeZone(); });
+  showTimeZoneChoice();
+}
+
+bool MainWindow::chooseTimeZone(const QString& zone, bool reload) {
+  if (zone == timeZone_) {
+    showTimeZoneChoice();  // the same choice again reads nothing again
+    return true;
+  }
+  if (zone.isEmpty()) {
+    useStartingTimeZone();
+  } else if (!useTimeZone(zone.toStdString())) {
+    statusLine_->setText(QStringLiteral("Unknown time zone %1: the zone stays %2")
+                             .arg(zone, timeZone_.isEmpty() ? QStringLiteral("the local zone") : timeZone_));
+    showTimeZoneChoice();
+    return false;
+  }
+  timeZone_ = zone;
+  if (DynamicNetwork* model = controller_->model()) {
+    // The process's zone now is the chosen one; the rule says so for the
+    // readers that take one.
+    ReadOptions options = model->readOptions();
+    options.zone = zone == QStringLiteral("UTC") ? TimeZoneRule::Utc : TimeZoneRule::Local;
+    model->setReadOptions(options);
+  }
+  showTimeZoneChoice();
+  // The dates shown follow at once; the times read follow with the reload.
+  readoutValid_ = false;
+  updateReadout();
+  ui_->timeline->update();
+  if (reload) controller_->reloadDataSet();
+  return true;
+}
+
+void MainWindow::askForTimeZone() {
+  auto* dialog = new QInputDialog(this);
+  dialog->setObjectName(QStringLiteral("timeZoneDialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(QStringLiteral("Time zone"));
+  dialog->setLabelText(QStringLiteral("Zone of time stamps that name none\n"
+                                      "(a zone name such as Europe/Berlin, or a TZ text such as CET-1CEST):"));
+  dialog->setTextValue(timeZone_);
+  connect(dialog, &QInputDialog::textValueSelected, this, [this](const QString& text) {
+    const QString zone = text.trimmed();
+    if (zone.isEmpty()) {
+      showTimeZoneChoice();
+    } else {
+      chooseTimeZone(zone);
+    }
+  });
+  connect(dialog, &QDialog::rejected, this, [this] { showTimeZoneChoice(); });
+  dialog->open();
+}
+
+void MainWindow::showTimeZoneChoice() {
+  if (localZoneAction_ == nullptr) return;
+  const bool other = !timeZone_.isEmpty() && timeZone_ != QStringLiteral("UTC");
+  localZoneAction_->setChecked(timeZone_.isEmpty());
+  utcZoneAction_->setChecked(timeZone_ == QStringLiteral("UTC"));
+  otherZoneAction_->setChecked(other);
+  otherZoneAction_->setText(other ? QStringLiteral("&Other (%1)…").arg(timeZone_) : QStringLiteral("&Other…"));
+}
+
 void MainWindow::buildStatusBar() {
-  statusLine_ = new QLabel(this);
+  statusLine_ = new ElidingLabel(this);
   statusLine_->setObjectName(QStringLiteral("statusLine"));
   statusLine_->setTextFormat(Qt::PlainText);
   statusLine_->setText(QStringLiteral("Open a data set: type its path, use File ▸ Open… or drop a file here"));
@@ -211,6 +317,7 @@ void MainWindow::connectLoads() {
   DynamicNetworkController* controller = controller_.get();
   connect(controller, &DynamicNetworkController::loadStarted, this, [this](const QString& path) {
     statusLine_->setText(QStringLiteral("Reading %1…").arg(path));
+    statusLine_->setToolTip(QString());
     loadProgress_->setRange(0, 0);
     loadProgress_->setFormat(QString());
     loadProgress_->show();
@@ -246,22 +353,30 @@ void MainWindow::connectLoads() {
 }
 
 void MainWindow::showLoadEnded(const LoadReport& report) {
+  const auto plural = [](uint64_t count, const char* one) {
+    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(one)).arg(count == 1 ? "" : "s");
+  };
+  statusLine_->setToolTip(QString());
   switch (report.outcome) {
     case LoadReport::Outcome::Read:
-      // The model does not count lines that were passed over for every
-      // form; where it does not, the count is 0 and left out.
+      if (report.recordsTaken == 0) {
+        // The reason names the line that failed, quoted.
+        statusLine_->setText(QStringLiteral("Nothing read from %1: %2")
+                                 .arg(report.path, report.detail.isEmpty() ? QStringLiteral("it holds no record")
+                                                                           : report.detail));
+        statusLine_->setToolTip(QStringLiteral("Nothing read from %1:\n%2").arg(report.path, report.detail));
+        break;
+      }
       statusLine_->setText(
-          QStringLiteral("Read %1 record%2, %3 name%4%5 in %6 s")
-              .arg(report.recordsTaken)
-              .arg(report.recordsTaken == 1 ? QString() : QStringLiteral("s"))
-              .arg(report.names)
-              .arg(report.names == 1 ? QString() : QStringLiteral("s"))
-              .arg(report.linesNotTaken == 0
-                       ? QString()
-                       : QStringLiteral(", %1 line%2 not taken")
-                             .arg(report.linesNotTaken)
-                             .arg(report.linesNotTaken == 1 ? QString() : QStringLiteral("s")))
+          QStringLiteral("Read %1 (%2): %3, %4%5, in %6 s")
+              .arg(QFileInfo(report.path).fileName(), QString::fromUtf8(formatTitle(report.format)),
+                   plural(report.recordsTaken, "record"), plural(report.names, "name"),
+                   report.linesNotTaken == 0 ? QString()
+                                             : QStringLiteral(", ") + plural(report.linesNotTaken, "line") +
+                                                   QStringLiteral(" not taken"))
               .arg(QString::number(report.seconds, 'f', report.seconds < 10.0 ? 2 : 1)));
+      // The first line refused, and why, for whoever wants to know.
+      if (!report.detail.isEmpty()) statusLine_->setToolTip(report.path + QStringLiteral("\n") + report.detail);
       break;
     case LoadReport::Outcome::CannotOpen:
       statusLine_->setText(QStringLiteral("Cannot open %1: %2").arg(report.path, report.reason));
@@ -280,8 +395,11 @@ void MainWindow::showLoadEnded(const LoadReport& report) {
 void MainWindow::refreshDataSetMark() {
   // Marked while the path in force is one that could not be read, and not
   // while another is being read in its place.
+  // A file read that gave no record counts as one that could not be read.
   const DynamicNetwork* model = controller_->model();
-  const bool failed = model != nullptr && !controller_->loading() && !model->loadError().empty();
+  const bool failed = model != nullptr && !controller_->loading() &&
+                      (!model->loadError().empty() ||
+                       (model->path() && model->loadReport().recordsTaken == 0 && !model->loadReport().reason.empty()));
   if (ui_->dataSet->property("loadFailed").toBool() == failed) return;
   ui_->dataSet->setProperty("loadFailed", failed);
   ui_->dataSet->setStyleSheet(failed ? QStringLiteral("QLineEdit { border: 2px solid #d02020;"

@@ -10,6 +10,7 @@ class NodeFinder;
 class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class TimelineStrip;
@@ -75,6 +76,17 @@ class MainWindow : public QMainWindow {
   // Full screen shows the view and the timeline alone; Esc leaves it.
   void setFullScreenMode(bool on);
 
+  // The zone in which time stamps that name none are read by the following
+  // loads, and in which every date is shown (the readout, the timeline):
+  // empty for the zone the program started in, "UTC", or any name
+  // useTimeZone takes (Europe/Berlin, JST-9). File ▸ Time zone shows the
+  // choice. An unknown name changes nothing and is refused in the status
+  // line (gives false). With `reload`, the data set in force is read again
+  // in the new zone, so that the picture follows the choice.
+  bool chooseTimeZone(const QString& zone, bool reload = true);
+  // The choice in force, as chooseTimeZone takes it.
+  const QString& timeZone() const { return timeZone_; }
+
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -96,6 +108,9 @@ class MainWindow : public QMainWindow {
   void showLoadEnded(const LoadReport& report);
   void refreshDataSetMark();
   void showDrawingBounds();
+  void buildTimeZoneMenu(QMenu* file);
+  void askForTimeZone();
+  void showTimeZoneChoice();
 
   std::unique_ptr<Ui::MainWindow> ui_;
   // Declared after ui_ and so destroyed first, while the view still exists.
@@ -107,7 +122,10 @@ class MainWindow : public QMainWindow {
   QAction* fullScreenAction_ = nullptr;
   QAction* showPanelAction_ = nullptr;
   QAction* timelineAction_ = nullptr;
-  bool boundsSignalled_ = false;
+  QAction* localZoneAction_ = nullptr;
+  QAction* utcZoneAction_ = nullptr;
+  QAction* otherZoneAction_ = nullptr;
+  QString timeZone_;
   // The readout's last time, and the active edges counted for it.
   double readoutTime_ = 0.0;
   bool readoutValid_ = false;

@@ -59,6 +59,10 @@ int main(int argc, char* argv[]) {
                       "Try 'dynnet --help' for more information.\n");
     return kMisuseExitStatus;
   }
+  // --utc puts UTC in force as the process's zone too, so that native time
+  // stamps, their cut-off and every date shown are in the zone the data
+  // was read in.
+  if (commandLine.utc) useTimeZone("UTC");
   ReadOptions readOptions;
   readOptions.format = commandLine.format;
   readOptions.zone = commandLine.utc ? TimeZoneRule::Utc : TimeZoneRule::Local;
@@ -94,6 +98,9 @@ int main(int argc, char* argv[]) {
 
   auto window = std::make_unique<MainWindow>();
   if (DynamicNetwork* model = window->controller()->model()) model->setReadOptions(readOptions);
+  // File ▸ Time zone shows the command line's choice.
+  window->chooseTimeZone(commandLine.utc ? QStringLiteral("UTC") : QString::fromStdString(commandLine.timeZone.value_or("")),
+                         false);
   window->show();
 
   // Once the event loop runs (the window has painted by then), the command

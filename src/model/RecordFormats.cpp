@@ -100,10 +100,21 @@ std::optional<DataFormat> formatFromName(std::string_view name) {
   return std::nullopt;
 }
 
+std::string_view formatTitle(DataFormat format) {
+  switch (format) {
+    case DataFormat::Native:
+      return "native";
+    case DataFormat::Csv:
+      return "CSV";
+    case DataFormat::EdgeList:
+      return "edge list";
+  }
+  return "native";
+}
+
 std::string describeReport(const FormatReport& report) {
   if (report.recordsTaken == 0) return report.reason;
-  static constexpr const char* kTitles[] = {"native", "CSV", "edge list"};
-  std::string text = std::string(kTitles[static_cast<int>(report.format)]) + ": " +
+  std::string text = std::string(formatTitle(report.format)) + ": " +
                      std::to_string(report.recordsTaken) +
                      (report.recordsTaken == 1 ? " record" : " records");
   if (report.linesNotTaken > 0) {

@@ -61,6 +61,8 @@ bool hasNativeLine(std::string_view text);
 // "native", "csv", "edges": the words of the --format choice.
 std::string_view formatName(DataFormat format);
 std::optional<DataFormat> formatFromName(std::string_view name);
+// "native", "CSV", "edge list": how a message names the format.
+std::string_view formatTitle(DataFormat format);
 
 // What a status line says of a report: "CSV: 1200 records, 3 lines not
 // taken (line 7: …)", or the reason alone when nothing was taken.

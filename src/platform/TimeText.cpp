@@ -216,6 +216,18 @@ bool isPosixZone(std::string_view zone) {
   return at < zone.size() && isDigit(zone[at]);
 }
 
+// TZ as it was before useTimeZone first changed it.
+struct StartingZone {
+  bool saved = false;
+  bool set = false;
+  std::string value;
+};
+
+StartingZone& startingZone() {
+  static StartingZone zone;
+  return zone;
+}
+
 }  // namespace
 
 bool useTimeZone(std::string_view zone) {
@@ -225,7 +237,25 @@ bool useTimeZone(std::string_view zone) {
   const bool known = name == "UTC" || name == "GMT" || isPosixZone(name) ||
                      isZoneFile(folder && *folder ? folder : "/usr/share/zoneinfo", name);
   if (!known) return false;
+  StartingZone& starting = startingZone();
+  if (!starting.saved) {
+    const char* tz = std::getenv("TZ");
+    starting.saved = true;
+    starting.set = tz != nullptr;
+    if (tz != nullptr) starting.value = tz;
+  }
   setenv("TZ", std::string(zone).c_str(), 1);
   tzset();
   return true;
+}
+
+void useStartingTimeZone() {
+  const StartingZone& starting = startingZone();
+  if (!starting.saved) return;
+  if (starting.set) {
+    setenv("TZ", starting.value.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }

@@ -73,3 +73,7 @@ int64_t daysFromCivil(int year, int month, int day);
 // the name is neither: the C library would otherwise read an unknown name
 // as UTC without a word.
 bool useTimeZone(std::string_view zone);
+
+// Puts back the zone the process had before the first useTimeZone that
+// changed it (TZ as it was, or unset); nothing happens before one did.
+void useStartingTimeZone();

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -27,6 +28,7 @@
 #include "app/Timeline.h"
 #include "app/TimelineStrip.h"
 #include "platform/RectText.h"
+#include "platform/TimeText.h"
 
 using app_test::AppWindow;
 using app_test::kThreeRecords;
@@ -63,6 +65,12 @@ std::vector<std::pair<float, float>> positionsOf(DynamicNetwork& model) {
 }
 
 QString statusText(AppWindow& app) { return app.window().statusLine()->text(); }
+
+// The process's zone for one test, and the tests' own zone again after it.
+struct ProcessZone {
+  explicit ProcessZone(const char* tz) { dynnet_test::setTimeZone(tz); }
+  ~ProcessZone() { dynnet_test::setTimeZone("UTC0"); }
+};
 
 }  // namespace
 
@@ -212,7 +220,9 @@ TEST(WindowControls, TheStatusLineSaysWhatALoadCameToAndMarksAPathThatCannotBeRe
   AppWindow app;
   const std::string good = dir.write("three.tsv", std::string(kThreeRecords) + "not a record\n");
   app.enter("dataSet", q(good));
-  EXPECT_TRUE(statusText(app).startsWith("Read 3 records, 3 names, 1 line not taken in ")) << statusText(app).toStdString();
+  EXPECT_TRUE(statusText(app).startsWith("Read three.tsv (native): 3 records, 3 names, 1 line not taken, in "))
+      << statusText(app).toStdString();
+  EXPECT_TRUE(app.window().statusLine()->toolTip().contains("line 4")) << app.window().statusLine()->toolTip().toStdString();
   EXPECT_FALSE(app.field("dataSet")->property("loadFailed").toBool());
 
   const std::string missing = dir.path() + "/no-such-file.tsv";
@@ -228,8 +238,20 @@ TEST(WindowControls, TheStatusLineSaysWhatALoadCameToAndMarksAPathThatCannotBeRe
   EXPECT_EQ(app.animate()->checkState(), Qt::Unchecked);
   EXPECT_FALSE(app.view().playing());
 
-  app.enter("dataSet", q(dir.write("two.tsv", kTwoRecords)));
-  EXPECT_TRUE(statusText(app).startsWith("Read 2 records, 4 names in ")) << statusText(app).toStdString();
+  // A file in which nothing could be taken: why, with its first line, and
+  // the field marked as for a path that cannot be read.
+  // A reason too long for the line ends in an ellipsis; the tooltip has it
+  // whole.
+  const std::string nothing = dir.write("notes.txt", "hello world\nsecond line\n");
+  app.enter("dataSet", q(nothing));
+  EXPECT_TRUE(statusText(app).startsWith(q("Nothing read from " + nothing + ": no line begins with a time stamp")))
+      << statusText(app).toStdString();
+  EXPECT_TRUE(statusText(app).endsWith("line 1 is: \"hello world\"")) << statusText(app).toStdString();
+  EXPECT_TRUE(app.window().statusLine()->toolTip().endsWith("line 1 is: \"hello world\""));
+  EXPECT_TRUE(app.field("dataSet")->property("loadFailed").toBool());
+
+  app.enter("dataSet", q(dir.write("two.csv", "time,from,to\n2001-03-04 10:00:00,a,b\n2001-03-04 10:01:00,c,d\n")));
+  EXPECT_TRUE(statusText(app).startsWith("Read two.csv (CSV): 2 records, 4 names, in ")) << statusText(app).toStdString();
   EXPECT_FALSE(app.field("dataSet")->property("loadFailed").toBool());
 }
 
@@ -424,4 +446,98 @@ TEST(WindowControls, ExportPictureWritesTheViewAtItsPixelSize) {
   EXPECT_GT(app_test::countColour(picture, Qt::red, 40), 0);
   EXPECT_FALSE(app.window().savePicture(q(dir.path() + "/no-such-folder/picture.png")));
   EXPECT_TRUE(statusText(app).startsWith("Cannot save the picture")) << statusText(app).toStdString();
+}
+
+// --utc, as the program hands it to the window, under a process zone nine
+// hours east: native stamps are read in UTC and the readout shows UTC too
+// (a plain number of seconds has no zone to read it in; 86400 is the start
+// of 2 January 1970 in UTC).
+TEST(WindowControls, WithUtcChosenTheReadoutShowsUtcWhateverTheProcessZone) {
+  const ProcessZone zone("JST-9");
+  dynnet_test::TempDir dir;
+  AppWindow app;
+  ASSERT_TRUE(app.window().chooseTimeZone("UTC", false));
+  const struct {
+    const char* file;
+    const char* text;
+    const char* readout;
+  } cases[] = {
+      {"seconds.txt", "a b 86400\nc d 86460\n", "1970-01-02 00:00:00   1 active edge"},
+      {"three.tsv", kThreeRecords, "2001-03-04 10:00:00   2 active edges"},
+  };
+  for (const auto& c : cases) {
+    app.enter("dataSet", q(dir.write(c.file, c.text)));
+    EXPECT_TRUE(waitUntil([&] { return app.window().timeReadout()->text() == c.readout; }))
+        << c.file << ": " << app.window().timeReadout()->text().toStdString();
+  }
+  EXPECT_EQ(app.model().minTime(), k20010304_100000);
+  EXPECT_TRUE(app.window().findChild<QAction*>("utcZoneAction")->isChecked());
+}
+
+// File > Time zone: each choice reads the data set in force again, in that
+// zone, and the readout shows the file's own text in every one; an unknown
+// name is refused and reads nothing.
+TEST(WindowControls, TheTimeZoneMenuReadsTheDataSetAgainInTheChosenZone) {
+  const ProcessZone zone("JST-9");
+  dynnet_test::TempDir dir;
+  AppWindow app;
+  const std::string csv = dir.write("one.csv", "time,from,to\n2001-03-04 10:00:00,a,b\n");
+  app.enter("dataSet", q(csv));
+  EXPECT_EQ(app.model().minTime(), k20010304_100000 - 9 * 3600);
+  ASSERT_TRUE(app.window().findChild<QAction*>("localZoneAction")->isChecked());
+
+  const auto choose = [&](const char* action, const char* typed) {
+    app.window().findChild<QAction*>(action)->trigger();
+    if (typed != nullptr) {
+      auto* dialog = app.window().findChild<QInputDialog*>("timeZoneDialog");
+      ASSERT_NE(dialog, nullptr);
+      dialog->setTextValue(QString::fromLatin1(typed));
+      dialog->accept();
+    }
+    app.waitForLoad();
+  };
+  const auto readoutShowsTheFile = [&] {
+    return waitUntil([&] { return app.window().timeReadout()->text().startsWith("2001-03-04 10:00:00"); });
+  };
+
+  choose("utcZoneAction", nullptr);
+  EXPECT_EQ(app.model().minTime(), k20010304_100000);
+  EXPECT_TRUE(readoutShowsTheFile()) << app.window().timeReadout()->text().toStdString();
+  EXPECT_TRUE(statusText(app).startsWith("Read one.csv (CSV): 1 record, 2 names, in ")) << statusText(app).toStdString();
+
+  choose("otherZoneAction", "Nowhere/Atlantis");
+  EXPECT_EQ(statusText(app), "Unknown time zone Nowhere/Atlantis: the zone stays UTC");
+  EXPECT_EQ(app.model().minTime(), k20010304_100000);
+  EXPECT_TRUE(app.window().findChild<QAction*>("utcZoneAction")->isChecked());
+
+  choose("otherZoneAction", "EST5");
+  EXPECT_EQ(app.model().minTime(), k20010304_100000 + 5 * 3600);
+  EXPECT_TRUE(readoutShowsTheFile()) << app.window().timeReadout()->text().toStdString();
+  QAction* other = app.window().findChild<QAction*>("otherZoneAction");
+  EXPECT_TRUE(other->isChecked());
+  EXPECT_TRUE(other->text().contains("EST5")) << other->text().toStdString();
+
+  // Back to the zone the process started in, whichever that was: the data
+  // set as a model of its own reads it there.
+  choose("localZoneAction", nullptr);
+  DynamicNetwork fresh;
+  fresh.setPath(csv);
+  EXPECT_EQ(app.model().minTime(), fresh.minTime());
+  EXPECT_TRUE(readoutShowsTheFile()) << app.window().timeReadout()->text().toStdString();
+  EXPECT_TRUE(app.window().findChild<QAction*>("localZoneAction")->isChecked());
+}
+
+// A zone chosen while the command line's data set loads: the load starts
+// over in that zone, and --play still plays the data set once it is in.
+TEST(WindowControls, AZoneChosenWhileTheCommandLinesDataSetLoadsReadsItAgainAndStillPlays) {
+  const ProcessZone zone("JST-9");
+  dynnet_test::TempDir dir;
+  AppWindow app;
+  app.window().openFromCommandLine(q(dir.write("big.tsv", bigDataSet(200000, 1000))), true);
+  ASSERT_TRUE(app.controller().loading());
+  ASSERT_TRUE(app.window().chooseTimeZone("UTC"));
+  EXPECT_TRUE(app.controller().loading());
+  app.waitForLoad();
+  EXPECT_TRUE(waitUntil([&] { return app.view().playing(); }));
+  EXPECT_EQ(app.model().minTime(), 1104537600.0);  // 2005-01-01 00:00:00 UTC, its first stamp
 }

@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QEvent>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "HardeningData.h"
 #include "model/DynamicNetwork.h"
 #include "platform/qt/OneShotTimer.h"
@@ -126,13 +126,8 @@ class TickWatch : public QObject {
 // Loads with standard error sent to the null device: the dump of 100,000
 // edges is of no interest here, and the loader leaves it out.
 void loadQuietly(DynamicNetwork& model, const std::string& path) {
-  const int saved = dup(STDERR_FILENO);
-  const int null = open("/dev/null", O_WRONLY);
-  if (null >= 0) dup2(null, STDERR_FILENO);
+  const bench::QuietStandardError quiet;
   model.setPath(path);
-  if (saved >= 0) dup2(saved, STDERR_FILENO);
-  if (null >= 0) close(null);
-  if (saved >= 0) close(saved);
 }
 
 void usage(const char* program) {

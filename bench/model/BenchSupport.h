@@ -3,6 +3,7 @@
 // Helpers shared by the model benchmarks: where the inputs and the peers are,
 // a quiet standard error around a timed call, and running a peer (or our own
 // load-once program) as a child process with its wall time and peak memory.
+// The playback benchmark and the long run use the quiet standard error too.
 
 #include <string>
 #include <vector>

@@ -38,9 +38,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <climits>
@@ -50,6 +48,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchSupport.h"
 #include "model/DynamicNetwork.h"
 #include "view/DynamicNetworkOpenGLView.h"
 
@@ -69,13 +68,8 @@ double cpuSeconds() {
 // Loads with standard error sent to the null device: the dump is of no
 // interest here.
 void loadQuietly(DynamicNetwork& model, const std::string& path) {
-  const int saved = dup(STDERR_FILENO);
-  const int null = open("/dev/null", O_WRONLY);
-  if (null >= 0) dup2(null, STDERR_FILENO);
+  const bench::QuietStandardError quiet;
   model.setPath(path);
-  if (saved >= 0) dup2(saved, STDERR_FILENO);
-  if (null >= 0) close(null);
-  if (saved >= 0) close(saved);
 }
 
 // Times the repaints of the window (the view's paintGL and the window

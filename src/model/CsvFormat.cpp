@@ -284,12 +284,7 @@ FormatReport readCsv(std::string_view text, TimeZoneRule zone, RecordSink& sink)
     ++report.recordsTaken;
   }
 
-  if (firstFailure) {
-    report.firstLineNotTaken = lineNumberAt(text, *firstFailure);
-    report.reason = lineFailure(text, *firstFailure, firstWhy);
-    if (report.recordsTaken == 0) report.reason = "no CSV record taken: " + report.reason;
-  } else if (report.recordsTaken == 0) {
-    report.reason = "no CSV record taken: the header is followed by no record";
-  }
+  closeReport(report, text, firstFailure, firstWhy, "CSV",
+              "the header is followed by no record");
   return report;
 }

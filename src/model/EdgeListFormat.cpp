@@ -111,12 +111,7 @@ FormatReport readEdgeList(std::string_view text, RecordSink& sink) {
     return true;
   });
 
-  if (firstFailure) {
-    report.firstLineNotTaken = lineNumberAt(text, *firstFailure);
-    report.reason = lineFailure(text, *firstFailure, firstWhy);
-    if (report.recordsTaken == 0) report.reason = "no edge-list record taken: " + report.reason;
-  } else if (report.recordsTaken == 0) {
-    report.reason = "no edge-list record taken: the text holds only blank lines and comments";
-  }
+  closeReport(report, text, firstFailure, firstWhy, "edge-list",
+              "the text holds only blank lines and comments");
   return report;
 }

@@ -192,3 +192,15 @@ std::string lineFailure(std::string_view text, size_t offset, std::string_view w
   return "line " + number + ": " + std::string(why) + "; line " + number +
          " is: " + quotedLine(text, lineStartAt(text, offset));
 }
+
+void closeReport(FormatReport& report, std::string_view text, std::optional<size_t> firstFailure,
+                 std::string_view why, std::string_view kind, std::string_view whenNoneFailed) {
+  const std::string noneTaken = "no " + std::string(kind) + " record taken: ";
+  if (firstFailure) {
+    report.firstLineNotTaken = lineNumberAt(text, *firstFailure);
+    report.reason = lineFailure(text, *firstFailure, why);
+    if (report.recordsTaken == 0) report.reason = noneTaken + report.reason;
+  } else if (report.recordsTaken == 0) {
+    report.reason = noneTaken + std::string(whenNoneFailed);
+  }
+}

@@ -93,3 +93,10 @@ size_t lineStartAt(std::string_view text, size_t offset);
 // so its lines are numbered from linesBefore + 1.
 std::string lineFailure(std::string_view text, size_t offset, std::string_view why,
                         size_t linesBefore = 0);
+
+// How a CSV or edge-list read closes its report: the first line not taken
+// (at `firstFailure`, for `why`) and its lineFailure as the reason; when no
+// record was taken, that reason after "no <kind> record taken: ", or
+// `whenNoneFailed` after it when no line failed either.
+void closeReport(FormatReport& report, std::string_view text, std::optional<size_t> firstFailure,
+                 std::string_view why, std::string_view kind, std::string_view whenNoneFailed);

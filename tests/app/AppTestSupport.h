@@ -33,6 +33,10 @@ extern const char* const kTwoRecords;
 using dynnet_test::PaintCounter;
 using dynnet_test::waitUntil;
 
+// A std::string as a QString, for typing model text into the panel and
+// comparing what a field shows.
+inline QString q(const std::string& text) { return QString::fromStdString(text); }
+
 // The main window, shown, exposed and active, as after start-up.
 class AppWindow {
  public:

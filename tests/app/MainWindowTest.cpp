@@ -14,13 +14,8 @@
 using app_test::AppWindow;
 using app_test::kThreeRecords;
 using app_test::kTwoRecords;
+using app_test::q;
 using app_test::waitUntil;
-
-namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
 
 TEST(MainWindow, StartsWithEveryFieldShowingItsDefaultAndTheDataSetFieldFocused) {
   AppWindow app;

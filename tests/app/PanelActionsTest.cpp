@@ -19,13 +19,8 @@ using app_test::AppWindow;
 using app_test::countColour;
 using app_test::kThreeRecords;
 using app_test::PaintCounter;
+using app_test::q;
 using app_test::waitUntil;
-
-namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
 
 TEST(PanelActions, RectangleFieldsStoreWhatTheyReadAndShowWhatWasStored) {
   AppWindow app;

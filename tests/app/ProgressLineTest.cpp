@@ -34,6 +34,35 @@ TEST(ProgressLine, Text) {
 
 namespace {
 
+// A pseudo-terminal: what is written to `terminal` is read from `master`.
+// Both are closed at the end; a step that failed leaves `terminal` at -1
+// and is named in `failedStep`.
+struct PseudoTerminal {
+  PseudoTerminal() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0) {
+      failedStep = "posix_openpt";
+    } else if (grantpt(master) != 0) {
+      failedStep = "grantpt";
+    } else if (unlockpt(master) != 0) {
+      failedStep = "unlockpt";
+    } else {
+      terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+      if (terminal < 0) failedStep = "opening the terminal side";
+    }
+  }
+  ~PseudoTerminal() {
+    if (terminal >= 0) close(terminal);
+    if (master >= 0) close(master);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  int master = -1;
+  int terminal = -1;
+  const char* failedStep = "";
+};
+
 std::string readAvailable(int fd) {
   std::string text;
   char buffer[512];
@@ -52,20 +81,16 @@ std::string readAvailable(int fd) {
 // one ends it; shorter text covers the longer one before it with spaces.
 // Anywhere else nothing is written.
 TEST(ProgressLine, WritesInPlaceOnlyToATerminal) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
+  const PseudoTerminal pty;
+  ASSERT_GE(pty.terminal, 0) << pty.failedStep;
   {
-    ProgressLine line(12, terminal);
+    ProgressLine line(12, pty.terminal);
     EXPECT_TRUE(line.enabled());
     line.update(5);   // the first state always shows
     line.update(12);  // and so does the last frame
     line.finish();
   }
-  const std::string shown = readAvailable(master);
+  const std::string shown = readAvailable(pty.master);
   // The terminal turns "\n" into "\r\n".
   ASSERT_EQ(shown.rfind("\rframe 5/12", 0), 0u) << shown;
   const size_t after = shown.find("\rframe 12/12");
@@ -77,8 +102,6 @@ TEST(ProgressLine, WritesInPlaceOnlyToATerminal) {
   const std::string second = shown.substr(after, shown.find('\r', after + 1) - after);
   EXPECT_EQ(second.size(), first.size()) << shown;
   EXPECT_EQ(second.back(), ' ') << shown;
-  close(terminal);
-  close(master);
 
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
@@ -98,19 +121,13 @@ TEST(ProgressLine, WritesInPlaceOnlyToATerminal) {
 // A line not finished (a recording that failed half-way) is still ended,
 // so that the error after it starts on a line of its own.
 TEST(ProgressLine, AnUnfinishedLineIsEnded) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
+  const PseudoTerminal pty;
+  ASSERT_GE(pty.terminal, 0) << pty.failedStep;
   {
-    ProgressLine line(10, terminal);
+    ProgressLine line(10, pty.terminal);
     line.update(2);
   }
-  const std::string shown = readAvailable(master);
+  const std::string shown = readAvailable(pty.master);
   EXPECT_EQ(shown.rfind("\rframe 2/10", 0), 0u) << shown;
   EXPECT_EQ(shown.substr(shown.size() - 2), "\r\n") << shown;
-  close(terminal);
-  close(master);
 }

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QTest>
 
@@ -78,14 +77,4 @@ TEST(RecordedFrame, EqualsTheWindowsViewAtTheSameSizeAndState) {
     EXPECT_GT(lit, 3u * 16u) << "the frame shows too little to compare";
     EXPECT_TRUE(seen == recorded) << "the recorded frame differs from the window's picture";
   }
-}
-
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-  dynnet_test::setTimeZone("UTC0");
-  DynamicNetworkOpenGLView::setDefaultSurfaceFormat();
-  QApplication application(argc, argv);
-  dynnet_test::keepGraphicsLibrariesMapped();
-  return dynnet_test::runAllTestsThenCheckLeaks();
 }

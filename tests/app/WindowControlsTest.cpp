@@ -33,11 +33,10 @@
 using app_test::AppWindow;
 using app_test::kThreeRecords;
 using app_test::kTwoRecords;
+using app_test::q;
 using app_test::waitUntil;
 
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr double k20010304_100000 = 983700000.0;  // the first time stamp of kThreeRecords (UTC)
 constexpr double k20010304_113000 = 983705400.0;  // its last

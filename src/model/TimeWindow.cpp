@@ -1,6 +1,60 @@
 #include "model/TimeWindow.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <iterator>
+
+namespace {
+
+// Entries per part of the checks below: under this the threads cost more
+// than they save.
+constexpr size_t kEntriesPerPart = 16384;
+
+// True when the window's edges are the ones `known` holds, entry for entry;
+// and in `heldSame`, when `held` is given, whether it equals `lists` (only
+// worth anything when the window is the same). Both checks run on the pool in fixed parts; a window that differs
+// anywhere is left to the plain walk, which finds where.
+bool sameWindow(const RecordEdge* window, size_t length,
+                const std::vector<std::pair<uint32_t, uint32_t>>& known,
+                const NeighborLists* held, const NeighborLists& lists, bool& heldSame,
+                WorkerPool& pool) {
+  if (length != known.size()) return false;
+  const bool checkHeld = held != nullptr && held->starts.size() == lists.starts.size() &&
+                         held->targets.size() == lists.targets.size();
+  const size_t startCount = checkHeld ? lists.starts.size() : 0;
+  const size_t targetCount = checkHeld ? lists.targets.size() : 0;
+  const size_t work = std::max({length, startCount, targetCount});
+  const unsigned parts = partsFor(work, kEntriesPerPart, pool.threads());
+  std::atomic<bool> windowDiffers{false}, heldDiffers{false};
+  auto sameRun = [](const uint32_t* a, const uint32_t* b, size_t total, unsigned parts,
+                    unsigned part) {
+    const auto [first, past] = partRange(total, parts, part);
+    return past == first ||
+           std::memcmp(a + first, b + first, (past - first) * sizeof(uint32_t)) == 0;
+  };
+  pool.run(parts, [&](unsigned part) {
+    const auto [first, past] = partRange(length, parts, part);
+    bool differs = false;
+    for (size_t i = first; i < past; ++i) {
+      // Every entry of `known` names two nodes; an edge naming none (a
+      // negative id turns into a huge one) never equals one, so the walk
+      // below takes over wherever the window holds such an edge.
+      differs |= known[i] != std::pair<uint32_t, uint32_t>{static_cast<uint32_t>(window[i].source),
+                                                           static_cast<uint32_t>(window[i].target)};
+    }
+    if (differs) windowDiffers.store(true, std::memory_order_relaxed);
+    if (checkHeld && (!sameRun(held->starts.data(), lists.starts.data(), startCount, parts, part) ||
+                      !sameRun(held->targets.data(), lists.targets.data(), targetCount, parts,
+                               part))) {
+      heldDiffers.store(true, std::memory_order_relaxed);
+    }
+  });
+  heldSame = checkHeld && !heldDiffers.load();
+  return !windowDiffers.load();
+}
+
+}  // namespace
 
 EdgeStore::const_iterator timestampBefore(const EdgeStore& data, double t) {
   auto past = data.upper_bound(t);  // first entry later than t
@@ -30,6 +84,22 @@ void rebuildNeighbors(std::vector<Node>& nodes, const EdgeStore& data, double t,
   // walk through the window compares with the edges found last time, and
   // starts a list of its own only from the first edge that differs.
   const std::vector<std::pair<uint32_t, uint32_t>>& known = window.edges;
+  if (window.lists.nodeCount() == count && count != 0) {
+    // Checked in parts on the pool first; the walk below only runs when
+    // something differs.
+    const RecordEdge* edges = first != past ? &first.edge() : nullptr;
+    size_t length = static_cast<size_t>(past - first);
+    if (first == past && first != data.end()) {
+      edges = &first.edge();  // the store's first edge alone
+      length = 1;
+    }
+    bool heldSame = false;
+    if (sameWindow(edges, length, known, held, window.lists, heldSame, pool)) {
+      if (heldSame) return;  // the nodes hold them already
+      window.lists.putInto(nodes, pool);
+      return;
+    }
+  }
   std::vector<std::pair<uint32_t, uint32_t>>& fresh = window.scratch;
   size_t matched = 0;
   bool differs = window.lists.nodeCount() != count || (count == 0 && !window.lists.targets.empty());

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -33,6 +39,36 @@ bool spinUntil(Done&& done) {
   }
 }
 
+// Sleeps while `word` holds `expected` (it may also return early). On Linux
+// straight on the kernel's futex, which checks the word and goes to sleep in
+// one step: no wake-up can fall in between, and a wake-up costs no lock.
+void sleepWhile(std::atomic<uint32_t>& word, uint32_t expected) {
+#if defined(__linux__)
+  static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr,
+          nullptr, 0);
+#else
+  word.wait(expected);
+#endif
+}
+
+void wakeAll(std::atomic<uint32_t>& word) {
+#if defined(__linux__)
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+          nullptr, 0);
+#else
+  word.notify_all();
+#endif
+}
+
+// Sleeps until `word` no longer holds `expected`; see sleepers_.
+void sleepUntilChanged(std::atomic<uint32_t>& sleepers, std::atomic<uint32_t>& word,
+                       uint32_t expected) {
+  sleepers.fetch_add(1);
+  while (word.load() == expected) sleepWhile(word, expected);
+  sleepers.fetch_sub(1);
+}
+
 }  // namespace
 
 WorkerPool::WorkerPool(unsigned threads) : threads_(std::max(1u, threads)) {}
@@ -40,7 +76,7 @@ WorkerPool::WorkerPool(unsigned threads) : threads_(std::max(1u, threads)) {}
 WorkerPool::~WorkerPool() {
   stopping_.store(true);
   wakeups_.fetch_add(1);
-  wakeups_.notify_all();
+  wakeSleepers(wakeups_);
   for (std::thread& worker : workers_) worker.join();
 }
 
@@ -50,7 +86,12 @@ WorkerPool& WorkerPool::shared() {
 }
 
 void WorkerPool::start() {
-  for (unsigned i = 1; i < threads_; ++i) workers_.emplace_back([this] { serve(); });
+  const uint32_t seen = wakeups_.load();
+  for (unsigned i = 1; i < threads_; ++i) workers_.emplace_back([this, seen] { serve(seen); });
+}
+
+void WorkerPool::wakeSleepers(std::atomic<uint32_t>& word) {
+  if (sleepers_.load() != 0) wakeAll(word);
 }
 
 void WorkerPool::run(unsigned parts, const std::function<void(unsigned)>& job) {
@@ -68,11 +109,13 @@ void WorkerPool::run(unsigned parts, const std::function<void(unsigned)>& job) {
   const uint32_t generation = static_cast<uint32_t>(ticket_.load() >> 32) + 1;
   ticket_.store(static_cast<uint64_t>(generation) << 32);  // publishes job_ and parts_
   wakeups_.fetch_add(1);
-  wakeups_.notify_all();
+  wakeSleepers(wakeups_);
 
   work(generation);
   if (!spinUntil([&] { return pending_.load() == 0; })) {
-    for (uint32_t left = pending_.load(); left != 0; left = pending_.load()) pending_.wait(left);
+    for (uint32_t left = pending_.load(); left != 0; left = pending_.load()) {
+      sleepUntilChanged(sleepers_, pending_, left);
+    }
   }
   job_ = nullptr;
 }
@@ -85,15 +128,16 @@ void WorkerPool::work(uint32_t generation) {
     if (part >= parts_.load()) return;
     if (!ticket_.compare_exchange_weak(ticket, ticket + 1)) continue;
     (*job_)(part);
-    if (pending_.fetch_sub(1) == 1) pending_.notify_all();
+    if (pending_.fetch_sub(1) == 1) wakeSleepers(pending_);
     ticket = ticket_.load();
   }
 }
 
-void WorkerPool::serve() {
-  uint32_t seen = wakeups_.load();
+void WorkerPool::serve(uint32_t seen) {
   for (;;) {
-    if (!spinUntil([&] { return wakeups_.load() != seen; })) wakeups_.wait(seen);
+    if (!spinUntil([&] { return wakeups_.load() != seen; })) {
+      sleepUntilChanged(sleepers_, wakeups_, seen);
+    }
     seen = wakeups_.load();
     if (stopping_.load()) return;
     work(static_cast<uint32_t>(ticket_.load() >> 32));

@@ -33,22 +33,34 @@ class WorkerPool {
 
  private:
   void start();
-  void serve();
+  // `seen` is the count of wake-ups when the thread was made, so that a
+  // job or the end that comes before the thread runs is not missed.
+  void serve(uint32_t seen);
   // Takes and runs parts of the job of `generation` while there are any.
   void work(uint32_t generation);
+  // Wakes the threads that sleep on `word` (a counter of this pool), if
+  // any thread sleeps at all.
+  void wakeSleepers(std::atomic<uint32_t>& word);
 
   const unsigned threads_;
   std::mutex runMutex_;  // one job at a time
   std::vector<std::thread> workers_;
+  // Each counter the threads write has a cache line of its own, so that
+  // taking a part does not slow down the threads that only read the others.
   // The generation of the job in the high half, the next part to take in
   // the low half: a thread can take a part of the job it woke for and
   // never one of a later job.
-  std::atomic<uint64_t> ticket_{0};
+  alignas(64) std::atomic<uint64_t> ticket_{0};
+  alignas(64) std::atomic<uint32_t> pending_{0};  // parts of the current job not done
+  alignas(64) std::atomic<uint32_t> wakeups_{0};  // bumped with every job, and at the end
   std::atomic<uint32_t> parts_{0};
-  std::atomic<uint32_t> pending_{0};  // parts of the current job not done
-  std::atomic<uint32_t> wakeups_{0};  // bumped with every job, and at the end
   std::atomic<bool> stopping_{false};
   const std::function<void(unsigned)>* job_ = nullptr;
+  // How many threads sleep (on wakeups_ or on pending_) once they have
+  // waited long enough. A sleeper counts itself before it looks at the word
+  // it sleeps on, and whoever changes the word looks at the count after the
+  // change, so one of the two always sees the other.
+  alignas(64) std::atomic<uint32_t> sleepers_{0};
 };
 
 // The half-open range of part `part` when [0, count) is cut into `parts`

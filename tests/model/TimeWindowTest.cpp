@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "model/DynamicNetwork.h"
+#include "model/TimeWindow.h"
 
 using dynnet_test::standardErrorOf;
 
@@ -142,4 +143,54 @@ TEST(TimeWindow, NonFiniteTimesNeitherHangNorCrash) {
     (void)network.nextTimeInterval();
   }
   EXPECT_EQ(network.time(), 15.0);
+}
+
+// Windows long enough to be checked in several parts on the pool, each
+// differing from the one before in a single entry near its end: one target,
+// then one edge naming no node (same length, but it stays out), then back.
+// Whatever the parts find, the lists are those of the plain grouping.
+TEST(TimeWindow, LongWindowsThatDifferInOneEntryAreRebuiltWhole) {
+  constexpr uint32_t kNodes = 500;
+  constexpr size_t kLength = 70000;
+  std::vector<std::pair<int32_t, int32_t>> base(kLength);
+  uint32_t seed = 7;
+  for (auto& [source, target] : base) {
+    seed = seed * 1664525u + 1013904223u;
+    source = static_cast<int32_t>((seed >> 8) % kNodes);
+    seed = seed * 1664525u + 1013904223u;
+    target = static_cast<int32_t>((seed >> 8) % kNodes);
+  }
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> windows{base, base, base, base};
+  windows[1][kLength - 3].second = (windows[1][kLength - 3].second + 1) % kNodes;
+  windows[2] = windows[1];
+  windows[2][kLength - 2].first = static_cast<int32_t>(kNodes);
+  windows[3] = windows[1];
+  EdgeStore data;
+  for (size_t w = 0; w < windows.size(); ++w) {
+    for (const auto& edge : windows[w]) data.emplace(static_cast<double>(w + 1), edge);
+  }
+  auto plainLists = [&](size_t w) {
+    Lists lists(kNodes);
+    for (const auto& [source, target] : windows[w]) {
+      if (source >= 0 && target >= 0 && source < static_cast<int32_t>(kNodes) &&
+          target < static_cast<int32_t>(kNodes)) {
+        lists[static_cast<size_t>(source)].push_back(static_cast<uint32_t>(target));
+      }
+    }
+    return lists;
+  };
+  auto nodeLists = [](const std::vector<Node>& nodes) {
+    Lists lists;
+    for (const Node& node : nodes) lists.push_back(node.neighbors);
+    return lists;
+  };
+
+  WorkerPool pool(4);
+  std::vector<Node> nodes(kNodes, Node(0, 0));
+  ActiveWindow window;
+  for (size_t w : {0, 0, 1, 2, 3, 3, 0}) {
+    if (w == 3) nodes[17].neighbors.assign(3, 1);  // by hand: the same window puts it back
+    rebuildNeighbors(nodes, data, static_cast<double>(w + 1), window, nullptr, pool);
+    ASSERT_EQ(nodeLists(nodes), plainLists(w)) << "window " << w;
+  }
 }

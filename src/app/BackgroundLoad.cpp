@@ -64,7 +64,9 @@ bool BackgroundLoad::finished() const {
 
 LoadedDataSet BackgroundLoad::take() {
   const std::lock_guard<std::mutex> lock(shared_->mutex);
-  if (!shared_->done) return LoadedDataSet{true, {}, {}};
+  // A load cancelled before it is taken is never installed, also when its
+  // thread had already finished reading.
+  if (!shared_->done || shared_->control.cancelled()) return LoadedDataSet{true, {}, {}};
   LoadedDataSet result = std::move(shared_->result);
   shared_->result = LoadedDataSet{true, {}, {}};
   return result;

@@ -31,7 +31,8 @@ class BackgroundLoad {
   void cancel();
   // Whether the thread has given its result.
   bool finished() const;
-  // The result, once finished (a cancelled one if taken twice).
+  // The result, once finished (a cancelled one if taken twice, or when the
+  // load was cancelled, even after its thread had finished).
   LoadedDataSet take();
 
   uint64_t bytesRead() const;

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/SystemLog.h"
+
 struct BackgroundLoad::Shared {
   LoadControl control;
   std::mutex mutex;
@@ -27,6 +29,9 @@ BackgroundLoad::BackgroundLoad(std::string path, size_t readLimit, ReadOptions o
     : path_(std::move(path)), shared_(std::make_shared<Shared>()) {
   thread_ = std::thread([shared = shared_, path = path_, readLimit, options] {
     LoadedDataSet result = loadDataSet(path, readLimit, shared->control, options);
+    // The install runs on the watching thread, between its events: what of
+    // it needs no model is done here, the dump too, so that it stays short.
+    prepareInstall(result, shared->control, !standardErrorIsDiscarded());
     const std::lock_guard<std::mutex> lock(shared->mutex);
     shared->result = std::move(result);
     shared->done = true;

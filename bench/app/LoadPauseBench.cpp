@@ -4,18 +4,22 @@
 // loads, as a user meets it: a MainWindow is made and shown, its first frame
 // awaited, then the data set's path is entered in the data set field. While
 // the load runs a 1 ms timer notes the longest gap between two of its
-// firings; it goes on until a moment after the controller says the load
-// ended, so that the repaint and whatever the window does on that signal
-// are inside the measure.
+// firings, until the controller says the load ended (installed, with the
+// window's handling of that signal); it goes on a moment longer, for the
+// first repaint of the new data set, counted apart.
 //
 // Counters:
-//   longest_pause_ms  the longest gap between two firings of the probe;
+//   longest_pause_ms  the longest gap between two firings of the probe,
+//                     from entering the path to the load-ended signal;
 //   load_s            from entering the path to the load-ended signal;
-//   install_ms        the main thread's share at the end: from the poll
-//                     that finds the load finished to the load-ended
-//                     signal (installLoaded and the panel), timed as the
-//                     gap in which the last probe firing before the signal
-//                     lies;
+//   install_ms        the main thread's step that ends the load: the gap
+//                     from the probe's last firing to the load-ended signal,
+//                     which holds the poll that finds the load finished,
+//                     installLoaded, the panel and the window's own handling
+//                     of the signal (the timeline, the readout);
+//   after_end_ms      the longest gap in the half second after that signal:
+//                     the first repaint of the new data set, which costs
+//                     what every frame of it costs;
 //   first_frame_ms    MainWindow construction to the view's first frame.
 //
 // BM_LoadPause/discarded runs with standard error on /dev/null (no dump);
@@ -55,6 +59,7 @@ struct Run {
   double longestPauseMs = 0.0;
   double loadSeconds = 0.0;
   double endGapMs = 0.0;
+  double afterEndMs = 0.0;
   bool ended = false;
 };
 
@@ -102,9 +107,14 @@ Run loadOnce(const std::string& path) {
   probe.setInterval(1);
   qint64 last = 0;
   qint64 longest = 0;
+  qint64 longestAfter = 0;
   QObject::connect(&probe, &QTimer::timeout, [&] {
     const qint64 now = clock.nsecsElapsed();
-    longest = std::max(longest, now - last);
+    if (run.ended) {
+      longestAfter = std::max(longestAfter, now - last);
+    } else {
+      longest = std::max(longest, now - last);
+    }
     last = now;
   });
 
@@ -114,6 +124,7 @@ Run loadOnce(const std::string& path) {
     run.ended = true;
     run.loadSeconds = static_cast<double>(now) / 1e9;
     run.endGapMs = static_cast<double>(now - last) / 1e6;
+    longest = std::max(longest, now - last);
     // A moment more, for the repaint and anything the window queued.
     QTimer::singleShot(500, &loop, &QEventLoop::quit);
   });
@@ -125,8 +136,9 @@ Run loadOnce(const std::string& path) {
   loop.exec();
   probe.stop();
   // The gap still open when the probe stopped counts too.
-  longest = std::max(longest, clock.nsecsElapsed() - last);
+  longestAfter = std::max(longestAfter, clock.nsecsElapsed() - last);
   run.longestPauseMs = static_cast<double>(longest) / 1e6;
+  run.afterEndMs = static_cast<double>(longestAfter) / 1e6;
   return run;
 }
 
@@ -155,6 +167,7 @@ void BM_LoadPause(benchmark::State& state, bool dumped) {
     total.longestPauseMs = std::max(total.longestPauseMs, run.longestPauseMs);
     total.loadSeconds += run.loadSeconds;
     total.endGapMs = std::max(total.endGapMs, run.endGapMs);
+    total.afterEndMs = std::max(total.afterEndMs, run.afterEndMs);
     ++runs;
   }
   if (dumped) unlink(dumpPath.c_str());
@@ -162,6 +175,7 @@ void BM_LoadPause(benchmark::State& state, bool dumped) {
   // Pauses are the worst seen over the runs; the load time is the mean.
   state.counters["longest_pause_ms"] = total.longestPauseMs;
   state.counters["install_ms"] = total.endGapMs;
+  state.counters["after_end_ms"] = total.afterEndMs;
   state.counters["first_frame_ms"] = total.firstFrameMs;
   state.counters["load_s"] = total.loadSeconds / runs;
 }

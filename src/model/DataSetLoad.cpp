@@ -254,6 +254,7 @@ void prepareInstall(LoadedDataSet& loaded, const LoadControl& control, bool writ
   }
   loaded.records.edges = std::vector<RecordEdge>();
   prepared.summary = summarizeEdges(prepared.store);
+  prepared.nodes.assign(prepared.summary.distinctIds, Node(0.0f, 0.0f));
   prepared.ready = true;
   if (control.cancelled()) {
     loaded = cancelledLoad();

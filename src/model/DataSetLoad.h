@@ -6,8 +6,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/EdgeStore.h"
+#include "model/Node.h"
 #include "model/RecordParser.h"
 
 // Reading and parsing a data set file away from the model, so that a
@@ -51,6 +53,9 @@ struct PreparedEdges {
   bool dumped = false;    // the store is written to standard error already
   EdgeStore store;
   EdgeSummary summary;
+  // One node for each distinct id, at (0, 0), for the placement to move:
+  // made here so that the model's thread only draws their positions.
+  std::vector<Node> nodes;
 };
 
 // What loading a file gave: a parsed data set, or why the file could not be

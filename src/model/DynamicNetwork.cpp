@@ -64,7 +64,8 @@ void DynamicNetwork::installPrepared(ParsedRecords records, PreparedEdges prepar
   namesMapped_ = false;
   loadError_.clear();
   if (!prepared.dumped && !standardErrorIsDiscarded()) dumpEdgeStore(data_, STDERR_FILENO);
-  derive(prepared.summary);
+  nodes_.swap(prepared.nodes);  // the nodes replaced go with `prepared`
+  derive(prepared.summary, true);
   setTime(minTime_);
 }
 
@@ -118,13 +119,17 @@ void DynamicNetwork::update() {
   // away, and for a big data set writing it costs as much as the rest of
   // the load: it is left out.
   if (!standardErrorIsDiscarded()) dumpEdgeStore(data_, STDERR_FILENO);
-  derive(summarizeEdges(data_));
+  derive(summarizeEdges(data_), false);
 }
 
-void DynamicNetwork::derive(const EdgeSummary& summary) {
+void DynamicNetwork::derive(const EdgeSummary& summary, bool nodesMade) {
   minTime_ = summary.minTime;
   maxTime_ = summary.maxTime;
-  placeNewNodes(summary.distinctIds);
+  if (nodesMade) {
+    placeNodes(nodes_);
+  } else {
+    placeNewNodes(summary.distinctIds);
+  }
   layout_.restartHistory(nodes_);
   time_ = minTime_;
 }
@@ -138,6 +143,16 @@ void DynamicNetwork::placeNewNodes(size_t count) {
     const float y = region.origin.y + region.size.height * randomFraction();
     const float x = region.origin.x + region.size.width * randomFraction();
     nodes_.emplace_back(x, y);
+  }
+}
+
+void DynamicNetwork::placeNodes(std::vector<Node>& nodes) {
+  // As placeNewNodes, into nodes made already: the same draws in the same
+  // order, y first, then x.
+  const Rect region = initRegion_;
+  for (Node& node : nodes) {
+    node.y = region.origin.y + region.size.height * randomFraction();
+    node.x = region.origin.x + region.size.width * randomFraction();
   }
 }
 

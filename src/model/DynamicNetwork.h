@@ -142,9 +142,11 @@ class DynamicNetwork {
  private:
   void installPrepared(ParsedRecords records, PreparedEdges prepared);
   // update() past the dump: the time range, the nodes and the history from
-  // the store's summary.
-  void derive(const EdgeSummary& summary);
+  // the store's summary; with `nodesMade`, nodes_ holds as many fresh nodes
+  // as the summary counts, to be placed.
+  void derive(const EdgeSummary& summary, bool nodesMade);
   void placeNewNodes(size_t count);
+  void placeNodes(std::vector<Node>& nodes);
 
   EdgeStore data_;
   std::vector<Node> nodes_;

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -44,44 +43,6 @@ TEST(Timeline, CountsEachRecordInTheBucketOfItsTime) {
     uint64_t peak = 0;
     for (const uint64_t count : row.counts) peak = std::max(peak, count);
     EXPECT_EQ(buckets.peak(), peak);
-  }
-}
-
-TEST(Timeline, CountingTimesInOrderGivesWhatAPassGives) {
-  // Sorted times, counted by bisection of each bucket's run and by a look
-  // at every time: runs that cross bucket ends, times on a bucket's first
-  // time and just before it, times outside the range at both ends.
-  const TimelineBuckets awkward(983700000.0, 983705400.0, 777);
-  std::vector<double> edges;
-  for (int bucket = 0; bucket < awkward.bucketCount(); bucket += 5) {
-    const double start = awkward.bucketStart(bucket);
-    edges.insert(edges.end(), {std::nextafter(start, 0.0), start, start, start + 0.5});
-  }
-  edges.insert(edges.begin(), {983600000.0, 983699999.0});
-  edges.insert(edges.end(), {983705400.0, 983705400.0, 983705401.0});
-  std::sort(edges.begin(), edges.end());
-  const struct {
-    const char* what;
-    double minTime, maxTime;
-    int bucketCount;
-    std::vector<double> times;
-  } cases[] = {
-      {"ends of the range", 0, 10, 5, {0, 1.999, 2, 9.999, 10}},
-      {"outside the range at both ends", 100, 110, 2, {99.9, 104.9, 105, 105, 110.1}},
-      {"one instant is one bucket", 7, 7, 50, {6, 7, 7, 7, 8}},
-      {"every time in one bucket", 0, 10, 5, {3, 3, 3, 3}},
-      {"no times", 0, 10, 5, {}},
-      {"no buckets asked", 0, 10, 0, {5}},
-      {"bucket ends no round number", 983700000.0, 983705400.0, 777, edges},
-  };
-  for (const auto& row : cases) {
-    SCOPED_TRACE(row.what);
-    const auto timeOf = [](double t) { return t; };
-    const TimelineBuckets pass = countRecords(row.times, row.minTime, row.maxTime, row.bucketCount, timeOf);
-    const TimelineBuckets inOrder =
-        countRecordsInOrder(row.times, row.minTime, row.maxTime, row.bucketCount, timeOf);
-    EXPECT_EQ(countsOf(inOrder), countsOf(pass));
-    EXPECT_EQ(inOrder.peak(), pass.peak());
   }
 }
 

@@ -69,9 +69,9 @@ bool BackgroundLoad::finished() const {
 
 LoadedDataSet BackgroundLoad::take() {
   const std::lock_guard<std::mutex> lock(shared_->mutex);
-  if (!shared_->done) return LoadedDataSet{true, {}, {}};
+  if (!shared_->done) return LoadedDataSet{true, {}, {}, {}};
   LoadedDataSet result = std::move(shared_->result);
-  shared_->result = LoadedDataSet{true, {}, {}};
+  shared_->result = LoadedDataSet{true, {}, {}, {}};
   return result;
 }
 

@@ -247,21 +247,27 @@ void prepareInstall(LoadedDataSet& loaded, const LoadControl& control, bool writ
   PreparedEdges& prepared = loaded.prepared;
   try {
     prepared.store = EdgeStore(std::move(loaded.records.edges));
+    loaded.records.edges = std::vector<RecordEdge>();
+    prepared.summary = summarizeEdges(prepared.store);
+    prepared.nodes.assign(prepared.summary.distinctIds, Node(0.0f, 0.0f));
   } catch (const std::bad_alloc&) {
+    // Installed as a store that could not be made: the model keeps its
+    // edges and says the file is too large.
+    prepared = PreparedEdges();
     prepared.tooLarge = true;
     prepared.ready = true;
     return;
   }
-  loaded.records.edges = std::vector<RecordEdge>();
-  prepared.summary = summarizeEdges(prepared.store);
-  prepared.nodes.assign(prepared.summary.distinctIds, Node(0.0f, 0.0f));
   prepared.ready = true;
   if (control.cancelled()) {
     loaded = cancelledLoad();
     return;
   }
   if (writeDump) {
-    dumpEdgeStore(prepared.store, STDERR_FILENO);
+    if (!dumpEdgeStore(prepared.store, STDERR_FILENO, [&control] { return control.cancelled(); })) {
+      loaded = cancelledLoad();
+      return;
+    }
     prepared.dumped = true;
   }
   if (control.cancelled()) loaded = cancelledLoad();

@@ -88,9 +88,9 @@ LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl
 // touches no model: the edge store is made from the records' edges and
 // summarized, and, when `writeDump` holds, written to standard error as the
 // install would write it (the same bytes; only earlier, before the data set
-// is handed over). A load that gave no data set, or that was cancelled
-// before the dump began, is left as it is. A load cancelled while its dump
-// is written ends cancelled all the same, once the dump is whole.
+// is handed over). A load that gave no data set is left as it is. A load
+// cancelled before or while its dump is written ends cancelled, the dump
+// stopped after the block being written (a whole line last).
 void prepareInstall(LoadedDataSet& loaded, const LoadControl& control, bool writeDump);
 
 // Where loadDataSetFrom gets its bytes: up to `size` into `into`, giving the

@@ -4,14 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
 #include "app/Timeline.h"
 #include "model/DataSetLoad.h"
+#include "model/Dump.h"
+#include "platform/FileText.h"
 
 namespace {
 
@@ -19,6 +26,17 @@ std::vector<uint64_t> countsOf(const TimelineBuckets& buckets) {
   std::vector<uint64_t> counts;
   for (int i = 0; i < buckets.bucketCount(); ++i) counts.push_back(buckets.count(i));
   return counts;
+}
+
+// What dumpEdgeStore(data, fd, stop) writes into a file, and whether it
+// says it wrote it whole.
+std::pair<std::string, bool> dumpInto(const std::string& path, const EdgeStore& data,
+                                      const std::function<bool()>& stop) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  EXPECT_GE(fd, 0);
+  const bool whole = dumpEdgeStore(data, fd, stop);
+  close(fd);
+  return {readFileText(path).text.value_or(std::string()), whole};
 }
 
 }  // namespace
@@ -86,5 +104,37 @@ TEST(LoadInstall, AFileThatGaveNoDataSetIsLeftAsItWas) {
     EXPECT_EQ(written, "");
     EXPECT_FALSE(loaded.prepared.ready);
     EXPECT_FALSE(loaded.cancelled);
+  }
+}
+
+TEST(LoadInstall, ADumpAskedToStopEndsAfterAWholeBlock) {
+  // Enough lines for several 64 KiB blocks.
+  std::vector<RecordEdge> edges;
+  for (int32_t i = 0; i < 20000; ++i) edges.push_back({983700000.0 + i, i, i + 1});
+  const EdgeStore data(std::move(edges));
+  dynnet_test::TempDir dir;
+  const std::string path = dir.path() + "/dump";
+  const auto [whole, wroteWhole] = dumpInto(path, data, [] { return false; });
+  EXPECT_TRUE(wroteWhole);
+  EXPECT_EQ(whole, dynnet_test::standardErrorOf([&] { dumpEdgeStore(data, STDERR_FILENO); }));
+
+  const struct {
+    int blocksBeforeStop;
+  } cases[] = {{0}, {1}, {2}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.blocksBeforeStop);
+    int asked = 0;
+    const auto [part, partWhole] = dumpInto(path, data, [&] { return asked++ >= row.blocksBeforeStop; });
+    EXPECT_FALSE(partWhole);
+    EXPECT_LE(part.size(), size_t{64} * 1024 * static_cast<size_t>(row.blocksBeforeStop));
+    EXPECT_EQ(whole.compare(0, part.size(), part), 0);  // the dump's first bytes
+    if (row.blocksBeforeStop == 0) {
+      EXPECT_EQ(part, "");
+    } else {
+      // A block may go out early (no line waits past 50 ms), never torn.
+      ASSERT_FALSE(part.empty());
+      EXPECT_LT(part.size(), whole.size());
+      EXPECT_EQ(part.back(), '\n');
+    }
   }
 }

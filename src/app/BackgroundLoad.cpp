@@ -6,6 +6,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/SystemLog.h"
+
 struct BackgroundLoad::Shared {
   LoadControl control;
   std::mutex mutex;
@@ -27,6 +29,9 @@ BackgroundLoad::BackgroundLoad(std::string path, size_t readLimit, ReadOptions o
     : path_(std::move(path)), shared_(std::make_shared<Shared>()) {
   thread_ = std::thread([shared = shared_, path = path_, readLimit, options] {
     LoadedDataSet result = loadDataSet(path, readLimit, shared->control, options);
+    // The install runs on the watching thread, between its events: what of
+    // it needs no model is done here, the dump too, so that it stays short.
+    prepareInstall(result, shared->control, !standardErrorIsDiscarded());
     const std::lock_guard<std::mutex> lock(shared->mutex);
     shared->result = std::move(result);
     shared->done = true;
@@ -66,9 +71,9 @@ LoadedDataSet BackgroundLoad::take() {
   const std::lock_guard<std::mutex> lock(shared_->mutex);
   // A load cancelled before it is taken is never installed, also when its
   // thread had already finished reading.
-  if (!shared_->done || shared_->control.cancelled()) return LoadedDataSet{true, {}, {}};
+  if (!shared_->done || shared_->control.cancelled()) return LoadedDataSet{true, {}, {}, {}};
   LoadedDataSet result = std::move(shared_->result);
-  shared_->result = LoadedDataSet{true, {}, {}};
+  shared_->result = LoadedDataSet{true, {}, {}, {}};
   return result;
 }
 

@@ -147,7 +147,9 @@ void DynamicNetworkController::pollLoad() {
     report.linesNotTaken = read.linesNotTaken;
     report.detail = QString::fromStdString(read.reason);
   }
-  report.names = model_->uniqueNames().size();
+  // Counted without making the name map, which for a big data set costs
+  // as much as the rest of the install.
+  report.names = model_->nameCount();
   // The panel as setAllFields shows it, but for a text field being edited
   // right now: the load ended while the user typed, and the typing stays.
   for (const PanelField& field : fields_) {

@@ -413,11 +413,13 @@ void MainWindow::countTimeline() {
     ui_->timeline->setBuckets(TimelineBuckets());
     return;
   }
-  // Once per load: one pass over the store, a bucket per pixel column the
-  // strip has now (it is stretched when it grows).
-  ui_->timeline->setBuckets(countRecords(model->data(), model->minTime(), model->maxTime(),
-                                         timelineBucketCount(ui_->timeline->width()),
-                                         [](const auto& entry) { return entry.first; }));
+  // Once per load: a bucket per pixel column the strip has now (it is
+  // stretched when it grows), counted by bisection of the store, which is
+  // in time order: a pass over every edge of a big data set would hold up
+  // the window at the end of its load.
+  ui_->timeline->setBuckets(countRecordsInOrder(model->data(), model->minTime(), model->maxTime(),
+                                                timelineBucketCount(ui_->timeline->width()),
+                                                [](const auto& entry) { return entry.first; }));
   ui_->timeline->setCurrentTime(model->time());
 }
 

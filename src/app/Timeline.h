@@ -3,6 +3,7 @@
 // The timeline's arithmetic, with no Qt: records counted per time bucket
 // over the data's range, and the date-time text of the time readout.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,10 +21,35 @@ class TimelineBuckets {
   // one pass over a store of millions stays cheap.
   void add(double time) {
     if (!(time >= minTime_ && time <= maxTime_) || counts_.empty()) return;
-    size_t index = static_cast<size_t>((time - minTime_) * scale_);
-    if (index >= counts_.size()) index = counts_.size() - 1;
+    const size_t index = indexOf(time);
     ++counts_[index];
     if (counts_[index] > peak_) peak_ = counts_[index];
+  }
+
+  // Counts every record of [first, last), whose times (through `timeOf`)
+  // are in order, as add() on each would: a bisection for the end of each
+  // bucket's run in place of a look at every record, so that a store of
+  // millions is counted in a few microseconds.
+  template <typename Iterator, typename TimeOf>
+  void addInOrder(Iterator first, Iterator last, TimeOf timeOf) {
+    if (counts_.empty()) return;
+    const auto counted = [this](double time) { return time >= minTime_ && time <= maxTime_; };
+    first = std::partition_point(first, last, [&](const auto& entry) { return timeOf(entry) < minTime_; });
+    while (first != last) {
+      const double time = timeOf(*first);
+      if (!counted(time)) {
+        ++first;
+        continue;
+      }
+      const size_t index = indexOf(time);
+      const Iterator next = std::partition_point(first + 1, last, [&](const auto& entry) {
+        const double t = timeOf(entry);
+        return counted(t) && indexOf(t) <= index;
+      });
+      counts_[index] += static_cast<uint64_t>(next - first);
+      if (counts_[index] > peak_) peak_ = counts_[index];
+      first = next;
+    }
   }
 
   double minTime() const { return minTime_; }
@@ -42,6 +68,12 @@ class TimelineBuckets {
   double bucketEnd(int bucket) const;
 
  private:
+  // The bucket of a time inside the range; never less for a later time.
+  size_t indexOf(double time) const {
+    const size_t index = static_cast<size_t>((time - minTime_) * scale_);
+    return index >= counts_.size() ? counts_.size() - 1 : index;
+  }
+
   double minTime_ = 0.0;
   double maxTime_ = 0.0;
   double scale_ = 0.0;  // buckets per second
@@ -56,6 +88,15 @@ TimelineBuckets countRecords(const Store& times, double minTime, double maxTime,
                              TimeOf timeOf) {
   TimelineBuckets buckets(minTime, maxTime, bucketCount);
   for (const auto& entry : times) buckets.add(timeOf(entry));
+  return buckets;
+}
+
+// The same for times in order, by bisection (TimelineBuckets::addInOrder).
+template <typename Store, typename TimeOf>
+TimelineBuckets countRecordsInOrder(const Store& times, double minTime, double maxTime, int bucketCount,
+                                    TimeOf timeOf) {
+  TimelineBuckets buckets(minTime, maxTime, bucketCount);
+  buckets.addInOrder(std::begin(times), std::end(times), timeOf);
   return buckets;
 }
 

@@ -6,6 +6,9 @@
 #include <new>
 #include <optional>
 
+#include <unistd.h>
+
+#include "model/Dump.h"
 #include "platform/FileText.h"
 
 namespace {
@@ -237,4 +240,35 @@ LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl
   return loadDataSetFrom(
       [fd](char* into, size_t size, std::string& error) { return readSome(fd, into, size, error); },
       opening.file.size(), readLimit, control, LoadPieces(), options);
+}
+
+void prepareInstall(LoadedDataSet& loaded, const LoadControl& control, bool writeDump) {
+  if (loaded.cancelled || !loaded.readError.empty() || !loaded.records.error.empty()) return;
+  PreparedEdges& prepared = loaded.prepared;
+  try {
+    prepared.store = EdgeStore(std::move(loaded.records.edges));
+    loaded.records.edges = std::vector<RecordEdge>();
+    prepared.summary = summarizeEdges(prepared.store);
+    prepared.nodes.assign(prepared.summary.distinctIds, Node(0.0f, 0.0f));
+  } catch (const std::bad_alloc&) {
+    // Installed as a store that could not be made: the model keeps its
+    // edges and says the file is too large.
+    prepared = PreparedEdges();
+    prepared.tooLarge = true;
+    prepared.ready = true;
+    return;
+  }
+  prepared.ready = true;
+  if (control.cancelled()) {
+    loaded = cancelledLoad();
+    return;
+  }
+  if (writeDump) {
+    if (!dumpEdgeStore(prepared.store, STDERR_FILENO, [&control] { return control.cancelled(); })) {
+      loaded = cancelledLoad();
+      return;
+    }
+    prepared.dumped = true;
+  }
+  if (control.cancelled()) loaded = cancelledLoad();
 }

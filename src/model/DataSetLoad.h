@@ -6,7 +6,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "model/EdgeStore.h"
+#include "model/Node.h"
 #include "model/RecordParser.h"
 
 // Reading and parsing a data set file away from the model, so that a
@@ -40,6 +43,21 @@ class LoadControl {
   std::atomic<uint64_t> recordsTaken_{0};
 };
 
+// What a load may work out on its own thread, beside the parsed records,
+// so that the install on the model's thread has little left to do: the
+// edge store (the records' edges, sorted), what the model derives from it
+// but the node placement, and whether the dump has been written already.
+struct PreparedEdges {
+  bool ready = false;     // the rest holds; the records' edges are in `store`
+  bool tooLarge = false;  // the store could not be made for want of memory
+  bool dumped = false;    // the store is written to standard error already
+  EdgeStore store;
+  EdgeSummary summary;
+  // One node for each distinct id, at (0, 0), for the placement to move:
+  // made here so that the model's thread only draws their positions.
+  std::vector<Node> nodes;
+};
+
 // What loading a file gave: a parsed data set, or why the file could not be
 // read (readError), or nothing at all when the load was cancelled.
 struct LoadedDataSet {
@@ -48,6 +66,9 @@ struct LoadedDataSet {
   // DynamicNetwork::loadError() gives it.
   std::string readError;
   ParsedRecords records;
+  // Made by prepareInstall; a load that had none is installed from the
+  // records alone.
+  PreparedEdges prepared;
 };
 
 // Reads the file at `path` (no more than `readLimit` bytes) and parses it
@@ -62,6 +83,15 @@ struct LoadedDataSet {
 // replaced under its name is read as it was when it was opened.
 LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl& control,
                           const ReadOptions& options = {});
+
+// Does on the loading thread the part of DynamicNetwork::installLoaded that
+// touches no model: the edge store is made from the records' edges and
+// summarized, and, when `writeDump` holds, written to standard error as the
+// install would write it (the same bytes; only earlier, before the data set
+// is handed over). A load that gave no data set is left as it is. A load
+// cancelled before or while its dump is written ends cancelled, the dump
+// stopped after the block being written (a whole line last).
+void prepareInstall(LoadedDataSet& loaded, const LoadControl& control, bool writeDump);
 
 // Where loadDataSetFrom gets its bytes: up to `size` into `into`, giving the
 // count, 0 at the end, or -1 with the reason in `error`.

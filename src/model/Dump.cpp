@@ -18,14 +18,18 @@ constexpr unsigned kLinesPerLook = 256;
 
 }  // namespace
 
-void dumpEdgeStore(const EdgeStore& data, int fd) {
+void dumpEdgeStore(const EdgeStore& data, int fd) { dumpEdgeStore(data, fd, nullptr); }
+
+bool dumpEdgeStore(const EdgeStore& data, int fd, const std::function<bool()>& stop) {
   using Clock = std::chrono::steady_clock;
   char block[kBlockBytes];
   char* const blockEnd = block + sizeof block;
   char* at = block;
   Clock::time_point firstHeld{};
+  bool stopped = false;
   auto flush = [&] {
-    writeBytes(fd, std::string_view(block, static_cast<size_t>(at - block)));
+    if (!stopped && stop && stop()) stopped = true;
+    if (!stopped) writeBytes(fd, std::string_view(block, static_cast<size_t>(at - block)));
     at = block;
   };
 
@@ -34,7 +38,10 @@ void dumpEdgeStore(const EdgeStore& data, int fd) {
   firstHeld = Clock::now();
   unsigned sinceLook = 0;
   for (const RecordEdge& edge : data.edges()) {
-    if (static_cast<size_t>(blockEnd - at) < kLongestLine) flush();
+    if (static_cast<size_t>(blockEnd - at) < kLongestLine) {
+      flush();
+      if (stopped) return false;
+    }
     if (at == block) {
       firstHeld = Clock::now();
       sinceLook = 0;
@@ -48,8 +55,12 @@ void dumpEdgeStore(const EdgeStore& data, int fd) {
     *at++ = '\n';
     if (++sinceLook == kLinesPerLook) {
       sinceLook = 0;
-      if (Clock::now() - firstHeld >= kLongestWait) flush();
+      if (Clock::now() - firstHeld >= kLongestWait) {
+        flush();
+        if (stopped) return false;
+      }
     }
   }
   if (at != block) flush();
+  return !stopped;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "model/EdgeStore.h"
 
 // Writes the line "Data:", then one line per edge of the store in its order
@@ -11,3 +13,11 @@
 // in a block before it is written, so a reader following the stream sees
 // each line promptly. Everything is written when this returns.
 void dumpEdgeStore(const EdgeStore& data, int fd);
+
+// The same, asking `stop` before each block is written: once it says yes,
+// nothing more is written (what went out ends with a whole line). Gives
+// whether the dump was written whole. For a dump on a loading thread, whose
+// load may be given up while it writes: it then ends promptly rather than
+// go on writing lines of a data set that is not taken, beside those of the
+// next load.
+bool dumpEdgeStore(const EdgeStore& data, int fd, const std::function<bool()>& stop);

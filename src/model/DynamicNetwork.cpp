@@ -40,7 +40,33 @@ void DynamicNetwork::installLoaded(const std::string& path, LoadedDataSet loaded
     loadReport_.reason = loadError_;
     return;
   }
+  if (loaded.prepared.ready) {
+    installPrepared(std::move(loaded.records), std::move(loaded.prepared));
+    return;
+  }
   install(std::move(loaded.records));
+}
+
+void DynamicNetwork::installPrepared(ParsedRecords records, PreparedEdges prepared) {
+  // As install, with the store, its summary and perhaps the dump made on
+  // the loading thread: what is left is what draws on this thread's random
+  // numbers (the node placement) or reads the nodes.
+  if (prepared.tooLarge) {
+    loadError_ = "too large to read into memory";
+    loadReport_ = FormatReport();
+    loadReport_.reason = loadError_;
+    return;
+  }
+  loadReport_ = std::move(records.report);
+  data_.swap(prepared.store);
+  uniqueNames_.clear();
+  loadedNames_ = std::move(records.names);
+  namesMapped_ = false;
+  loadError_.clear();
+  if (!prepared.dumped && !standardErrorIsDiscarded()) dumpEdgeStore(data_, STDERR_FILENO);
+  nodes_.swap(prepared.nodes);  // the nodes replaced go with `prepared`
+  derive(prepared.summary, true);
+  setTime(minTime_);
 }
 
 void DynamicNetwork::install(ParsedRecords records) {
@@ -93,11 +119,17 @@ void DynamicNetwork::update() {
   // away, and for a big data set writing it costs as much as the rest of
   // the load: it is left out.
   if (!standardErrorIsDiscarded()) dumpEdgeStore(data_, STDERR_FILENO);
+  derive(summarizeEdges(data_), false);
+}
 
-  const EdgeSummary summary = summarizeEdges(data_);
+void DynamicNetwork::derive(const EdgeSummary& summary, bool nodesMade) {
   minTime_ = summary.minTime;
   maxTime_ = summary.maxTime;
-  placeNewNodes(summary.distinctIds);
+  if (nodesMade) {
+    placeNodes(nodes_);
+  } else {
+    placeNewNodes(summary.distinctIds);
+  }
   layout_.restartHistory(nodes_);
   time_ = minTime_;
 }
@@ -111,6 +143,16 @@ void DynamicNetwork::placeNewNodes(size_t count) {
     const float y = region.origin.y + region.size.height * randomFraction();
     const float x = region.origin.x + region.size.width * randomFraction();
     nodes_.emplace_back(x, y);
+  }
+}
+
+void DynamicNetwork::placeNodes(std::vector<Node>& nodes) {
+  // As placeNewNodes, into nodes made already: the same draws in the same
+  // order, y first, then x.
+  const Rect region = initRegion_;
+  for (Node& node : nodes) {
+    node.y = region.origin.y + region.size.height * randomFraction();
+    node.x = region.origin.x + region.size.width * randomFraction();
   }
 }
 

@@ -95,6 +95,8 @@ class DynamicNetwork {
   // The name of a node, "" when it has none; reads the compact table
   // without making the map.
   std::string_view nameOf(int32_t id) const;
+  // How many names the name table holds, without making the map.
+  size_t nameCount() const { return namesMapped_ ? uniqueNames_.size() : loadedNames_.size(); }
 
   // Node positions one and two completed layout steps ago, by node index.
   // The layout step's momentum term reads nothing else of them.
@@ -138,7 +140,13 @@ class DynamicNetwork {
   int32_t nodeCount() const;
 
  private:
+  void installPrepared(ParsedRecords records, PreparedEdges prepared);
+  // update() past the dump: the time range, the nodes and the history from
+  // the store's summary; with `nodesMade`, nodes_ holds as many fresh nodes
+  // as the summary counts, to be placed.
+  void derive(const EdgeSummary& summary, bool nodesMade);
   void placeNewNodes(size_t count);
+  void placeNodes(std::vector<Node>& nodes);
 
   EdgeStore data_;
   std::vector<Node> nodes_;

@@ -1,5 +1,5 @@
 // A data set read on a thread of its own and installed afterwards gives the
-// model that setPath gives; a load let go of is never installed.
+// model and the dump that setPath gives; a load let go of is never installed.
 
 #include <gtest/gtest.h>
 
@@ -63,11 +63,16 @@ TEST(BackgroundLoad, GivesTheModelThatSetPathGives) {
     SCOPED_TRACE(path);
     SeededModel direct, background;
     const std::string directDump = dynnet_test::standardErrorOf([&] { direct.model.setPath(path); });
-    LoadedDataSet loaded = loadInBackground(path, background.model.readLimit());
+    // The loading thread writes the dump, whole, before it hands the data
+    // set over; the install on the model's thread writes nothing more.
+    LoadedDataSet loaded;
+    const std::string backgroundDump =
+        dynnet_test::standardErrorOf([&] { loaded = loadInBackground(path, background.model.readLimit()); });
     EXPECT_FALSE(loaded.cancelled);
-    const std::string backgroundDump = dynnet_test::standardErrorOf(
+    const std::string installDump = dynnet_test::standardErrorOf(
         [&] { background.model.installLoaded(path, std::move(loaded)); });
     EXPECT_EQ(backgroundDump, directDump);
+    EXPECT_EQ(installDump, "");
     expectSameModel(background.model, direct.model);
   }
 }

@@ -62,20 +62,7 @@ void RecordingClock::tick(int64_t count, const std::function<bool()>& stop) {
 }
 
 std::string clockText(double time, TimeZoneRule zone) {
-  if (!std::isfinite(time)) return std::string();
-  const double whole = std::floor(time);
-  if (whole < static_cast<double>(std::numeric_limits<time_t>::min()) ||
-      whole > static_cast<double>(std::numeric_limits<time_t>::max())) {
-    return std::string();
-  }
-  const time_t seconds = static_cast<time_t>(whole);
-  struct tm local {};
-  const bool converted = zone == TimeZoneRule::Utc ? gmtime_r(&seconds, &local) != nullptr
-                                                   : localtime_r(&seconds, &local) != nullptr;
-  if (!converted) return std::string();
-  char text[64];
-  const size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return std::string(text, length);
+  return dateTimeText(time, zone).value_or(std::string());
 }
 
 void drawClockText(uint8_t* rgb, int width, int height, const std::string& text) {

@@ -1,5 +1,7 @@
 #include "app/Timeline.h"
 
+#include "platform/TimeText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -44,10 +46,5 @@ int timelineBucketCount(int pixels) { return std::clamp(pixels, 1, kMaxTimelineB
 
 std::string localDateTimeText(double time) {
   if (!std::isfinite(time) || std::fabs(time) > 1e15) return "-";
-  const std::time_t seconds = static_cast<std::time_t>(std::floor(time));
-  std::tm local{};
-  if (localtime_r(&seconds, &local) == nullptr) return "-";
-  char text[64];
-  if (std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) return "-";
-  return text;
+  return dateTimeText(time).value_or("-");
 }

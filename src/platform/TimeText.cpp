@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -258,4 +259,22 @@ void useStartingTimeZone() {
     unsetenv("TZ");
   }
   tzset();
+}
+
+std::optional<std::string> dateTimeText(double time, TimeZoneRule zone) {
+  if (!std::isfinite(time)) return std::nullopt;
+  const double whole = std::floor(time);
+  if (whole < static_cast<double>(std::numeric_limits<time_t>::min()) ||
+      whole > static_cast<double>(std::numeric_limits<time_t>::max())) {
+    return std::nullopt;
+  }
+  const time_t seconds = static_cast<time_t>(whole);
+  struct tm parts {};
+  const bool converted = zone == TimeZoneRule::Utc ? gmtime_r(&seconds, &parts) != nullptr
+                                                   : localtime_r(&seconds, &parts) != nullptr;
+  if (!converted) return std::nullopt;
+  char text[64];
+  const size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+  if (length == 0) return std::nullopt;
+  return std::string(text, length);
 }

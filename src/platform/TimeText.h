@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/DateReader.h"
@@ -61,6 +62,11 @@ class TimeTextReader {
 
 // A plain number of seconds, as TimeTextReader reads one.
 std::optional<double> secondsFromNumberText(std::string_view text);
+
+// `time` (seconds since 1970) as "yyyy-MM-dd HH:mm:ss" in the process's
+// local zone or in UTC; nothing for a time that is no number or that the
+// C library cannot convert.
+std::optional<std::string> dateTimeText(double time, TimeZoneRule zone = TimeZoneRule::Local);
 
 // The days from 1970-01-01 to the given date of the proleptic Gregorian
 // calendar (negative before it).

@@ -12,6 +12,8 @@ DYNNET_RUN_PACKAGES=(
   # drawing with no display server at all (recording): Mesa's EGL with its
   # surfaceless platform, and the headers and libEGL to build against
   libegl-dev libegl-mesa0
+  # compressed and archived data files (gzip, bzip2, xz, zstd; tar, zip)
+  libarchive-dev
 )
 
 # What the tests, the benchmarks and the fuzzers need besides.
@@ -25,6 +27,8 @@ DYNNET_TEST_PACKAGES=(
   xvfb xauth x11-utils imagemagick
   # the example generator and the benchmarks' reports
   python3
+  # the zstd program, for the test file compressed with it
+  zstd
   # the fuzzer: clang and its sanitizer runtime
   clang libclang-rt-14-dev
 )

@@ -146,6 +146,7 @@ void DynamicNetworkController::pollLoad() {
     report.recordsTaken = read.recordsTaken;
     report.linesNotTaken = read.linesNotTaken;
     report.detail = QString::fromStdString(read.reason);
+    report.member = QString::fromStdString(read.member);
   }
   // Counted without making the name map, which for a big data set costs
   // as much as the rest of the install.

@@ -36,6 +36,8 @@ struct LoadReport {
   uint64_t names = 0;
   uint64_t linesNotTaken = 0;
   QString detail;
+  // The archive's member read ("ucsocial/out.ucsocial"), when there was one.
+  QString member;
   double seconds = 0.0;  // from the path entered to the data set installed
 };
 

@@ -369,7 +369,9 @@ void MainWindow::showLoadEnded(const LoadReport& report) {
       }
       statusLine_->setText(
           QStringLiteral("Read %1 (%2): %3, %4%5, in %6 s")
-              .arg(QFileInfo(report.path).fileName(), QString::fromUtf8(formatTitle(report.format)),
+              .arg(QFileInfo(report.path).fileName() +
+                       (report.member.isEmpty() ? QString() : QStringLiteral(" › ") + report.member),
+                   QString::fromUtf8(formatTitle(report.format)),
                    plural(report.recordsTaken, "record"), plural(report.names, "name"),
                    report.linesNotTaken == 0 ? QString()
                                              : QStringLiteral(", ") + plural(report.linesNotTaken, "line") +

@@ -74,10 +74,7 @@ class GraphFiles : public ::testing::Test {
     fs::remove_all(directory_);
     fs::create_directories(directory_);
   }
-  void TearDown() override {
-    fs::permissions(directory_, fs::perms::owner_all);
-    fs::remove_all(directory_);
-  }
+  void TearDown() override { fs::remove_all(directory_); }
   fs::path directory_;
 };
 
@@ -118,19 +115,17 @@ TEST_F(GraphFiles, NetworkxReadsBothFormatsBack) {
 }
 
 TEST_F(GraphFiles, AFailedWriteLeavesNothingUnderItsName) {
-  const fs::path locked = directory_ / "locked";
-  fs::create_directories(locked);
-  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-  std::string error;
-  const fs::path file = locked / "out.gexf";
-  if (access(locked.c_str(), W_OK) == 0) GTEST_SKIP() << "running as a user who may write anywhere";
-  EXPECT_FALSE(writeGraph(tricky(), GraphFormat::Gexf, file, error));
-  EXPECT_NE(error.find("Cannot write"), std::string::npos) << error;
-  EXPECT_TRUE(fs::is_empty(locked));
-
-  error.clear();
-  EXPECT_FALSE(writeGraph(tricky(), GraphFormat::GraphML, directory_ / "no" / "such" / "x.graphml", error));
-  EXPECT_FALSE(error.empty());
+  // A place no one can write to, root included: "below" a regular file.
+  const fs::path plain = directory_ / "plain";
+  std::ofstream(plain) << "x";
+  for (const fs::path& file : {plain / "out.gexf", directory_ / "no" / "such" / "x.graphml"}) {
+    std::string error;
+    EXPECT_FALSE(writeGraph(tricky(), *graphFormatForPath(file), file, error)) << file;
+    EXPECT_EQ(error.rfind("Cannot write " + file.string() + ": ", 0), 0u) << error;
+  }
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(directory_)) ++entries;
+  EXPECT_EQ(entries, 1u);
 }
 
 TEST_F(GraphFiles, AWriteReplacesAnOldFileAndLeavesNoTemporary) {

@@ -70,10 +70,11 @@ class ElidingLabel : public QLabel {
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()) {
+MainWindow::MainWindow(QWidget* parent, const SettingsTable& settings)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()) {
   ui_->setupUi(this);
 
-  controller_ = std::make_unique<DynamicNetworkController>(ui_->view, panelFields(*ui_));
+  controller_ = std::make_unique<DynamicNetworkController>(ui_->view, panelFields(*ui_, settings));
   finder_ = new NodeFinder(
       ui_->findNode,
       [this]() -> const std::map<int32_t, std::string>* {
@@ -100,6 +101,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
                              .arg(name == names.end() ? QString::number(id)
                                                       : QString::fromUtf8(name->second.c_str())));
   });
+  connect(controller_.get(), &DynamicNetworkController::settingRefused, this,
+          [this](const QString& reason) { statusLine_->setText(reason); });
   connect(finder_, &NodeFinder::notFound, this,
           [this](const QString& text) { statusLine_->setText(QStringLiteral("No node is named %1").arg(text)); });
 

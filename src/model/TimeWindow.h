@@ -94,6 +94,16 @@ EdgeRange activeRangeAt(const EdgeStore& data, double t, double length);
 // that moved k entries costs about 2 log k comparisons.
 size_t upperBoundNear(std::span<const RecordEdge> edges, double t, size_t hint);
 
+// How much of an active edge's line is left as it ages through the window:
+// 1 - age / length, with age = t - edgeTime, kept from 0 to 1. No fading
+// (1) for a length of 0, of kWholePast, or not a number above 0.
+inline float edgeFade(double edgeTime, double t, double length) {
+  if (!(length > 0.0) || length == kWholePast) return 1.0f;
+  const double left = 1.0 - (t - edgeTime) / length;
+  if (!(left > 0.0)) return 0.0f;
+  return left < 1.0 ? static_cast<float>(left) : 1.0f;
+}
+
 // One entry of an edge whose two ids name nodes of a sequence of `count`:
 // such an edge is in the neighbour lists; any other stays out of them.
 inline bool namesNodes(const RecordEdge& edge, size_t count) {

@@ -1,11 +1,18 @@
 #include "view/NetworkPainter.h"
 
+// glBindBuffer is OpenGL 1.5, exported by the GL library beside the 1.x calls.
+#define GL_GLEXT_PROTOTYPES 1
 #include <qopengl.h>
+#include <GL/glext.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <span>
 #include <vector>
 
 #include "model/DynamicNetwork.h"
+#include "model/WorkerPool.h"
 
 namespace {
 
@@ -21,49 +28,210 @@ Rgba componentsOf(const QColor& color) {
   return {red, green, blue, alpha};
 }
 
-// The active edges as lines along the nodes' lists, source by source, in
-// the line colour.
-void drawLines(const std::vector<Node>& nodes, const Rgba& line);
+struct Vertex {
+  float x, y;
+};
+
+// Networks smaller than this are written by the drawing thread alone; larger
+// ones in parts on the worker pool, each part a range of nodes whose
+// vertices go to places fixed beforehand, so the bytes are the same.
+constexpr size_t kNodesAPart = 1u << 16;
+
+// Where the frame's vertices go: one per node in index order, then two per
+// active edge whose target is a node (the time window only lists existing
+// nodes; a list filled by other hands might not, and such an entry is passed
+// over). lineStart[p] is where part p's line ends begin, counted from the
+// first line end; its last entry is the count of them all.
+struct VertexPlan {
+  unsigned parts = 1;
+  std::vector<size_t> lineStart;
+  size_t lineEnds() const { return lineStart.back(); }
+};
+
+VertexPlan planVertices(const std::vector<Node>& nodes, WorkerPool& pool) {
+  VertexPlan plan;
+  plan.parts = partsFor(nodes.size(), kNodesAPart, pool.threads() * 4);
+  plan.lineStart.assign(plan.parts + 1, 0);
+  auto count = [&](unsigned part) {
+    const auto [begin, end] = partRange(nodes.size(), plan.parts, part);
+    size_t ends = 0;
+    for (size_t i = begin; i < end; ++i) {
+      for (const uint32_t target : nodes[i].neighbors) ends += target < nodes.size() ? 2 : 0;
+    }
+    plan.lineStart[part + 1] = ends;
+  };
+  if (plan.parts == 1) {
+    count(0);
+  } else {
+    pool.run(plan.parts, count);
+  }
+  for (unsigned p = 0; p < plan.parts; ++p) plan.lineStart[p + 1] += plan.lineStart[p];
+  return plan;
+}
+
+void writeVertices(const std::vector<Node>& nodes, const VertexPlan& plan, WorkerPool& pool,
+                   Vertex* into) {
+  auto write = [&](unsigned part) {
+    const auto [begin, end] = partRange(nodes.size(), plan.parts, part);
+    for (size_t i = begin; i < end; ++i) into[i] = Vertex{nodes[i].x, nodes[i].y};
+    if (plan.lineEnds() == 0) return;
+    Vertex* line = into + nodes.size() + plan.lineStart[part];
+    for (size_t i = begin; i < end; ++i) {
+      const Node& node = nodes[i];
+      for (const uint32_t target : node.neighbors) {
+        if (target >= nodes.size()) continue;
+        *line++ = Vertex{node.x, node.y};
+        *line++ = Vertex{nodes[target].x, nodes[target].y};
+      }
+    }
+  };
+  if (plan.parts == 1) {
+    write(0);
+  } else {
+    pool.run(plan.parts, write);
+  }
+}
+
+// The frame's vertices in a buffer object of OpenGL's, made for this frame
+// and deleted with it, written in place through a mapping (no copy of our
+// own). Where the driver gives no mapping they stay in memory of ours, a
+// client-side array.
+class FrameVertices {
+ public:
+  // Without `lines` the nodes' vertices alone (the lines are drawn some
+  // other way).
+  explicit FrameVertices(const std::vector<Node>& nodes, bool lines = true) {
+    WorkerPool& pool = WorkerPool::shared();
+    VertexPlan plan = lines ? planVertices(nodes, pool) : VertexPlan{};
+    if (!lines) {
+      plan.lineStart.assign(2, 0);
+      plan.parts = partsFor(nodes.size(), kNodesAPart, pool.threads() * 4);
+      plan.lineStart.assign(plan.parts + 1, 0);
+    }
+    lineEnds_ = plan.lineEnds();
+    const size_t all = nodes.size() + lineEnds_;
+    glGenBuffers(1, &buffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all * sizeof(Vertex)), nullptr,
+                 GL_STREAM_DRAW);
+    auto* mapped = all > 0 ? static_cast<Vertex*>(glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY))
+                           : nullptr;
+    if (mapped) {
+      writeVertices(nodes, plan, pool, mapped);
+      if (glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE) {
+        glVertexPointer(2, GL_FLOAT, sizeof(Vertex), nullptr);
+        return;
+      }
+    }
+    // No mapping (or its contents were lost): from our own memory.
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    fallback_.resize(all);
+    writeVertices(nodes, plan, pool, fallback_.data());
+    glVertexPointer(2, GL_FLOAT, sizeof(Vertex), fallback_.data());
+  }
+  // Makes these the vertex array again, after another was drawn from.
+  void bind() const {
+    if (fallback_.empty()) {
+      glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+      glVertexPointer(2, GL_FLOAT, sizeof(Vertex), nullptr);
+    } else {
+      glBindBuffer(GL_ARRAY_BUFFER, 0);
+      glVertexPointer(2, GL_FLOAT, sizeof(Vertex), fallback_.data());
+    }
+  }
+  ~FrameVertices() {
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDeleteBuffers(1, &buffer_);
+  }
+  FrameVertices(const FrameVertices&) = delete;
+  FrameVertices& operator=(const FrameVertices&) = delete;
+
+  size_t lineEnds() const { return lineEnds_; }
+
+ private:
+  GLuint buffer_ = 0;
+  size_t lineEnds_ = 0;
+  std::vector<Vertex> fallback_;
+};
+
+void drawVertices(GLenum mode, size_t first, size_t count) {
+  if (count == 0) return;
+  glDrawArrays(mode, static_cast<GLint>(first), static_cast<GLsizei>(count));
+}
 
 bool fades(const DynamicNetwork& model, const NetworkPaintSettings& settings) {
   const double length = model.timeWindow();
   return settings.fadeEdges && length > 0.0 && length != kWholePast;
 }
 
-// The active edges as lines, each with the line colour's alpha times what
-// its age leaves of it, blended; from vertex arrays, filled anew each frame.
+// The points of the nodes the model shows, by index into the vertices.
+void drawShownPoints(const DynamicNetwork& model) {
+  thread_local std::vector<GLuint> shown;
+  shown.clear();
+  const size_t count = model.nodes().size();
+  for (size_t i = 0; i < count; ++i) {
+    if (model.nodeShown(static_cast<int32_t>(i))) shown.push_back(static_cast<GLuint>(i));
+  }
+  if (shown.empty()) return;
+  glDrawElements(GL_POINTS, static_cast<GLsizei>(shown.size()), GL_UNSIGNED_INT, shown.data());
+}
+
+// The active edges as lines, each in the line colour with its alpha times
+// what the edge's age leaves of it, blended over what lies below; from
+// arrays of our own, filled anew each frame (in parts on the worker pool
+// for big windows, each part a run of edges written to places fixed
+// beforehand).
 void drawFadingLines(const DynamicNetwork& model, const Rgba& line) {
-  thread_local std::vector<float> positions;
-  thread_local std::vector<float> colours;
+  struct Coloured {
+    float x, y;
+    uint8_t rgba[4];
+  };
+  thread_local std::vector<Coloured> vertices;
   const std::vector<Node>& nodes = model.nodes();
   const std::span<const RecordEdge> edges = model.data().edges();
   const EdgeRange range = model.activeEdgeRange();
+  const size_t past = std::min(range.past, edges.size());
+  const size_t first = std::min(range.first, past);
   const double t = model.time();
   const double length = model.timeWindow();
-  positions.clear();
-  colours.clear();
-  positions.reserve(range.size() * 4);
-  colours.reserve(range.size() * 8);
-  for (size_t e = range.first; e < range.past && e < edges.size(); ++e) {
-    const RecordEdge& edge = edges[e];
-    if (!namesNodes(edge, nodes.size())) continue;
-    const Node& from = nodes[static_cast<size_t>(edge.source)];
-    const Node& to = nodes[static_cast<size_t>(edge.target)];
-    const float alpha = line[3] * edgeFade(edge.time, t, length);
-    positions.insert(positions.end(), {from.x, from.y, to.x, to.y});
-    colours.insert(colours.end(),
-                   {line[0], line[1], line[2], alpha, line[0], line[1], line[2], alpha});
+  auto byte = [](float value) {
+    return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+  };
+  const uint8_t red = byte(line[0]), green = byte(line[1]), blue = byte(line[2]);
+  vertices.resize((past - first) * 2);
+  WorkerPool& pool = WorkerPool::shared();
+  const unsigned parts = partsFor(past - first, kNodesAPart, pool.threads() * 4);
+  std::vector<size_t> written(parts, 0);
+  auto write = [&](unsigned part) {
+    const auto [begin, end] = partRange(past - first, parts, part);
+    Coloured* out = vertices.data() + begin * 2;
+    for (size_t e = first + begin; e < first + end; ++e) {
+      const RecordEdge& edge = edges[e];
+      if (!namesNodes(edge, nodes.size())) continue;
+      const Node& from = nodes[static_cast<size_t>(edge.source)];
+      const Node& to = nodes[static_cast<size_t>(edge.target)];
+      const uint8_t alpha = byte(line[3] * edgeFade(edge.time, t, length));
+      *out++ = Coloured{from.x, from.y, {red, green, blue, alpha}};
+      *out++ = Coloured{to.x, to.y, {red, green, blue, alpha}};
+    }
+    written[part] = static_cast<size_t>(out - (vertices.data() + begin * 2));
+  };
+  if (parts <= 1) {
+    if (parts == 1) write(0);
+  } else {
+    pool.run(parts, write);
   }
-  if (positions.empty()) return;
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
-  glVertexPointer(2, GL_FLOAT, 0, positions.data());
-  glColorPointer(4, GL_FLOAT, 0, colours.data());
-  glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(positions.size() / 2));
+  glVertexPointer(2, GL_FLOAT, sizeof(Coloured), &vertices.data()->x);
+  glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Coloured), vertices.data()->rgba);
+  for (unsigned part = 0; part < parts; ++part) {
+    const size_t begin = partRange(past - first, parts, part).first * 2;
+    drawVertices(GL_LINES, begin, written[part]);
+  }
   glDisableClientState(GL_COLOR_ARRAY);
-  glDisableClientState(GL_VERTEX_ARRAY);
   glDisable(GL_BLEND);
 }
 
@@ -71,6 +239,12 @@ void drawFadingLines(const DynamicNetwork& model, const Rgba& line) {
 
 void paintBlankFrame() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
 
+// The vertices go to OpenGL from arrays, a few calls a frame. The picture
+// is that of drawing each point in its colour and then each line, one call
+// a vertex: every point but the selected one has the point colour and
+// every line the line colour, and the selected node, drawn white in its
+// turn, is drawn white again at the end over exactly the same pixels, so
+// the turn's white never shows and needs no colour of its own.
 void paintNetwork(const DynamicNetwork* model, const NetworkPaintSettings& settings) {
   paintBlankFrame();
 
@@ -85,56 +259,37 @@ void paintNetwork(const DynamicNetwork* model, const NetworkPaintSettings& setti
   if (!model) return;
   const std::vector<Node>& nodes = model->nodes();
 
-  glPointSize(static_cast<float>(settings.pointSize));
-  const Rgba point = componentsOf(settings.pointColor);
   const bool everyNode = model->nodeLife() == NodeLifeRule::kAll;
-  glBegin(GL_POINTS);
-  for (size_t i = 0; i < nodes.size(); ++i) {
-    if (!everyNode && !model->nodeShown(static_cast<int32_t>(i))) continue;
-    if (static_cast<int64_t>(i) == static_cast<int64_t>(settings.selectedNode)) {
-      glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  const bool fading = fades(*model, settings);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  {
+    const FrameVertices vertices(nodes, !fading);
+    glPointSize(static_cast<float>(settings.pointSize));
+    const Rgba point = componentsOf(settings.pointColor);
+    glColor4f(point[0], point[1], point[2], point[3]);
+    if (everyNode) {
+      drawVertices(GL_POINTS, 0, nodes.size());
     } else {
-      glColor4f(point[0], point[1], point[2], point[3]);
+      drawShownPoints(*model);
     }
-    glVertex2f(nodes[i].x, nodes[i].y);
-  }
-  glEnd();
 
-  const Rgba line = componentsOf(settings.lineColor);
-  if (fades(*model, settings)) {
-    drawFadingLines(*model, line);
-  } else {
-    drawLines(nodes, line);
-  }
+    const Rgba line = componentsOf(settings.lineColor);
+    if (fading) {
+      drawFadingLines(*model, line);
+      vertices.bind();
+    } else {
+      glColor4f(line[0], line[1], line[2], line[3]);
+      drawVertices(GL_LINES, nodes.size(), vertices.lineEnds());
+    }
 
-  // The selected node once more over everything, so that neither the lines
-  // nor later nodes hide it.
-  const int64_t selected = settings.selectedNode;
-  if (selected >= 0 && selected < static_cast<int64_t>(nodes.size()) &&
-      (everyNode || model->nodeShown(static_cast<int32_t>(selected)))) {
-    const Node& node = nodes[static_cast<size_t>(selected)];
-    glBegin(GL_POINTS);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glVertex2f(node.x, node.y);
-    glEnd();
-  }
-}
-
-namespace {
-
-void drawLines(const std::vector<Node>& nodes, const Rgba& line) {
-  glColor4f(line[0], line[1], line[2], line[3]);
-  glBegin(GL_LINES);
-  for (const Node& node : nodes) {
-    for (const uint32_t target : node.neighbors) {
-      // The time window only lists existing nodes; a list filled by other
-      // hands might not, and such an entry is passed over.
-      if (target >= nodes.size()) continue;
-      glVertex2f(node.x, node.y);
-      glVertex2f(nodes[target].x, nodes[target].y);
+    // The selected node once more over everything, so that neither the
+    // lines nor later nodes hide it.
+    const int64_t selected = settings.selectedNode;
+    if (selected >= 0 && selected < static_cast<int64_t>(nodes.size()) &&
+        (everyNode || model->nodeShown(static_cast<int32_t>(selected)))) {
+      glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+      drawVertices(GL_POINTS, static_cast<size_t>(selected), 1);
     }
   }
-  glEnd();
+  glDisableClientState(GL_VERTEX_ARRAY);
 }
-
-}  // namespace

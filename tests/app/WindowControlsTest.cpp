@@ -29,6 +29,7 @@
 #include "app/TimelineStrip.h"
 #include "platform/RectText.h"
 #include "platform/TimeText.h"
+#include "platform/qt/OneShotTimer.h"
 #include "view/NameText.h"
 
 using app_test::AppWindow;
@@ -307,11 +308,15 @@ TEST(WindowControls, PlayFromTheCommandLineWaitsForTheLoadAndIsRefusedForAPathTh
     app.waitForLoad();
     EXPECT_EQ(app.animate()->checkState(), Qt::Unchecked);
     EXPECT_FALSE(app.view().playing());
-    // Nothing is drawn over and over for it.
+    // Nothing is drawn over and over for it: what would draw again is a
+    // tick, and none is pending or runs.
+    EXPECT_TRUE(waitUntil([] { return pendingOneShotTimers() == 0; }));
+    const int32_t ticks = animationTickCounter();
     app_test::PaintCounter paints(&app.view());
     paints.settle();
-    QTest::qWait(300);
-    EXPECT_LE(paints.count(), 1);
+    EXPECT_LE(paints.countAfterRepaintPass(), 1);
+    EXPECT_EQ(animationTickCounter(), ticks);
+    EXPECT_EQ(pendingOneShotTimers(), 0);
   }
   {
     AppWindow app;

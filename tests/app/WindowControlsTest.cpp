@@ -300,6 +300,20 @@ TEST(WindowControls, TheStatusLineSaysWhatALoadCameToAndMarksAPathThatCannotBeRe
   EXPECT_FALSE(app.field("dataSet")->property("loadFailed").toBool());
 }
 
+TEST(WindowControls, TheStatusLineNamesTheMemberOfAnArchiveAndWhyADownloadIsRefused) {
+  AppWindow app;
+  const std::string downloads = DYNNET_DOWNLOADS;
+  app.enter("dataSet", q(downloads + "/download.tsv.ucsocial.tar.bz2"));
+  EXPECT_TRUE(statusText(app).startsWith(
+      "Read download.tsv.ucsocial.tar.bz2 › ucsocial/out.ucsocial (edge list): 300 records, "))
+      << statusText(app).toStdString();
+  const QString nodes = app.field("nodeCount")->text();
+  const std::string cut = downloads + "/cut.txt.gz";
+  app.enter("dataSet", q(cut));
+  EXPECT_EQ(statusText(app), q("Cannot open " + cut + ": cannot expand the gzip data: truncated gzip input"));
+  EXPECT_EQ(app.field("nodeCount")->text(), nodes);  // the data set shown stays
+}
+
 TEST(WindowControls, PlayFromTheCommandLineWaitsForTheLoadAndIsRefusedForAPathThatCannotBeRead) {
   dynnet_test::TempDir dir;
   {

@@ -27,6 +27,9 @@ int BackgroundLoad::unfinishedLoads() { return unfinishedDetachedLoads.load(); }
 
 BackgroundLoad::BackgroundLoad(std::string path, size_t readLimit, ReadOptions options)
     : path_(std::move(path)), shared_(std::make_shared<Shared>()) {
+  // The local zone is looked up here, on the watching thread, as the load
+  // starts: the loading thread reads no TZ of its own.
+  if (!options.zone) options.zone = TimeZone::local();
   thread_ = std::thread([shared = shared_, path = path_, readLimit, options] {
     LoadedDataSet result = loadDataSet(path, readLimit, shared->control, options);
     // The install runs on the watching thread, between its events: what of

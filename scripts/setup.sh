@@ -14,6 +14,10 @@ DYNNET_RUN_PACKAGES=(
   libegl-dev libegl-mesa0
   # time zones from the zone database
   libcctz-dev tzdata
+  # compressed and archived data files (gzip, bzip2, xz, zstd; tar, zip)
+  libarchive-dev
+  # the graph export's XML writer
+  libpugixml-dev
 )
 
 # What the tests, the benchmarks and the fuzzers need besides.
@@ -25,8 +29,11 @@ DYNNET_TEST_PACKAGES=(
   # a display for the tests where there is none, and ImageMagick's import
   # for the end-to-end test's screenshot
   xvfb xauth x11-utils imagemagick
-  # the example generator and the benchmarks' reports
-  python3
+  # the example generator and the benchmarks' reports; networkx reads the
+  # exported graphs back
+  python3 python3-networkx
+  # the zstd program, for the test file compressed with it
+  zstd
   # the fuzzer: clang and its sanitizer runtime
   clang libclang-rt-14-dev
 )

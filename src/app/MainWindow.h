@@ -8,6 +8,7 @@
 
 class DynamicNetworkController;
 class DynamicNetworkOpenGLView;
+class LoadStatus;
 class NodeFinder;
 class QAction;
 class QLabel;
@@ -17,7 +18,6 @@ class QProgressBar;
 class QPushButton;
 class TimelineStrip;
 class ZoneMenus;
-struct LoadReport;
 
 namespace Ui {
 class MainWindow;
@@ -51,8 +51,8 @@ class MainWindow : public QMainWindow {
   TimelineStrip* timeline() const;
   QLabel* timeReadout() const;
   QLabel* statusLine() const { return statusLine_; }
-  QProgressBar* loadProgress() const { return loadProgress_; }
-  QPushButton* cancelButton() const { return cancelButton_; }
+  QProgressBar* loadProgress() const;
+  QPushButton* cancelButton() const;
   NodeFinder* nodeFinder() const { return finder_; }
 
   // Puts `path` into the data set field and sends the field's action, as
@@ -106,7 +106,6 @@ class MainWindow : public QMainWindow {
  private:
   void alignPanelLabels();
   void buildMenus();
-  void buildStatusBar();
   void buildTimeKeys();
   void connectLoads();
   void openWithDialog();
@@ -116,8 +115,6 @@ class MainWindow : public QMainWindow {
   void seekTo(double time);
   void updateReadout();
   void countTimeline();
-  void showLoadEnded(const LoadReport& report);
-  void refreshDataSetMark();
   void showDrawingBounds();
   void showDatesInZone();
 
@@ -125,9 +122,8 @@ class MainWindow : public QMainWindow {
   // Declared after ui_ and so destroyed first, while the view still exists.
   std::unique_ptr<DynamicNetworkController> controller_;
   NodeFinder* finder_ = nullptr;
-  QLabel* statusLine_ = nullptr;
-  QProgressBar* loadProgress_ = nullptr;
-  QPushButton* cancelButton_ = nullptr;
+  LoadStatus* loadStatus_ = nullptr;
+  QLabel* statusLine_ = nullptr;  // the load status's line, also for the window's messages
   QAction* fullScreenAction_ = nullptr;
   QAction* showPanelAction_ = nullptr;
   QAction* timelineAction_ = nullptr;

@@ -79,10 +79,17 @@ const std::vector<ProgramOption>& programOptions() {
          return std::string();
        }},
       {"--tz", nullptr, "ZONE", Part::Window,
-       "read them in ZONE (Europe/Berlin, or a TZ text such as CET-1CEST); without --utc or --tz, "
-       "the local zone",
+       "read them in ZONE (Europe/Berlin, or a TZ text of a fixed offset such as JST-9); without "
+       "--utc or --tz, the local zone",
        [](Line& line, const std::string& text) {
          line.timeZone = text;
+         return std::string();
+       }},
+      {"--show-tz", nullptr, "ZONE", Part::Window,
+       "show dates in ZONE (UTC, Europe/Berlin, ...), named; without it, in the zone time stamps are "
+       "read in",
+       [](Line& line, const std::string& text) {
+         line.showTimeZone = text;
          return std::string();
        }},
       {"--help", "-h", nullptr, Part::Window, "show this help and exit",
@@ -131,14 +138,15 @@ const std::vector<ProgramOption>& programOptions() {
        "since 1970",
        [](Line& line, const std::string& text) {
          // The zone is not in force yet; the form is the same in every zone.
-         if (!playFromTime(text, TimeZoneRule::Utc)) {
+         if (!playFromTime(text, TimeZone::utc())) {
            return std::string("a date-time 'yyyy-MM-dd HH:mm:ss' or seconds since 1970");
          }
          recordOf(line).playFrom = text;
          return std::string();
        }},
       {"--no-clock", nullptr, nullptr, Part::Recording,
-       "leave out the date-time in the frame's corner (shown in the zone time stamps are read in)",
+       "leave out the date-time in the frame's corner (shown in the zone time stamps are read in, "
+       "or in the zone of --show-tz, named)",
        [](Line& line, const std::string&) {
          recordOf(line).clock = false;
          return std::string();
@@ -225,7 +233,7 @@ std::string helpLine(const std::string& option, const std::string& help) {
 
 }  // namespace
 
-std::optional<double> playFromTime(const std::string& text, TimeZoneRule zone) {
+std::optional<double> playFromTime(const std::string& text, const TimeZone& zone) {
   return TimeTextReader(zone).read(text);
 }
 
@@ -295,14 +303,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const Se
 }
 
 std::string usageText() {
-  return "Usage: dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [--seed S]\n"
-         "              [SETTINGS...] [DATASET]\n";
+  return "Usage: dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [--show-tz ZONE]\n"
+         "              [--seed S] [SETTINGS...] [DATASET]\n";
 }
 
 std::string recordUsageText() {
   return "Usage: dynnet --record OUT --frames N [--size WxH] [--ticks-per-frame K] [--seed S]\n"
          "              [--play-from TIME] [--no-clock] [--format F] [--utc | --tz ZONE]\n"
-         "              [SETTINGS...] DATASET\n";
+         "              [--show-tz ZONE] [SETTINGS...] DATASET\n";
 }
 
 std::string helpText(const SettingsTable& settings) {
@@ -331,7 +339,7 @@ std::string helpText(const SettingsTable& settings) {
     if (option.part == Part::Recording) text += helpLine(optionText(option), option.help);
   }
   text += helpLine("--seed S", "as above; the same seed gives the same frames");
-  text += helpLine("--format, --utc, --tz", "as above");
+  text += helpLine("--format, --utc, --tz, --show-tz", "as above");
   text +=
       "\n"
       "Settings, for the window and a recording alike; each is also a field of\n"

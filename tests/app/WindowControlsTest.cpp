@@ -29,6 +29,7 @@
 #include "app/TimelineStrip.h"
 #include "platform/RectText.h"
 #include "platform/TimeText.h"
+#include "platform/qt/OneShotTimer.h"
 #include "view/NameText.h"
 
 using app_test::AppWindow;
@@ -328,6 +329,20 @@ TEST(WindowControls, TheStatusLineSaysWhatALoadCameToAndMarksAPathThatCannotBeRe
   EXPECT_FALSE(app.field("dataSet")->property("loadFailed").toBool());
 }
 
+TEST(WindowControls, TheStatusLineNamesTheMemberOfAnArchiveAndWhyADownloadIsRefused) {
+  AppWindow app;
+  const std::string downloads = DYNNET_DOWNLOADS;
+  app.enter("dataSet", q(downloads + "/download.tsv.ucsocial.tar.bz2"));
+  EXPECT_TRUE(statusText(app).startsWith(
+      "Read download.tsv.ucsocial.tar.bz2 › ucsocial/out.ucsocial (edge list): 300 records, "))
+      << statusText(app).toStdString();
+  const QString nodes = app.field("nodeCount")->text();
+  const std::string cut = downloads + "/cut.txt.gz";
+  app.enter("dataSet", q(cut));
+  EXPECT_EQ(statusText(app), q("Cannot open " + cut + ": cannot expand the gzip data: truncated gzip input"));
+  EXPECT_EQ(app.field("nodeCount")->text(), nodes);  // the data set shown stays
+}
+
 TEST(WindowControls, PlayFromTheCommandLineWaitsForTheLoadAndIsRefusedForAPathThatCannotBeRead) {
   dynnet_test::TempDir dir;
   {
@@ -336,11 +351,15 @@ TEST(WindowControls, PlayFromTheCommandLineWaitsForTheLoadAndIsRefusedForAPathTh
     app.waitForLoad();
     EXPECT_EQ(app.animate()->checkState(), Qt::Unchecked);
     EXPECT_FALSE(app.view().playing());
-    // Nothing is drawn over and over for it.
+    // Nothing is drawn over and over for it: what would draw again is a
+    // tick, and none is pending or runs.
+    EXPECT_TRUE(waitUntil([] { return pendingOneShotTimers() == 0; }));
+    const int32_t ticks = animationTickCounter();
     app_test::PaintCounter paints(&app.view());
     paints.settle();
-    QTest::qWait(300);
-    EXPECT_LE(paints.count(), 1);
+    EXPECT_LE(paints.countAfterRepaintPass(), 1);
+    EXPECT_EQ(animationTickCounter(), ticks);
+    EXPECT_EQ(pendingOneShotTimers(), 0);
   }
   {
     AppWindow app;

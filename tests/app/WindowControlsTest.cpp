@@ -619,6 +619,54 @@ TEST(WindowControls, TheTimeZoneMenuReadsTheDataSetAgainInTheChosenZone) {
   EXPECT_TRUE(app.window().findChild<QAction*>("localZoneAction")->isChecked());
 }
 
+// View > Show times in: UTC data watched in another zone. The dates shown
+// move to that zone's clock and name it; the data's instants stay (nothing
+// is read again), and the data's zone shows them as before, unnamed.
+TEST(WindowControls, ShowTimesInMovesTheDatesShownAndNotTheData) {
+  const ProcessZone zone("JST-9");
+  dynnet_test::TempDir dir;
+  AppWindow app;
+  ASSERT_TRUE(app.window().chooseTimeZone("UTC", false));
+  app.enter("dataSet", q(dir.write("three.tsv", kThreeRecords)));
+  const auto readoutIs = [&](const char* text) {
+    return waitUntil([&] { return app.window().timeReadout()->text() == text; });
+  };
+  ASSERT_TRUE(readoutIs("2001-03-04 10:00:00   2 active edges")) << app.window().timeReadout()->text().toStdString();
+
+  const auto choose = [&](const char* action, const char* typed) {
+    app.window().findChild<QAction*>(action)->trigger();
+    if (typed != nullptr) {
+      auto* dialog = app.window().findChild<QInputDialog*>("shownZoneDialog");
+      ASSERT_NE(dialog, nullptr);
+      dialog->setTextValue(QString::fromLatin1(typed));
+      dialog->accept();
+    }
+  };
+  choose("shownOtherZoneAction", "America/Sao_Paulo");
+  EXPECT_TRUE(readoutIs("2001-03-04 07:00:00 -03   2 active edges")) << app.window().timeReadout()->text().toStdString();
+  EXPECT_FALSE(app.controller().loading());
+  EXPECT_EQ(app.model().minTime(), k20010304_100000);
+  EXPECT_EQ(app.window().shownZone(), "America/Sao_Paulo");
+  EXPECT_TRUE(app.window().findChild<QAction*>("shownOtherZoneAction")->isChecked());
+
+  choose("shownOtherZoneAction", "Nowhere/Atlantis");
+  EXPECT_EQ(statusText(app), "Unknown time zone Nowhere/Atlantis: dates stay in America/Sao_Paulo");
+  EXPECT_EQ(app.window().shownZone(), "America/Sao_Paulo");
+
+  choose("shownUtcZoneAction", nullptr);
+  EXPECT_TRUE(readoutIs("2001-03-04 10:00:00 UTC   2 active edges")) << app.window().timeReadout()->text().toStdString();
+
+  // The read zone moves the instants; the dates shown stay on UTC's clock.
+  ASSERT_TRUE(app.window().chooseTimeZone("Asia/Tokyo"));
+  app.waitForLoad();
+  EXPECT_EQ(app.model().minTime(), k20010304_100000 - 9 * 3600);
+  EXPECT_TRUE(readoutIs("2001-03-04 01:00:00 UTC   2 active edges")) << app.window().timeReadout()->text().toStdString();
+
+  choose("shownStandardZoneAction", nullptr);
+  EXPECT_TRUE(readoutIs("2001-03-04 10:00:00   2 active edges")) << app.window().timeReadout()->text().toStdString();
+  EXPECT_EQ(app.window().shownZone(), "");
+}
+
 // A zone chosen while the command line's data set loads: the load starts
 // over in that zone, and --play still plays the data set once it is in.
 TEST(WindowControls, AZoneChosenWhileTheCommandLinesDataSetLoadsReadsItAgainAndStillPlays) {

@@ -325,7 +325,7 @@ bool looksLikeCsv(std::string_view text) {
 }
 
 struct CsvReading::State {
-  State(TimeZoneRule zone, RecordSink& sink, std::optional<ColumnChoice> choice)
+  State(const TimeZone& zone, RecordSink& sink, std::optional<ColumnChoice> choice)
       : times(zone), sink(sink), choice(std::move(choice)), report(DataFormat::Csv) {}
   TimeTextReader times;
   RecordSink& sink;
@@ -341,7 +341,7 @@ struct CsvReading::State {
       otherBuffer;
 };
 
-CsvReading::CsvReading(TimeZoneRule zone, RecordSink& sink, std::optional<ColumnChoice> choice)
+CsvReading::CsvReading(const TimeZone& zone, RecordSink& sink, std::optional<ColumnChoice> choice)
     : state_(std::make_unique<State>(zone, sink, std::move(choice))) {}
 
 CsvReading::~CsvReading() = default;
@@ -490,7 +490,7 @@ FormatReport CsvReading::finish() {
   return st.report.finish("CSV", "the header is followed by no record");
 }
 
-FormatReport readCsv(std::string_view text, TimeZoneRule zone, RecordSink& sink,
+FormatReport readCsv(std::string_view text, const TimeZone& zone, RecordSink& sink,
                      std::optional<ColumnChoice> choice) {
   CsvReading reading(zone, sink, std::move(choice));
   reading.read(text, true);

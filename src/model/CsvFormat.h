@@ -72,7 +72,7 @@ bool looksLikeCsv(std::string_view text);
 // Reads a CSV in pieces (PieceReading): the header from the first piece.
 class CsvReading : public PieceReading {
  public:
-  CsvReading(TimeZoneRule zone, RecordSink& sink, std::optional<ColumnChoice> choice = std::nullopt);
+  CsvReading(const TimeZone& zone, RecordSink& sink, std::optional<ColumnChoice> choice = std::nullopt);
   ~CsvReading() override;
   size_t read(std::string_view text, bool atEnd) override;
   FormatReport finish() override;
@@ -82,5 +82,5 @@ class CsvReading : public PieceReading {
   std::unique_ptr<State> state_;
 };
 
-FormatReport readCsv(std::string_view text, TimeZoneRule zone, RecordSink& sink,
+FormatReport readCsv(std::string_view text, const TimeZone& zone, RecordSink& sink,
                      std::optional<ColumnChoice> choice = std::nullopt);

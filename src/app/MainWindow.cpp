@@ -46,10 +46,11 @@ constexpr float kZoomStep = 1.25f;
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()) {
+MainWindow::MainWindow(QWidget* parent, const SettingsTable& settings)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()) {
   ui_->setupUi(this);
 
-  controller_ = std::make_unique<DynamicNetworkController>(ui_->view, panelFields(*ui_));
+  controller_ = std::make_unique<DynamicNetworkController>(ui_->view, panelFields(*ui_, settings));
   // The finder reads the names as the model holds them, without the map.
   finder_ = new NodeFinder(ui_->findNode,
                            NodeFinder::NameSource{
@@ -72,6 +73,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
     const std::string_view name = controller_->model()->nameOf(id);
     statusLine_->setText(QStringLiteral("Selected %1").arg(name.empty() ? QString::number(id) : nameLabelText(name)));
   });
+  connect(controller_.get(), &DynamicNetworkController::settingRefused, this,
+          [this](const QString& reason) { statusLine_->setText(reason); });
   connect(finder_, &NodeFinder::notFound, this,
           [this](const QString& text) { statusLine_->setText(QStringLiteral("No node is named %1").arg(text)); });
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <memory>
 
+#include "app/SettingsTable.h"
 #include "platform/TimeZone.h"
 
 class DynamicNetworkController;
@@ -28,7 +29,8 @@ class MainWindow;
 // the timeline and the time readout under it, and beside it the control
 // panel. Building it hands the panel's table of fields (app/PanelFields.h)
 // to the controller, connects each control to its action (the control
-// itself is the action's sender), then calls awakeFromNib once.
+// itself is the action's sender), then calls awakeFromNib once. A setting
+// refused in the panel is said in the status bar.
 //
 // Text fields send their action on Return and when the keyboard focus
 // leaves them after an edit, colour wells when a colour is chosen, the check
@@ -44,7 +46,9 @@ class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit MainWindow(QWidget* parent = nullptr);
+  // The panel shows the settings of `settings` (the program's table; a
+  // test may add rows).
+  explicit MainWindow(QWidget* parent = nullptr, const SettingsTable& settings = settingsTable());
   ~MainWindow() override;
 
   DynamicNetworkController* controller() const { return controller_.get(); }

@@ -225,6 +225,35 @@ TEST(WindowControls, AHugeNameShowsCutInTheListTheLabelAndTheStatusLine) {
   EXPECT_EQ(app.view().selectedEmployee()->toolTip(), "");
 }
 
+// Many names are sorted for completion on a thread of their own: what is
+// typed before they are in completes once they are, and a name entered
+// with Return meanwhile waits for them.
+TEST(WindowControls, ManyNamesCompleteOnceSortedAndAnEnteredNameWaitsForThem) {
+  dynnet_test::TempDir dir;
+  std::string text;
+  for (int i = 0; i < 40000; i += 2) text += "2001-03-04 10:00:00\tn" + std::to_string(i) + "\tn" + std::to_string(i + 1) + "\n";
+  AppWindow app;
+  app.enter("dataSet", q(dir.write("many.tsv", text)));
+  ASSERT_EQ(app.model().nodeCount(), 40000);
+  auto* find = app.window().findChild<QLineEdit*>("findNode");
+  QTest::mouseClick(find, Qt::LeftButton);
+  QTest::keyClicks(find, "N3999");
+  QAbstractItemView* popup = find->completer()->popup();
+  ASSERT_TRUE(waitUntil([&] { return popup->isVisible(); }));
+  std::vector<QString> rows;
+  for (int row = 0; row < popup->model()->rowCount(); ++row) rows.push_back(popup->model()->index(row, 0).data().toString());
+  EXPECT_EQ(rows, (std::vector<QString>{"n3999", "n39990", "n39991", "n39992", "n39993", "n39994", "n39995", "n39996",
+                                        "n39997", "n39998", "n39999"}));
+
+  // Names of another load, entered at once.
+  std::string other;
+  for (int i = 0; i < 40000; i += 2) other += "2001-03-04 10:00:00\tm" + std::to_string(i) + "\tm" + std::to_string(i + 1) + "\n";
+  app.enter("dataSet", q(dir.write("other.tsv", other)));
+  app.enter(find, "M12345");
+  EXPECT_EQ(app.view().selectedNode(), 12345);
+  EXPECT_EQ(app.view().selectedEmployee()->text(), "m12345");
+}
+
 TEST(WindowControls, NamesSortForCompletionAndAreFoundWhateverTheirCase) {
   NameListModel names;
   names.setNames({{0, "bob"}, {1, "Alice"}, {2, "alice"}, {3, "Zoë"}, {4, "carol"}, {5, ""}});

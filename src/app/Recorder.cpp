@@ -205,6 +205,12 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
   // A data set that cannot be read, or gives no record, makes no movie: a
   // recording of the empty network is no recording of it.
   model.setPath(*commandLine.dataSet);
+  if (!model.loadOutcome().report.columnError.empty() && options.columns) {
+    // The columns given do not fit the file: a misuse of --columns.
+    return complain("invalid value '" + options.columns->text() + "' for --columns: " +
+                        model.loadOutcome().report.columnError,
+                    kRecordUsageError);
+  }
   if (!model.loadOutcome().read()) return complain(model.loadOutcome().problem(), kRecordIoError);
   if (interrupted) return interruptedStatus();
   if (request.playFrom) {

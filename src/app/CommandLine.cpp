@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "platform/ElapsedTimeText.h"
 #include "platform/TimeText.h"
 
 #ifndef DYNNET_VERSION
@@ -85,8 +86,8 @@ const std::vector<ProgramOption>& programOptions() {
          return std::string();
        }},
       {"--time-unit", nullptr, "s|ms|us|ns", Part::Window,
-       "the unit of times that are plain numbers (default s; without it, times that all have 12 "
-       "to 14 digits are read as milliseconds)",
+       "the unit of times that are plain numbers (default s; without it, times that all lie "
+       "between 10^11 and 10^14, Unix times in milliseconds, are read as milliseconds)",
        [](Line& line, const std::string& text) {
          const std::optional<TimeUnit> unit = timeUnitFromName(text);
          if (!unit) return std::string("one of s, ms, us, ns");
@@ -159,11 +160,13 @@ const std::vector<ProgramOption>& programOptions() {
        }},
       {"--play-from", nullptr, "TIME", Part::Recording,
        "start at TIME: 'yyyy-MM-dd HH:mm:ss' (in the zone time stamps are read in), or seconds "
-       "since 1970",
+       "since 1970; for a data set whose times are numbers from a start of their own (below "
+       "10^8), the time elapsed since its first event: 'day 9 08:34:16', '08:34:16' or seconds",
        [](Line& line, const std::string& text) {
          // The zone is not in force yet; the form is the same in every zone.
-         if (!playFromTime(text, TimeZone::utc())) {
-           return std::string("a date-time 'yyyy-MM-dd HH:mm:ss' or seconds since 1970");
+         if (!playFromTime(text, TimeZone::utc()) && !elapsedFromText(text)) {
+           return std::string("a date-time 'yyyy-MM-dd HH:mm:ss', seconds since 1970, or a time "
+                              "elapsed 'day D HH:mm:ss'");
          }
          recordOf(line).playFrom = text;
          return std::string();

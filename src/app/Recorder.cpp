@@ -1,5 +1,7 @@
 #include "app/Recorder.h"
 
+#include "model/TimeDisplay.h"
+
 #include <signal.h>
 
 #include <QFont>
@@ -213,8 +215,12 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
   }
   if (!model.loadOutcome().read()) return complain(model.loadOutcome().problem(), kRecordIoError);
   if (interrupted) return interruptedStatus();
+  // Times that count from a start of their own show (and are given) as time
+  // elapsed since the first event; dates as dates.
+  const TimeShown shown = defaultTimeShown(model.timesAreNumbers(), model.minTime());
+  const double origin = model.minTime();
   if (request.playFrom) {
-    const std::optional<double> start = playFromTime(*request.playFrom, *options.zone);
+    const std::optional<double> start = timeFromShownText(*request.playFrom, shown, origin, *options.zone);
     if (!start) {
       return complain("invalid value '" + *request.playFrom + "' for --play-from", kRecordUsageError);
     }
@@ -244,7 +250,10 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
     if (interrupted) return interruptedStatus();
     if (!renderFrame(context, &model, paint, rgb)) return complain(context.error(), kRecordIoError);
     if (request.clock) {
-      drawClockText(rgb.data(), width, height, clockText(model.time(), clockZone, showZone.has_value()));
+      drawClockText(rgb.data(), width, height,
+                    shown == TimeShown::Dates
+                        ? clockText(model.time(), clockZone, showZone.has_value())
+                        : shownTimeText(model.time(), shown, origin, clockZone).value_or(std::string()));
     }
     if (!sink->addFrame(rgb.data())) {
       // Ctrl+C on a terminal reaches ffmpeg too, which then ends first.

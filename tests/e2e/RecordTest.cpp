@@ -302,6 +302,8 @@ TEST(Record, DownloadsRecordAsTheyCome) {
       {"collegemsg.txt.gz", {}},
       {"download.tsv.ucsocial.tar.bz2", {}},
       {"contacts.dat", {}},
+      // Its times count from a start of their own: --play-from takes the time elapsed.
+      {"contacts.dat", {"--play-from", "day 0 00:10:00"}},
       {"messages-ms.csv", {}},
       {"headerless.csv", {"--columns", "3,1,2"}},
   };

@@ -12,6 +12,8 @@ DYNNET_RUN_PACKAGES=(
   # drawing with no display server at all (recording): Mesa's EGL with its
   # surfaceless platform, and the headers and libEGL to build against
   libegl-dev libegl-mesa0
+  # the graph export's XML writer
+  libpugixml-dev
 )
 
 # What the tests, the benchmarks and the fuzzers need besides.
@@ -23,8 +25,9 @@ DYNNET_TEST_PACKAGES=(
   # a display for the tests where there is none, and ImageMagick's import
   # for the end-to-end test's screenshot
   xvfb xauth x11-utils imagemagick
-  # the example generator and the benchmarks' reports
-  python3
+  # the example generator and the benchmarks' reports; networkx reads the
+  # exported graphs back
+  python3 python3-networkx
   # the fuzzer: clang and its sanitizer runtime
   clang libclang-rt-14-dev
 )

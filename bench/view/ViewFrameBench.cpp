@@ -4,7 +4,7 @@
 //   ViewFrame          what the user gets: a redraw request served by the
 //                      event loop (paintGL into the view's framebuffer, then
 //                      the window composed and flushed), then glFinish;
-//   ImmediateModeDraw  the view's paintGL alone in its own context, glFinish;
+//   ViewDraw           the view's paintGL alone in its own context, glFinish;
 //   VertexArrayDraw    the same geometry and colours from one vertex array
 //                      (filled anew each frame, as moving nodes need), in the
 //                      same context, glFinish.
@@ -113,7 +113,7 @@ void ViewFrame(benchmark::State& state) {
       static_cast<double>(s.view->frames - before) / static_cast<double>(state.iterations());
 }
 
-void ImmediateModeDraw(benchmark::State& state) {
+void ViewDraw(benchmark::State& state) {
   Scene& s = scene();
   s.use(state);
   s.view->makeCurrent();  // binds the view's framebuffer
@@ -190,7 +190,7 @@ void frameArguments(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 BENCHMARK(ViewFrame)->Apply(frameArguments);
-BENCHMARK(ImmediateModeDraw)->Apply(frameArguments);
+BENCHMARK(ViewDraw)->Apply(frameArguments);
 BENCHMARK(VertexArrayDraw)->Apply(frameArguments);
 
 }  // namespace

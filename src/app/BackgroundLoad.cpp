@@ -6,7 +6,6 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/SystemLog.h"
 
 struct BackgroundLoad::Shared {
   LoadControl control;
@@ -15,6 +14,7 @@ struct BackgroundLoad::Shared {
   bool done = false;
   bool detached = false;
   LoadedDataSet result;
+  std::function<void()> finished;  // cleared, under the lock, when the owner goes
 };
 
 namespace {
@@ -25,18 +25,21 @@ std::atomic<int> unfinishedDetachedLoads{0};
 
 int BackgroundLoad::unfinishedLoads() { return unfinishedDetachedLoads.load(); }
 
-BackgroundLoad::BackgroundLoad(std::string path, size_t readLimit, ReadOptions options)
+BackgroundLoad::BackgroundLoad(std::string path, size_t readLimit, ReadOptions options,
+                               std::function<void()> finished)
     : path_(std::move(path)), shared_(std::make_shared<Shared>()) {
+  shared_->finished = std::move(finished);
   thread_ = std::thread([shared = shared_, path = path_, readLimit, options] {
-    LoadedDataSet result = loadDataSet(path, readLimit, shared->control, options);
-    // The install runs on the watching thread, between its events: what of
-    // it needs no model is done here, the dump too, so that it stays short.
-    prepareInstall(result, shared->control, !standardErrorIsDiscarded());
+    // The install runs on the watching thread, between its events: all of
+    // the pipeline that needs no model runs here, the dump too, so that it
+    // stays short.
+    LoadedDataSet result = readDataSet(path, readLimit, shared->control, options);
     const std::lock_guard<std::mutex> lock(shared->mutex);
     shared->result = std::move(result);
     shared->done = true;
     if (shared->detached) --unfinishedDetachedLoads;
     shared->ended.notify_all();
+    if (shared->finished) shared->finished();
   });
 }
 
@@ -45,6 +48,7 @@ BackgroundLoad::~BackgroundLoad() {
   bool done = false;
   {
     std::unique_lock<std::mutex> lock(shared_->mutex);
+    shared_->finished = nullptr;  // its owner hears of this load no more
     // A load asked to stop mostly ends at once; a moment's wait lets it be
     // joined, and not waited for any longer than that.
     done = shared_->ended.wait_for(lock, std::chrono::milliseconds(200), [this] { return shared_->done; });
@@ -71,9 +75,9 @@ LoadedDataSet BackgroundLoad::take() {
   const std::lock_guard<std::mutex> lock(shared_->mutex);
   // A load cancelled before it is taken is never installed, also when its
   // thread had already finished reading.
-  if (!shared_->done || shared_->control.cancelled()) return LoadedDataSet{true, {}, {}, {}};
+  if (!shared_->done || shared_->control.cancelled()) return LoadedDataSet::cancelledLoad();
   LoadedDataSet result = std::move(shared_->result);
-  shared_->result = LoadedDataSet{true, {}, {}, {}};
+  shared_->result = LoadedDataSet::cancelledLoad();
   return result;
 }
 

@@ -2,23 +2,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "model/DataSetLoad.h"
 
-// One data set read and parsed on a thread of its own (loadDataSet), while
-// the thread that made it goes on with its events. Nothing here touches a
-// model: once finished() holds, take() gives the result to install on the
-// model's thread.
+// One data set read, parsed and prepared on a thread of its own
+// (readDataSet, the pipeline of every load), while the thread that made it
+// goes on with its events. Nothing here touches a model: once finished()
+// holds, take() gives the result to install on the model's thread.
 //
 // The two threads share only the load's control (progress and cancel) and
-// the result, handed over under a lock; the watching thread polls.
+// the result, handed over under a lock. The loading thread says when the
+// result is in through `finished`, which the owner makes post to its own
+// thread (a queued signal).
 class BackgroundLoad {
  public:
   // Reads as the model would with these options (format and zone).
-  BackgroundLoad(std::string path, size_t readLimit, ReadOptions options = {});
+  // `finished` is called on the loading thread once the result can be
+  // taken, and never after this object is gone.
+  BackgroundLoad(std::string path, size_t readLimit, ReadOptions options = {},
+                 std::function<void()> finished = {});
   // Cancels the load. A thread that has ended is joined; one still inside
   // a step that does not look at the cancel request is left to end on its
   // own (it holds nothing of this object's owner), so that closing the

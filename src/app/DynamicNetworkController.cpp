@@ -18,10 +18,13 @@ using View = DynamicNetworkOpenGLView;
 DynamicNetworkController::DynamicNetworkController(DynamicNetworkOpenGLView* view,
                                                    std::vector<PanelField> fields, QObject* parent)
     : QObject(parent), fields_(std::move(fields)), view_(view) {
-  // Often enough for a progress bar that moves smoothly; a load that has
-  // ended waits at most this long to be installed.
-  loadPoll_.setInterval(15);
-  connect(&loadPoll_, &QTimer::timeout, this, [this] { pollLoad(); });
+  // Often enough for a progress bar that moves smoothly.
+  progressTimer_.setInterval(15);
+  connect(&progressTimer_, &QTimer::timeout, this, [this] {
+    if (load_) emit loadProgress(load_->bytesRead(), load_->bytesTotal(), load_->recordsTaken());
+  });
+  connect(this, &DynamicNetworkController::loadFinished, this, &DynamicNetworkController::finishLoad,
+          Qt::QueuedConnection);
 }
 
 DynamicNetworkController::~DynamicNetworkController() {
@@ -88,8 +91,10 @@ void DynamicNetworkController::startLoad(const std::string& path) {
   const QString previous = loadingPath();
   load_.reset();
   loadClock_.start();
-  load_ = std::make_unique<BackgroundLoad>(path, model_->readLimit(), model_->readOptions());
-  loadPoll_.start();
+  const quint64 serial = ++loadSerial_;
+  load_ = std::make_unique<BackgroundLoad>(path, model_->readLimit(), model_->readOptions(),
+                                           [this, serial] { emit loadFinished(serial); });
+  progressTimer_.start();
   if (replacing) emit loadCancelled(previous);
   emit loadStarted(QString::fromStdString(path));
 }
@@ -107,49 +112,31 @@ void DynamicNetworkController::reloadDataSet() {
 void DynamicNetworkController::cancelLoad() {
   if (!load_) return;
   const QString path = loadingPath();
-  load_.reset();
-  loadPoll_.stop();
+  stopLoad();
   showDataSetPath();
   emit loadCancelled(path);
 }
 
-void DynamicNetworkController::pollLoad() {
-  if (!load_) {
-    loadPoll_.stop();
-    return;
-  }
-  if (!load_->finished()) {
-    emit loadProgress(load_->bytesRead(), load_->bytesTotal(), load_->recordsTaken());
-    return;
-  }
-  loadPoll_.stop();
+void DynamicNetworkController::stopLoad() {
+  load_.reset();
+  progressTimer_.stop();
+}
+
+void DynamicNetworkController::finishLoad(quint64 serial) {
+  // A load replaced or given up since it finished is not installed.
+  if (!load_ || serial != loadSerial_) return;
   const std::string path = load_->path();
   LoadedDataSet loaded = load_->take();
-  load_.reset();
+  stopLoad();
 
-  LoadReport report;
-  report.path = QString::fromStdString(path);
-  if (!loaded.readError.empty()) {
-    report.outcome = LoadReport::Outcome::CannotOpen;
-  } else if (!loaded.records.error.empty()) {
-    report.outcome = LoadReport::Outcome::CannotRead;
+  // The one step that changes the model, as setPath would have made it;
+  // it works out what the load came to.
+  const LoadOutcome* outcome = model_->installLoaded(path, std::move(loaded));
+  if (outcome == nullptr) {
+    emit loadCancelled(QString::fromStdString(path));
+    return;
   }
-
-  // The one step that changes the model, as setPath would have made it.
-  model_->installLoaded(path, std::move(loaded));
-  if (!model_->loadError().empty()) {
-    if (report.outcome == LoadReport::Outcome::Read) report.outcome = LoadReport::Outcome::CannotRead;
-    report.reason = QString::fromStdString(model_->loadError());
-  } else {
-    const FormatReport& read = model_->loadReport();
-    report.format = read.format;
-    report.recordsTaken = read.recordsTaken;
-    report.linesNotTaken = read.linesNotTaken;
-    report.detail = QString::fromStdString(read.reason);
-  }
-  // Counted without making the name map, which for a big data set costs
-  // as much as the rest of the install.
-  report.names = model_->nameCount();
+  LoadReport report{*outcome, 0.0};
   // The panel as setAllFields shows it, but for a text field being edited
   // right now: the load ended while the user typed, and the typing stays.
   for (const PanelField& field : fields_) {
@@ -160,7 +147,7 @@ void DynamicNetworkController::pollLoad() {
   }
   if (view_ != nullptr) {
     // The selection named a node of the data set just replaced.
-    if (report.outcome != LoadReport::Outcome::CannotOpen) view_->clearSelection();
+    if (report.outcome.kind != LoadOutcome::Kind::CannotOpen) view_->clearSelection();
     view_->update();
   }
   report.seconds = static_cast<double>(loadClock_.nsecsElapsed()) / 1e9;

@@ -12,30 +12,16 @@
 #include <vector>
 
 #include "app/PanelField.h"
-#include "model/RecordFormats.h"
+#include "model/LoadOutcome.h"
 
 class BackgroundLoad;
 class DynamicNetwork;
 class DynamicNetworkOpenGLView;
 
-// What one load that reached the model came to.
+// What one load that reached the model came to: the outcome the model
+// worked out when it installed it, and how long it took.
 struct LoadReport {
-  enum class Outcome {
-    Read,        // the file was read and its data set installed
-    CannotOpen,  // the file could not be read (reason says why)
-    CannotRead,  // it was read but gave no data set (reason says why)
-  };
-  QString path;
-  Outcome outcome = Outcome::Read;
-  QString reason;
-  // What the model's loadReport() says of a file that was read: the
-  // format, the records taken, the lines not taken and, in `detail`, why
-  // the first of them was refused (or why nothing could be taken).
-  DataFormat format = DataFormat::Native;
-  uint64_t recordsTaken = 0;
-  uint64_t names = 0;
-  uint64_t linesNotTaken = 0;
-  QString detail;
+  LoadOutcome outcome;
   double seconds = 0.0;  // from the path entered to the data set installed
 };
 
@@ -113,6 +99,9 @@ class DynamicNetworkController : public QObject {
   void loadEnded(const LoadReport& report);
   // A load was given up before it reached the model.
   void loadCancelled(const QString& path);
+  // Sent from the loading thread when the load numbered `serial` has its
+  // result in; queued to this object's thread, which installs it.
+  void loadFinished(quint64 serial);
 
  public slots:
   void resetPositions(QObject* sender);
@@ -131,12 +120,16 @@ class DynamicNetworkController : public QObject {
 
  private:
   void startLoad(const std::string& path);
-  void pollLoad();
+  void finishLoad(quint64 serial);
+  void stopLoad();
   void showDataSetPath();
 
   std::vector<PanelField> fields_;
   std::unique_ptr<BackgroundLoad> load_;
-  QTimer loadPoll_;
+  quint64 loadSerial_ = 0;  // the number of the load in load_
+  // Refreshes the progress shown while a load runs; its end comes by
+  // loadFinished.
+  QTimer progressTimer_;
   QElapsedTimer loadClock_;
   std::unique_ptr<DynamicNetwork> model_;
   DynamicNetworkOpenGLView* view_;

@@ -15,12 +15,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QStyle>
 #include <QUrl>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
@@ -29,6 +27,7 @@
 #include <limits>
 
 #include "app/DynamicNetworkController.h"
+#include "app/LoadStatus.h"
 #include "app/NodeFinder.h"
 #include "app/PanelFields.h"
 #include "app/Timeline.h"
@@ -39,34 +38,11 @@
 #include "platform/TimeText.h"
 #include "ui_MainWindow.h"
 #include "view/DynamicNetworkOpenGLView.h"
+#include "view/NameLabel.h"
 
 namespace {
 
 constexpr float kZoomStep = 1.25f;
-
-QString megabytes(quint64 bytes) {
-  return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1);
-}
-
-// A one-line label that never widens the window: a text longer than the
-// room it has ends in "…" (text() stays whole; the tooltip has it all).
-class ElidingLabel : public QLabel {
- public:
-  explicit ElidingLabel(QWidget* parent) : QLabel(parent) {
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  }
-  QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    (void)event;
-    QPainter painter(this);
-    const QRect room = contentsRect();
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
-    style()->drawItemText(&painter, room, static_cast<int>(alignment()), palette(), isEnabled(), shown,
-                          foregroundRole());
-  }
-};
 
 }  // namespace
 
@@ -74,18 +50,19 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
   ui_->setupUi(this);
 
   controller_ = std::make_unique<DynamicNetworkController>(ui_->view, panelFields(*ui_));
-  finder_ = new NodeFinder(
-      ui_->findNode,
-      [this]() -> const std::map<int32_t, std::string>* {
-        return controller_->model() != nullptr ? &controller_->model()->uniqueNames() : nullptr;
-      },
-      this);
+  // The finder reads the names as the model holds them, without the map.
+  finder_ = new NodeFinder(ui_->findNode,
+                           NodeFinder::NameSource{
+                               [this]() -> size_t {
+                                 return controller_->model() != nullptr ? controller_->model()->nameCount() : 0;
+                               },
+                               [this](int32_t id) { return controller_->model()->nameOf(id); }},
+                           this);
 
   alignPanelLabels();
   buildMenus();
-  buildStatusBar();
-  buildTimeKeys();
   connectLoads();
+  buildTimeKeys();
   controller_->connectFields();
   controller_->awakeFromNib();
 
@@ -94,11 +71,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
   connect(ui_->timeline, &TimelineStrip::seekRequested, this, [this](double time) { seekTo(time); });
   connect(finder_, &NodeFinder::nodeChosen, this, [this](int32_t id) {
     ui_->view->selectNode(id);
-    const auto& names = controller_->model()->uniqueNames();
-    const auto name = names.find(id);
-    statusLine_->setText(QStringLiteral("Selected %1")
-                             .arg(name == names.end() ? QString::number(id)
-                                                      : QString::fromUtf8(name->second.c_str())));
+    const std::string_view name = controller_->model()->nameOf(id);
+    statusLine_->setText(QStringLiteral("Selected %1").arg(name.empty() ? QString::number(id) : nameLabelText(name)));
   });
   connect(finder_, &NodeFinder::notFound, this,
           [this](const QString& text) { statusLine_->setText(QStringLiteral("No node is named %1").arg(text)); });
@@ -121,6 +95,8 @@ MainWindow::~MainWindow() = default;
 DynamicNetworkOpenGLView* MainWindow::view() const { return ui_->view; }
 TimelineStrip* MainWindow::timeline() const { return ui_->timeline; }
 QLabel* MainWindow::timeReadout() const { return ui_->timeReadout; }
+QProgressBar* MainWindow::loadProgress() const { return loadStatus_->progress(); }
+QPushButton* MainWindow::cancelButton() const { return loadStatus_->cancelButton(); }
 
 void MainWindow::alignPanelLabels() {
   // Each group of the panel lays out its own labels; giving them all the
@@ -270,27 +246,6 @@ void MainWindow::showTimeZoneChoice() {
   otherZoneAction_->setText(other ? QStringLiteral("&Other (%1)…").arg(timeZone_) : QStringLiteral("&Other…"));
 }
 
-void MainWindow::buildStatusBar() {
-  statusLine_ = new ElidingLabel(this);
-  statusLine_->setObjectName(QStringLiteral("statusLine"));
-  statusLine_->setTextFormat(Qt::PlainText);
-  statusLine_->setText(QStringLiteral("Open a data set: type its path, use File ▸ Open… or drop a file here"));
-  loadProgress_ = new QProgressBar(this);
-  loadProgress_->setObjectName(QStringLiteral("loadProgress"));
-  loadProgress_->setMaximumWidth(320);
-  loadProgress_->setTextVisible(true);
-  loadProgress_->hide();
-  cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
-  cancelButton_->setObjectName(QStringLiteral("cancelLoad"));
-  cancelButton_->setToolTip(QStringLiteral("Stop reading this data set; the one shown stays"));
-  cancelButton_->setFocusPolicy(Qt::NoFocus);
-  cancelButton_->hide();
-  statusBar()->addWidget(statusLine_, 1);
-  statusBar()->addPermanentWidget(loadProgress_);
-  statusBar()->addPermanentWidget(cancelButton_);
-  connect(cancelButton_, &QPushButton::clicked, controller_.get(), &DynamicNetworkController::cancelLoad);
-}
-
 void MainWindow::buildTimeKeys() {
   // Clicking the view or the timeline gives it the keyboard, for these keys
   // (the view's own keys too); the text fields keep theirs.
@@ -314,97 +269,14 @@ void MainWindow::buildTimeKeys() {
 }
 
 void MainWindow::connectLoads() {
-  DynamicNetworkController* controller = controller_.get();
-  connect(controller, &DynamicNetworkController::loadStarted, this, [this](const QString& path) {
-    statusLine_->setText(QStringLiteral("Reading %1…").arg(path));
-    statusLine_->setToolTip(QString());
-    loadProgress_->setRange(0, 0);
-    loadProgress_->setFormat(QString());
-    loadProgress_->show();
-    cancelButton_->show();
-    refreshDataSetMark();
+  loadStatus_ = new LoadStatus(statusBar(), controller_.get(), ui_->dataSet, this);
+  statusLine_ = loadStatus_->line();
+  connect(controller_.get(), &DynamicNetworkController::loadEnded, this, [this] {
+    finder_->namesChanged();
+    countTimeline();
+    readoutValid_ = false;
+    updateReadout();
   });
-  connect(controller, &DynamicNetworkController::loadProgress, this,
-          [this](quint64 bytesRead, quint64 bytesTotal, quint64 records) {
-            if (bytesTotal > 0) {
-              loadProgress_->setRange(0, 1000);
-              loadProgress_->setValue(static_cast<int>(std::min<quint64>(bytesRead * 1000 / bytesTotal, 1000)));
-              loadProgress_->setFormat(QStringLiteral("%1 of %2 MiB, %3 records")
-                                           .arg(megabytes(bytesRead), megabytes(bytesTotal))
-                                           .arg(records));
-            } else {
-              loadProgress_->setRange(0, 0);
-            }
-          });
-  const auto idle = [this] {
-    loadProgress_->hide();
-    cancelButton_->hide();
-  };
-  connect(controller, &DynamicNetworkController::loadCancelled, this, [this, idle](const QString& path) {
-    if (controller_->loading()) return;  // another file is being read instead
-    idle();
-    statusLine_->setText(QStringLiteral("Stopped reading %1; the data set shown stays").arg(path));
-    refreshDataSetMark();
-  });
-  connect(controller, &DynamicNetworkController::loadEnded, this, [this, idle](const LoadReport& report) {
-    idle();
-    showLoadEnded(report);
-  });
-}
-
-void MainWindow::showLoadEnded(const LoadReport& report) {
-  const auto plural = [](uint64_t count, const char* one) {
-    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(one)).arg(count == 1 ? "" : "s");
-  };
-  statusLine_->setToolTip(QString());
-  switch (report.outcome) {
-    case LoadReport::Outcome::Read:
-      if (report.recordsTaken == 0) {
-        // The reason names the line that failed, quoted.
-        statusLine_->setText(QStringLiteral("Nothing read from %1: %2")
-                                 .arg(report.path, report.detail.isEmpty() ? QStringLiteral("it holds no record")
-                                                                           : report.detail));
-        statusLine_->setToolTip(QStringLiteral("Nothing read from %1:\n%2").arg(report.path, report.detail));
-        break;
-      }
-      statusLine_->setText(
-          QStringLiteral("Read %1 (%2): %3, %4%5, in %6 s")
-              .arg(QFileInfo(report.path).fileName(), QString::fromUtf8(formatTitle(report.format)),
-                   plural(report.recordsTaken, "record"), plural(report.names, "name"),
-                   report.linesNotTaken == 0 ? QString()
-                                             : QStringLiteral(", ") + plural(report.linesNotTaken, "line") +
-                                                   QStringLiteral(" not taken"))
-              .arg(QString::number(report.seconds, 'f', report.seconds < 10.0 ? 2 : 1)));
-      // The first line refused, and why, for whoever wants to know.
-      if (!report.detail.isEmpty()) statusLine_->setToolTip(report.path + QStringLiteral("\n") + report.detail);
-      break;
-    case LoadReport::Outcome::CannotOpen:
-      statusLine_->setText(QStringLiteral("Cannot open %1: %2").arg(report.path, report.reason));
-      break;
-    case LoadReport::Outcome::CannotRead:
-      statusLine_->setText(QStringLiteral("Cannot read %1: %2").arg(report.path, report.reason));
-      break;
-  }
-  refreshDataSetMark();
-  finder_->namesChanged();
-  countTimeline();
-  readoutValid_ = false;
-  updateReadout();
-}
-
-void MainWindow::refreshDataSetMark() {
-  // Marked while the path in force is one that could not be read, and not
-  // while another is being read in its place.
-  // A file read that gave no record counts as one that could not be read.
-  const DynamicNetwork* model = controller_->model();
-  const bool failed = model != nullptr && !controller_->loading() &&
-                      (!model->loadError().empty() ||
-                       (model->path() && model->loadReport().recordsTaken == 0 && !model->loadReport().reason.empty()));
-  if (ui_->dataSet->property("loadFailed").toBool() == failed) return;
-  ui_->dataSet->setProperty("loadFailed", failed);
-  ui_->dataSet->setStyleSheet(failed ? QStringLiteral("QLineEdit { border: 2px solid #d02020;"
-                                                      " background: #ffe4e4; color: black; }")
-                                     : QString());
 }
 
 void MainWindow::countTimeline() {

@@ -6,6 +6,7 @@
 
 class DynamicNetworkController;
 class DynamicNetworkOpenGLView;
+class LoadStatus;
 class NodeFinder;
 class QAction;
 class QLabel;
@@ -14,7 +15,6 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class TimelineStrip;
-struct LoadReport;
 
 namespace Ui {
 class MainWindow;
@@ -48,8 +48,8 @@ class MainWindow : public QMainWindow {
   TimelineStrip* timeline() const;
   QLabel* timeReadout() const;
   QLabel* statusLine() const { return statusLine_; }
-  QProgressBar* loadProgress() const { return loadProgress_; }
-  QPushButton* cancelButton() const { return cancelButton_; }
+  QProgressBar* loadProgress() const;
+  QPushButton* cancelButton() const;
   NodeFinder* nodeFinder() const { return finder_; }
 
   // Puts `path` into the data set field and sends the field's action, as
@@ -95,7 +95,6 @@ class MainWindow : public QMainWindow {
  private:
   void alignPanelLabels();
   void buildMenus();
-  void buildStatusBar();
   void buildTimeKeys();
   void connectLoads();
   void openWithDialog();
@@ -105,8 +104,6 @@ class MainWindow : public QMainWindow {
   void seekTo(double time);
   void updateReadout();
   void countTimeline();
-  void showLoadEnded(const LoadReport& report);
-  void refreshDataSetMark();
   void showDrawingBounds();
   void buildTimeZoneMenu(QMenu* file);
   void askForTimeZone();
@@ -116,9 +113,8 @@ class MainWindow : public QMainWindow {
   // Declared after ui_ and so destroyed first, while the view still exists.
   std::unique_ptr<DynamicNetworkController> controller_;
   NodeFinder* finder_ = nullptr;
-  QLabel* statusLine_ = nullptr;
-  QProgressBar* loadProgress_ = nullptr;
-  QPushButton* cancelButton_ = nullptr;
+  LoadStatus* loadStatus_ = nullptr;
+  QLabel* statusLine_ = nullptr;  // the load status's line, also for the window's messages
   QAction* fullScreenAction_ = nullptr;
   QAction* showPanelAction_ = nullptr;
   QAction* timelineAction_ = nullptr;

@@ -4,8 +4,11 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <algorithm>
+#include <optional>
 #include <cstdint>
 #include <utility>
+
+#include "view/NameText.h"
 
 NameListModel::NameListModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -14,8 +17,8 @@ namespace {
 // The text by which a name is sorted: case folded as the completer folds it
 // when it compares, in UTF-8 (whose byte order is the order of code
 // points). A name of ASCII alone is folded byte by byte, without Qt.
-std::string sortKey(const std::string& name) {
-  std::string key = name;
+std::string sortKey(std::string_view name) {
+  std::string key(name);
   for (char& c : key) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x80) {
@@ -29,6 +32,20 @@ std::string sortKey(const std::string& name) {
 }  // namespace
 
 void NameListModel::setNames(const std::map<int32_t, std::string>& names) {
+  std::vector<std::pair<int32_t, std::string_view>> byId;
+  byId.reserve(names.size());
+  for (const auto& [id, name] : names) byId.emplace_back(id, name);
+  takeNames(byId);
+}
+
+void NameListModel::setNames(size_t count, const std::function<std::string_view(int32_t)>& nameOf) {
+  std::vector<std::pair<int32_t, std::string_view>> byId;
+  byId.reserve(count);
+  for (size_t id = 0; id < count; ++id) byId.emplace_back(static_cast<int32_t>(id), nameOf(static_cast<int32_t>(id)));
+  takeNames(byId);
+}
+
+void NameListModel::takeNames(const std::vector<std::pair<int32_t, std::string_view>>& names) {
   beginResetModel();
   bytes_.clear();
   starts_.clear();
@@ -42,7 +59,7 @@ void NameListModel::setNames(const std::map<int32_t, std::string>& names) {
     uint32_t index;
   };
   std::vector<std::string> keys;
-  std::vector<const std::string*> texts;
+  std::vector<std::string_view> texts;
   std::vector<int32_t> ids;
   std::vector<Entry> entries;
   keys.reserve(names.size());
@@ -59,7 +76,7 @@ void NameListModel::setNames(const std::map<int32_t, std::string>& names) {
       prefix = (prefix << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
     }
     entries.push_back({prefix, static_cast<uint32_t>(texts.size())});
-    texts.push_back(&name);
+    texts.push_back(name);
     ids.push_back(id);
     totalBytes += name.size();
   }
@@ -67,39 +84,46 @@ void NameListModel::setNames(const std::map<int32_t, std::string>& names) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     const int byKey = keys[a.index].compare(keys[b.index]);
     if (byKey != 0) return byKey < 0;
-    return *texts[a.index] < *texts[b.index];
+    return texts[a.index] < texts[b.index];
   });
   bytes_.reserve(totalBytes);
   starts_.reserve(entries.size() + 1);
   ids_.reserve(entries.size());
   for (const Entry& entry : entries) {
     starts_.push_back(bytes_.size());
-    bytes_ += *texts[entry.index];
+    bytes_ += texts[entry.index];
     ids_.push_back(ids[entry.index]);
   }
   starts_.push_back(bytes_.size());
   endResetModel();
 }
 
-QString NameListModel::nameAt(size_t row) const {
-  return QString::fromUtf8(bytes_.data() + starts_[row], static_cast<qsizetype>(starts_[row + 1] - starts_[row]));
+std::string_view NameListModel::bytesAt(size_t row) const {
+  return std::string_view(bytes_).substr(starts_[row], starts_[row + 1] - starts_[row]);
 }
+
+QString NameListModel::nameAt(size_t row, qsizetype length) const { return nameLead(bytesAt(row), length); }
 
 int32_t NameListModel::idOf(const QString& name) const {
   // The first row not before `name`, case folded; the rows equal to it but
-  // for case follow it.
+  // for case follow it. The case folds character by character, so a row's
+  // first name.size() + 1 characters compare with `name` as the whole row
+  // would: a name megabytes long is never read whole.
+  const qsizetype enough = name.size() + 1;
   size_t low = 0, high = ids_.size();
   while (low < high) {
     const size_t middle = low + (high - low) / 2;
-    if (QString::compare(nameAt(middle), name, Qt::CaseInsensitive) < 0) {
+    if (QString::compare(nameAt(middle, enough), name, Qt::CaseInsensitive) < 0) {
       low = middle + 1;
     } else {
       high = middle;
     }
   }
   size_t end = low;
-  while (end < ids_.size() && QString::compare(nameAt(end), name, Qt::CaseInsensitive) == 0) {
-    if (nameAt(end) == name) return ids_[end];
+  while (end < ids_.size()) {
+    const QString row = nameAt(end, enough);
+    if (QString::compare(row, name, Qt::CaseInsensitive) != 0) break;
+    if (row == name) return ids_[end];
     ++end;
   }
   return end - low == 1 ? ids_[low] : -1;
@@ -112,7 +136,9 @@ int NameListModel::rowCount(const QModelIndex& parent) const {
 QVariant NameListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() < 0 || static_cast<size_t>(index.row()) >= ids_.size()) return {};
   const auto row = static_cast<size_t>(index.row());
-  if (role == Qt::DisplayRole || role == Qt::EditRole) return nameAt(row);
+  if (role == Qt::DisplayRole) return shownName(bytesAt(row));
+  if (role == Qt::EditRole) return nameAt(row, kNameToolTipLength);
+  if (role == Qt::ToolTipRole) return nameIsCut(bytesAt(row)) ? QVariant(nameToolTip(bytesAt(row))) : QVariant();
   if (role == Qt::UserRole) return ids_[row];
   return {};
 }
@@ -131,16 +157,26 @@ NodeFinder::NodeFinder(QLineEdit* field, NameSource names, QObject* parent)
   completer_->setMaxVisibleItems(12);
   field_->setCompleter(completer_);
   field_->setClearButtonEnabled(true);
-  connect(completer_, qOverload<const QString&>(&QCompleter::activated), this,
-          [this](const QString& text) { choose(text); });
+  // A row chosen gives its node by the id it carries: its text may be the
+  // name cut short.
+  connect(completer_, qOverload<const QModelIndex&>(&QCompleter::activated), this,
+          [this](const QModelIndex& row) { chooseRow(row); });
   // Return with no row of the list chosen: the text as typed. (With a row
   // chosen the field holds that row's name by then; choosing it twice does
   // no harm.)
-  connect(field_, &QLineEdit::returnPressed, this, [this] { choose(field_->text()); });
+  connect(field_, &QLineEdit::returnPressed, this, [this] {
+    if (chosenRow_ && field_->text() == chosenRow_->text) {
+      emit nodeChosen(chosenRow_->id);
+    } else {
+      choose(field_->text());
+    }
+  });
+  connect(field_, &QLineEdit::textEdited, this, [this] { chosenRow_.reset(); });
 }
 
 void NodeFinder::namesChanged() {
   stale_ = true;
+  chosenRow_.reset();
   if (field_->hasFocus()) takeNamesIfChanged();  // someone is searching now
 }
 
@@ -152,13 +188,24 @@ const NameListModel& NodeFinder::names() const {
 void NodeFinder::takeNamesIfChanged() const {
   if (!stale_) return;
   stale_ = false;
-  const std::map<int32_t, std::string>* names = source_ ? source_() : nullptr;
-  names_->setNames(names != nullptr ? *names : std::map<int32_t, std::string>());
+  const size_t count = source_.count ? source_.count() : 0;
+  names_->setNames(count, source_.nameOf);
 }
 
 bool NodeFinder::eventFilter(QObject* watched, QEvent* event) {
   if (watched == field_ && event->type() == QEvent::FocusIn) takeNamesIfChanged();
   return QObject::eventFilter(watched, event);
+}
+
+void NodeFinder::chooseRow(const QModelIndex& row) {
+  const QVariant id = row.data(Qt::UserRole);
+  if (id.isValid()) {
+    // The field holds the row's text now; Return on it gives the same node.
+    chosenRow_ = ChosenRow{row.data(Qt::EditRole).toString(), id.toInt()};
+    emit nodeChosen(id.toInt());
+  } else {
+    choose(row.data(Qt::EditRole).toString());
+  }
 }
 
 void NodeFinder::choose(const QString& text) {

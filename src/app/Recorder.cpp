@@ -202,16 +202,10 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
   applyRecordSettings(request, model, paint, clock);
   model.setReadOptions(readOptions);
 
-  const std::string& path = *commandLine.dataSet;
-  model.setPath(path);
-  if (!model.loadError().empty()) {
-    return complain("Cannot open " + path + ": " + model.loadError(), kRecordIoError);
-  }
-  if (model.edgeCount() == 0) {
-    // Not an error (the frames show the empty network, as the window
-    // would), but hardly what was meant: say what the load made of it.
-    complain("warning: " + path + " gave no records (" + model.loadReport().describe() + ")", 0);
-  }
+  // A data set that cannot be read, or gives no record, makes no movie: a
+  // recording of the empty network is no recording of it.
+  model.setPath(*commandLine.dataSet);
+  if (!model.loadOutcome().read()) return complain(model.loadOutcome().problem(), kRecordIoError);
   if (interrupted) return interruptedStatus();
   if (request.playFrom) {
     const std::optional<double> start = playFromTime(*request.playFrom, readOptions.zone);

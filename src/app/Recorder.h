@@ -80,8 +80,10 @@ bool renderFrame(OffscreenContext& context, const DynamicNetwork* model,
 
 // The whole recording of a command line with `record` set: the off-screen
 // context, the sink, the load (with `readOptions`, as the window's model
-// reads), the frames and the progress line. Errors go
-// to standard error as one line "dynnet: ..."; the result is the exit
+// reads), the frames and the progress line. Errors go to standard error as
+// one line "dynnet: ..." (for a data set that gives no data set, the load's
+// problem: "Cannot open PATH: why", "Nothing read from PATH: why"); the
+// result is the exit
 // status (0, or kRecordIoError / kRecordUsageError as FrameSink.h has them,
 // or 130 when interrupted by SIGINT or SIGTERM, leaving nothing under OUT).
 // It makes the QGuiApplication itself (Qt's off-screen platform, for the

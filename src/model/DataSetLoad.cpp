@@ -6,8 +6,6 @@
 #include <new>
 #include <optional>
 
-#include <unistd.h>
-
 #include "model/Dump.h"
 #include "platform/FileText.h"
 
@@ -19,11 +17,7 @@ constexpr const char* kTooLarge = "too large to read into memory";
 // stepBytes / kShortestRecord records.
 constexpr size_t kShortestRecord = 23;
 
-LoadedDataSet cancelledLoad() {
-  LoadedDataSet cancelled;
-  cancelled.cancelled = true;
-  return cancelled;
-}
+LoadedDataSet cancelledLoad() { return LoadedDataSet::cancelledLoad(); }
 
 LoadedDataSet failedLoad(std::string reason) {
   LoadedDataSet failed;
@@ -87,6 +81,12 @@ void makeRoom(RecordBuilder& builder, size_t stepBytes, uint64_t bytesUsed, uint
 }
 
 }  // namespace
+
+LoadedDataSet LoadedDataSet::cancelledLoad() {
+  LoadedDataSet cancelled;
+  cancelled.cancelled = true;
+  return cancelled;
+}
 
 // Why the place after two plain record lines in a row is safe. Call them L
 // and M. The scanner never moves into a line inside a field or a skip to
@@ -242,8 +242,15 @@ LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl
       opening.file.size(), readLimit, control, LoadPieces(), options);
 }
 
-void prepareInstall(LoadedDataSet& loaded, const LoadControl& control, bool writeDump) {
-  if (loaded.cancelled || !loaded.readError.empty() || !loaded.records.error.empty()) return;
+LoadedDataSet readDataSet(const std::string& path, size_t readLimit, LoadControl& control,
+                          const ReadOptions& options) {
+  LoadedDataSet loaded = loadDataSet(path, readLimit, control, options);
+  prepareInstall(loaded, control);
+  return loaded;
+}
+
+void prepareInstall(LoadedDataSet& loaded, const LoadControl& control) {
+  if (loaded.cancelled || !loaded.readError.empty() || loaded.prepared.ready) return;
   PreparedEdges& prepared = loaded.prepared;
   try {
     prepared.store = EdgeStore(std::move(loaded.records.edges));
@@ -263,12 +270,8 @@ void prepareInstall(LoadedDataSet& loaded, const LoadControl& control, bool writ
     loaded = cancelledLoad();
     return;
   }
-  if (writeDump) {
-    if (!dumpEdgeStore(prepared.store, STDERR_FILENO, [&control] { return control.cancelled(); })) {
-      loaded = cancelledLoad();
-      return;
-    }
-    prepared.dumped = true;
+  if (!dumpToStandardError(prepared.store, [&control] { return control.cancelled(); }) ||
+      control.cancelled()) {
+    loaded = cancelledLoad();
   }
-  if (control.cancelled()) loaded = cancelledLoad();
 }

@@ -12,11 +12,14 @@
 #include "model/Node.h"
 #include "model/RecordParser.h"
 
-// Reading and parsing a data set file away from the model, so that a
+// The one way a data set comes into a model: readDataSet reads and parses
+// the file and prepares what the install needs (on any thread, so that a
 // program can do it on a thread of its own while the model it will replace
-// goes on being shown and played. Nothing here touches a model: the result
-// is installed afterwards, in one step, by DynamicNetwork::installLoaded on
-// the model's own thread.
+// goes on being shown and played), then DynamicNetwork::installLoaded puts
+// it into the model in one step, on the model's own thread, and works out
+// what the load came to (model/LoadOutcome.h). setPath, the window's
+// background load and the recorder all go this way. Nothing here touches a
+// model.
 
 // Shared between the thread that loads and the one that watches: progress
 // to read at any time, and a request to stop.
@@ -43,14 +46,13 @@ class LoadControl {
   std::atomic<uint64_t> recordsTaken_{0};
 };
 
-// What a load may work out on its own thread, beside the parsed records,
-// so that the install on the model's thread has little left to do: the
-// edge store (the records' edges, sorted), what the model derives from it
-// but the node placement, and whether the dump has been written already.
+// What a load works out where it runs, beside the parsed records, so that
+// the install on the model's thread has little left to do: the edge store
+// (the records' edges, sorted) and what the model derives from it but the
+// node placement. The dump is written by then.
 struct PreparedEdges {
   bool ready = false;     // the rest holds; the records' edges are in `store`
   bool tooLarge = false;  // the store could not be made for want of memory
-  bool dumped = false;    // the store is written to standard error already
   EdgeStore store;
   EdgeSummary summary;
   // One node for each distinct id, at (0, 0), for the placement to move:
@@ -66,10 +68,18 @@ struct LoadedDataSet {
   // DynamicNetwork::loadError() gives it.
   std::string readError;
   ParsedRecords records;
-  // Made by prepareInstall; a load that had none is installed from the
-  // records alone.
+  // Made by prepareInstall; installLoaded makes it for a load that has none.
   PreparedEdges prepared;
+
+  // A load given up: nothing to install.
+  static LoadedDataSet cancelledLoad();
 };
+
+// The whole pipeline up to the install: loadDataSet, then prepareInstall.
+// Safe to run on any thread; it reports progress and stops early into
+// `control`.
+LoadedDataSet readDataSet(const std::string& path, size_t readLimit, LoadControl& control,
+                          const ReadOptions& options = {});
 
 // Reads the file at `path` (no more than `readLimit` bytes) and parses it
 // as `options` say (parseRecords). Safe to run on any thread; it reports
@@ -84,14 +94,15 @@ struct LoadedDataSet {
 LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl& control,
                           const ReadOptions& options = {});
 
-// Does on the loading thread the part of DynamicNetwork::installLoaded that
-// touches no model: the edge store is made from the records' edges and
-// summarized, and, when `writeDump` holds, written to standard error as the
-// install would write it (the same bytes; only earlier, before the data set
-// is handed over). A load that gave no data set is left as it is. A load
-// cancelled before or while its dump is written ends cancelled, the dump
-// stopped after the block being written (a whole line last).
-void prepareInstall(LoadedDataSet& loaded, const LoadControl& control, bool writeDump);
+// The part of the install that touches no model, done where the load runs:
+// the edge store is made from the records' edges and summarized, the nodes
+// are made, and the store is written to standard error as update() writes
+// it (dumpToStandardError in model/Dump.h, which also decides whether it is
+// written at all). A load that could not read its file, or that was
+// prepared already, is left as it is. A load cancelled before or while its
+// dump is written ends cancelled, the dump stopped after the block being
+// written (a whole line last).
+void prepareInstall(LoadedDataSet& loaded, const LoadControl& control);
 
 // Where loadDataSetFrom gets its bytes: up to `size` into `into`, giving the
 // count, 0 at the end, or -1 with the reason in `error`.

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "platform/SystemLog.h"
 
 namespace {
@@ -63,4 +65,9 @@ bool dumpEdgeStore(const EdgeStore& data, int fd, const std::function<bool()>& s
   }
   if (at != block) flush();
   return !stopped;
+}
+
+bool dumpToStandardError(const EdgeStore& data, const std::function<bool()>& stop) {
+  if (standardErrorIsDiscarded()) return !(stop && stop());
+  return dumpEdgeStore(data, STDERR_FILENO, stop);
 }

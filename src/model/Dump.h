@@ -21,3 +21,10 @@ void dumpEdgeStore(const EdgeStore& data, int fd);
 // go on writing lines of a data set that is not taken, beside those of the
 // next load.
 bool dumpEdgeStore(const EdgeStore& data, int fd, const std::function<bool()>& stop);
+
+// The dump of a load (prepareInstall, update): to standard error, unless
+// standard error is the null device, where all of it would be thrown away
+// (and for a big data set writing it costs as much as the rest of the
+// load). The one place that decides whether a load writes its dump. Gives
+// false when `stop` stopped it.
+bool dumpToStandardError(const EdgeStore& data, const std::function<bool()>& stop = nullptr);

@@ -1,8 +1,5 @@
 #include "model/DynamicNetwork.h"
 
-#include <new>
-#include <unistd.h>
-
 #include "model/Dump.h"
 #include "platform/FileText.h"
 #include "platform/SystemLog.h"
@@ -19,42 +16,52 @@ int32_t layoutRepelCounter() { return RepelCounter::shared().value(); }
 
 void DynamicNetwork::setPath(const std::string& path) {
   LoadControl control;
-  installLoaded(path, loadDataSet(path, readLimit_, control, readOptions_));
+  installLoaded(path, readDataSet(path, readLimit_, control, readOptions_));
 }
 
-void DynamicNetwork::installLoaded(const std::string& path, LoadedDataSet loaded) {
-  if (loaded.cancelled) return;
+const LoadOutcome* DynamicNetwork::installLoaded(const std::string& path, LoadedDataSet loaded) {
+  if (loaded.cancelled) return nullptr;
+  LoadControl notCancelled;
+  prepareInstall(loaded, notCancelled);  // when it was not prepared where it was read
   path_ = path;
   seeder_->seed();  // every load places the nodes differently
   uniqueNames_.clear();
   loadedNames_.clear();
   namesMapped_ = true;
-  loadError_ = std::move(loaded.readError);
-  loadReport_ = FormatReport();
-  if (!loadError_.empty()) {
-    loadReport_.reason = loadError_;
-    return;
-  }
-  if (!loaded.records.error.empty()) {
-    loadError_ = std::move(loaded.records.error);
-    loadReport_.reason = loadError_;
-    return;
-  }
-  if (loaded.prepared.ready) {
+  loadOutcome_ = LoadOutcome();
+  loadOutcome_.path = path;
+  if (!loaded.readError.empty()) {
+    refuseLoad(LoadOutcome::Kind::CannotOpen, std::move(loaded.readError));
+  } else {
     installPrepared(std::move(loaded.records), std::move(loaded.prepared));
-    return;
   }
-  install(std::move(loaded.records));
+  return &loadOutcome_;
+}
+
+void DynamicNetwork::refuseLoad(LoadOutcome::Kind kind, std::string reason) {
+  loadError_ = reason;
+  loadReport_ = FormatReport();
+  loadReport_.reason = reason;
+  loadOutcome_.kind = kind;
+  loadOutcome_.reason = std::move(reason);
+}
+
+void DynamicNetwork::install(ParsedRecords records) {
+  LoadedDataSet loaded;
+  loaded.records = std::move(records);
+  LoadControl notCancelled;
+  prepareInstall(loaded, notCancelled);
+  loadOutcome_ = LoadOutcome();
+  loadOutcome_.path = path_.value_or(std::string());
+  installPrepared(std::move(loaded.records), std::move(loaded.prepared));
 }
 
 void DynamicNetwork::installPrepared(ParsedRecords records, PreparedEdges prepared) {
-  // As install, with the store, its summary and perhaps the dump made on
-  // the loading thread: what is left is what draws on this thread's random
-  // numbers (the node placement) or reads the nodes.
+  // The store, its summary and the dump were made where the data set was
+  // read: what is left is what draws on this thread's random numbers (the
+  // node placement) or reads the nodes.
   if (prepared.tooLarge) {
-    loadError_ = "too large to read into memory";
-    loadReport_ = FormatReport();
-    loadReport_.reason = loadError_;
+    refuseLoad(LoadOutcome::Kind::CannotRead, "too large to read into memory");
     return;
   }
   loadReport_ = std::move(records.report);
@@ -63,34 +70,15 @@ void DynamicNetwork::installPrepared(ParsedRecords records, PreparedEdges prepar
   loadedNames_ = std::move(records.names);
   namesMapped_ = false;
   loadError_.clear();
-  if (!prepared.dumped && !standardErrorIsDiscarded()) dumpEdgeStore(data_, STDERR_FILENO);
   nodes_.swap(prepared.nodes);  // the nodes replaced go with `prepared`
   derive(prepared.summary, true);
   setTime(minTime_);
-}
-
-void DynamicNetwork::install(ParsedRecords records) {
-  // The edges were read in file order into one array; the store takes that
-  // array as it is (sorting it by time, stably, should the file not be in
-  // time order), so the edges are never held twice.
-  EdgeStore store;
-  try {
-    store = EdgeStore(std::move(records.edges));
-  } catch (const std::bad_alloc&) {
-    loadError_ = "too large to read into memory";
-    loadReport_ = FormatReport();
-    loadReport_.reason = loadError_;
-    return;
+  loadOutcome_.report = loadReport_;
+  loadOutcome_.names = nameCount();
+  if (data_.empty()) {
+    loadOutcome_.kind = LoadOutcome::Kind::NothingRead;
+    loadOutcome_.reason = loadReport_.reason;
   }
-  loadReport_ = std::move(records.report);
-  data_.swap(store);
-  store = EdgeStore();
-  uniqueNames_.clear();
-  loadedNames_ = std::move(records.names);
-  namesMapped_ = false;
-  loadError_.clear();
-  update();
-  setTime(minTime_);
 }
 
 std::map<int32_t, std::string>& DynamicNetwork::uniqueNames() {
@@ -115,10 +103,7 @@ std::string_view DynamicNetwork::nameOf(int32_t id) const {
 }
 
 void DynamicNetwork::update() {
-  // When standard error is the null device the dump would all be thrown
-  // away, and for a big data set writing it costs as much as the rest of
-  // the load: it is left out.
-  if (!standardErrorIsDiscarded()) dumpEdgeStore(data_, STDERR_FILENO);
+  dumpToStandardError(data_);
   derive(summarizeEdges(data_), false);
 }
 

@@ -10,6 +10,7 @@
 #include "model/DataSetLoad.h"
 #include "model/EdgeStore.h"
 #include "model/LayoutStep.h"
+#include "model/LoadOutcome.h"
 #include "model/NameTable.h"
 #include "model/Node.h"
 #include "model/Random.h"
@@ -66,6 +67,10 @@ class DynamicNetwork {
   // status bar ("CSV: 1200 records, 3 lines not taken (line 7: ...)").
   // Before any load: no records and no reason.
   const FormatReport& loadReport() const { return loadReport_; }
+  // What the last load that reached the model came to (read, or why not;
+  // the records, the lines not taken, the report), as installLoaded worked
+  // it out. Before any load: read, with no path and no records.
+  const LoadOutcome& loadOutcome() const { return loadOutcome_; }
   // Puts a parsed data set in place of the edges and names held (the edges
   // move into the store as they are, sorted by time only when the text was
   // not in time order), then derives the rest as update() does and moves to
@@ -73,10 +78,12 @@ class DynamicNetwork {
   // sets the path).
   void install(ParsedRecords records);
   // What setPath does once the file is read: takes a data set that
-  // loadDataSet gave for `path` (on this thread or another), as setPath(path)
-  // would have taken it: the path, the seed, the names, the reason of a file
-  // that cannot be read, the edges. A cancelled load changes nothing.
-  void installLoaded(const std::string& path, LoadedDataSet loaded);
+  // readDataSet (or loadDataSet alone) gave for `path`, on this thread or
+  // another, as setPath(path) would have taken it: the path, the seed, the
+  // names, the reason of a file that cannot be read, the edges. Gives the
+  // load's outcome (loadOutcome()); a cancelled load changes nothing and
+  // gives none.
+  const LoadOutcome* installLoaded(const std::string& path, LoadedDataSet loaded);
   // Derives the time range, the nodes and the history from the edge store,
   // writing the store to standard error.
   void update();
@@ -153,6 +160,9 @@ class DynamicNetwork {
 
  private:
   void installPrepared(ParsedRecords records, PreparedEdges prepared);
+  // A load that gave no data set: the reason as loadError(), loadReport()
+  // and loadOutcome() give it.
+  void refuseLoad(LoadOutcome::Kind kind, std::string reason);
   // update() past the dump: the time range, the nodes and the history from
   // the store's summary; with `nodesMade`, nodes_ holds as many fresh nodes
   // as the summary counts, to be placed.
@@ -172,6 +182,7 @@ class DynamicNetwork {
   std::string loadError_;
   ReadOptions readOptions_;
   FormatReport loadReport_;
+  LoadOutcome loadOutcome_;
   size_t readLimit_;
   RandomSeeder* seeder_;
   LayoutStep layout_;

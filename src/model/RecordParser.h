@@ -25,12 +25,10 @@ struct ParsedRecords {
   std::vector<RecordEdge> edges;          // in the order of the text
   NameTable names;                        // by id; ids are dense from 0
   size_t linesNotTaken = 0;               // records passed over
-  // Why the text gave no data set at all; empty when it gave one (which
-  // may have no edge). Every format gives one: a text from which nothing
-  // could be taken gives an empty data set, and `report` says why.
-  std::string error;
   // The format the text was read in, the records taken, the lines not
-  // taken and, where some were not, why (see FormatReport).
+  // taken and, where some were not, why (see FormatReport). Every text
+  // gives a data set: one from which nothing could be taken gives an empty
+  // one, and the report says why.
   FormatReport report;
 };
 
@@ -63,7 +61,6 @@ class RecordBuilder {
   bool takes(double time) const { return time >= cutoff_; }
   void add(double time, std::string_view source, std::string_view target);
   void passOver() { ++result_.linesNotTaken; }
-  void fail(std::string reason) { result_.error = std::move(reason); }
   // Room for `count` edges in all, so that a reader that knows about how
   // many to expect spares the store its regrowth.
   void reserveEdges(size_t count) { result_.edges.reserve(count); }

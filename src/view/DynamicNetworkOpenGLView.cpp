@@ -250,14 +250,19 @@ void DynamicNetworkOpenGLView::selectNode(int32_t id) {
     return;
   }
   paint_.selectedNode = id;
-  // A node without a name gets the empty one entered for it.
-  selectedEmployee_->setText(nameLabelText(model()->uniqueNames()[id]));
+  // A node without a name gets the empty one entered for it. A name the
+  // model holds is read without making its map of names.
+  std::string_view name = model()->nameOf(id);
+  if (name.empty()) name = model()->uniqueNames()[id];
+  selectedEmployee_->setText(nameLabelText(name));
+  selectedEmployee_->setToolTip(nameLabelToolTip(name));
   update();
 }
 
 void DynamicNetworkOpenGLView::clearSelection() {
   paint_.selectedNode = -1;
   selectedEmployee_->setText(QString());
+  selectedEmployee_->setToolTip(QString());
   update();  // a miss redraws too
 }
 

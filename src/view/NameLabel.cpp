@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPalette>
 
+#include "view/NameText.h"
+
 namespace {
 
 constexpr int kLabelWidth = 250;
@@ -45,4 +47,15 @@ QRect nameLabelGeometry(const QRect& geometry, int parentHeight) {
   return QRect(qRound(labelX), qRound(labelTopDown), kLabelWidth, kLabelHeight);
 }
 
-QString nameLabelText(const std::string& name) { return QString::fromUtf8(name.c_str()); }
+namespace {
+
+std::string_view beforeZeroByte(std::string_view name) { return name.substr(0, name.find('\0')); }
+
+}  // namespace
+
+QString nameLabelText(std::string_view name) { return shownName(beforeZeroByte(name)); }
+
+QString nameLabelToolTip(std::string_view name) {
+  const std::string_view shown = beforeZeroByte(name);
+  return nameIsCut(shown) ? nameToolTip(shown) : QString();
+}

@@ -3,7 +3,7 @@
 #include <QRect>
 #include <QString>
 
-#include <string>
+#include <string_view>
 
 class QLabel;
 class QWidget;
@@ -24,5 +24,9 @@ QLabel* makeNameLabel(QWidget* view);
 QRect nameLabelGeometry(const QRect& geometry, int parentHeight);
 
 // A node's name as the label shows it: its bytes up to the first zero byte,
-// as UTF-8 (bytes that do not form UTF-8 show as replacement characters).
-QString nameLabelText(const std::string& name);
+// as UTF-8 (bytes that do not form UTF-8 show as replacement characters),
+// cut as view/NameText.h cuts a name shown.
+QString nameLabelText(std::string_view name);
+// The label's tooltip for that name: empty when the label shows it whole,
+// else as much more of it as a tooltip shows.
+QString nameLabelToolTip(std::string_view name);

@@ -21,7 +21,8 @@ struct NetworkPaintSettings {
 
 // Draws one frame from scratch into the current OpenGL context, which must
 // offer the fixed-function pipeline (a compatibility profile), over the
-// viewport the caller has set: the cleared background, the nodes as points
+// viewport the caller has set, from vertex arrays (a few draw calls a
+// frame, whatever the size of the network): the cleared background, the nodes as points
 // in index order (the selected one white), then the active edges as lines
 // over them, then the selected node once more, white, on top of it all. No
 // blending and no depth test, so what comes later covers what came earlier.

@@ -42,10 +42,12 @@ std::optional<Rect> pannedBounds(Rect bounds, Point drag, Size viewSize) {
 }
 
 std::optional<Rect> boundsFittingNodes(const std::vector<Node>& nodes, Size viewSize, Rect current,
-                                       double margin) {
+                                       double margin, std::span<const uint8_t> shown) {
   bool any = false;
   double left = 0.0, right = 0.0, bottom = 0.0, top = 0.0;
-  for (const Node& node : nodes) {
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const Node& node = nodes[i];
+    if (!shown.empty() && (i >= shown.size() || shown[i] == 0)) continue;
     if (!std::isfinite(node.x) || !std::isfinite(node.y)) continue;
     const double x = node.x, y = node.y;
     if (!any) {
@@ -83,4 +85,16 @@ std::optional<Rect> boundsFittingNodes(const std::vector<Node>& nodes, Size view
     }
   }
   return drawable(centreX - width / 2.0, centreY - height / 2.0, width, height);
+}
+
+std::optional<Rect> glidedBounds(Rect current, Rect target, double elapsed, double easing) {
+  if (!(elapsed > 0.0)) return drawable(current.origin.x, current.origin.y, current.size.width,
+                                        current.size.height);
+  const double share = easing > 0.0 ? 1.0 - std::exp(-elapsed / easing) : 1.0;
+  auto toward = [share](float from, float to) {
+    return static_cast<double>(from) + (static_cast<double>(to) - static_cast<double>(from)) * share;
+  };
+  return drawable(toward(current.origin.x, target.origin.x), toward(current.origin.y, target.origin.y),
+                  toward(current.size.width, target.size.width),
+                  toward(current.size.height, target.size.height));
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "model/Node.h"
@@ -26,5 +28,15 @@ std::optional<Rect> pannedBounds(Rect bounds, Point drag, Size viewSize);
 // view's proportions (so that the picture is not stretched) about its
 // centre. Nodes all at one point keep the size of `current`, centred on
 // them. None when no node has a finite position.
+// Only the nodes that `shown` marks count, when it is not empty.
 std::optional<Rect> boundsFittingNodes(const std::vector<Node>& nodes, Size viewSize, Rect current,
-                                       double margin = 0.05);
+                                       double margin = 0.05, std::span<const uint8_t> shown = {});
+
+// One step of the camera that follows the nodes: the bounds moved from
+// `current` toward `target` by the share of the way an exponential ease
+// with time constant `easing` covers in `elapsed` seconds of playback (0.15
+// s: 95 % of the way in about half a second). Edges glide, so origin and
+// size change together and the view's proportions of `target` are reached
+// as it is. An elapsed time of 0 (or less) keeps `current`; none is not a
+// drawable rectangle.
+std::optional<Rect> glidedBounds(Rect current, Rect target, double elapsed, double easing = 0.15);

@@ -85,7 +85,7 @@ TEST(LoadInstall, ALoadCancelledBeforeItsDumpWritesNoneAndEndsCancelled) {
   ASSERT_FALSE(loaded.cancelled);
   ASSERT_FALSE(loaded.records.edges.empty());
   control.cancel();
-  const std::string written = dynnet_test::standardErrorOf([&] { prepareInstall(loaded, control, true); });
+  const std::string written = dynnet_test::standardErrorOf([&] { prepareInstall(loaded, control); });
   EXPECT_EQ(written, "");
   EXPECT_TRUE(loaded.cancelled);
   EXPECT_FALSE(loaded.prepared.ready);
@@ -100,7 +100,7 @@ TEST(LoadInstall, AFileThatGaveNoDataSetIsLeftAsItWas) {
     SCOPED_TRACE(path);
     LoadedDataSet loaded = loadDataSet(path, size_t{1} << 30, control);
     ASSERT_FALSE(loaded.readError.empty());
-    const std::string written = dynnet_test::standardErrorOf([&] { prepareInstall(loaded, control, true); });
+    const std::string written = dynnet_test::standardErrorOf([&] { prepareInstall(loaded, control); });
     EXPECT_EQ(written, "");
     EXPECT_FALSE(loaded.prepared.ready);
     EXPECT_FALSE(loaded.cancelled);

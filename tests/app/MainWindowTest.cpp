@@ -6,10 +6,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 
 #include "AppTestSupport.h"
 #include "TestSupport.h"
 #include "platform/NumberText.h"
+#include "platform/qt/OneShotTimer.h"
 
 using app_test::AppWindow;
 using app_test::kThreeRecords;
@@ -151,7 +153,7 @@ TEST(MainWindow, AnimateTurnsItselfOffWithoutADataSet) {
   // focus) and the pointer away from it.
   animate->setFocus();
   QTest::mouseMove(&app.window(), QPoint(2, 2));
-  QTest::qWait(50);
+  ASSERT_TRUE(waitUntil([&] { return animate->hasFocus() && !animate->underMouse(); }));
   const QImage off = animate->grab().toImage();
 
   // Before any data set: by mouse and by Alt+A.
@@ -159,8 +161,9 @@ TEST(MainWindow, AnimateTurnsItselfOffWithoutADataSet) {
   EXPECT_EQ(animate->checkState(), Qt::Unchecked);
   EXPECT_FALSE(animate->isChecked());
   EXPECT_FALSE(app.view().playing());
+  QSignalSpy clicks(animate, &QAbstractButton::clicked);
   app.pressAlt(Qt::Key_A);
-  QTest::qWait(300);  // a mnemonic clicks after a short animation
+  EXPECT_TRUE(waitUntil([&] { return clicks.count() > 0; }));  // after a short animation
   EXPECT_EQ(animate->checkState(), Qt::Unchecked);
   EXPECT_FALSE(app.view().playing());
 
@@ -198,10 +201,11 @@ TEST(MainWindow, AltAPlaysAndStopsAndTheMixedStateStops) {
   EXPECT_EQ(app.animate()->checkState(), Qt::PartiallyChecked);
   // The clock has stopped: once the pending tick has ended its chain, the
   // time stays.
-  QTest::qWait(100);
+  ASSERT_TRUE(waitUntil([] { return pendingOneShotTimers() == 0; }));
   const double stopped = app.model().time();
-  QTest::qWait(200);
+  EXPECT_TRUE(dynnet_test::waitForRepaintPass(&app.view()));
   EXPECT_EQ(app.model().time(), stopped);
+  EXPECT_EQ(pendingOneShotTimers(), 0);
 }
 
 TEST(MainWindow, AnotherDataSetOpenedWhilePlayingPlaysOn) {

@@ -1,7 +1,7 @@
 // A recorded frame is the window's picture: the same model and settings
 // drawn by the window's view (read back with grabFramebuffer) and by the
 // recording into its off-screen context give the same pixels. Needs a
-// display for the window (xvfb-run where there is none).
+// display for the window (one of its own under ctest).
 
 #include <gtest/gtest.h>
 

@@ -29,6 +29,8 @@
 #include "app/TimelineStrip.h"
 #include "platform/RectText.h"
 #include "platform/TimeText.h"
+#include "platform/qt/OneShotTimer.h"
+#include "view/NameText.h"
 
 using app_test::AppWindow;
 using app_test::kThreeRecords;
@@ -179,6 +181,50 @@ TEST(WindowControls, FindingANameSelectsItsNodeAsAClickWould) {
   EXPECT_EQ(statusText(app), "No node is named delta");
 }
 
+// Names nobody reads whole, in a data set made here: one of 50 MB, and one
+// of a megabyte of control bytes. The list, the label and the status line
+// show their first characters (the tooltips somewhat more), and finding or
+// picking them works as for any name.
+TEST(WindowControls, AHugeNameShowsCutInTheListTheLabelAndTheStatusLine) {
+  dynnet_test::TempDir dir;
+  const std::string huge = "Zed" + std::string(size_t{50} << 20, 'x');
+  std::string controls;
+  for (int i = 0; i < (1 << 20); ++i) controls += static_cast<char>(1 + i % 8);  // no white space
+  const std::string text = "2001-03-04 10:00:00\t" + huge + "\tbeta\n2001-03-04 10:00:00\t" + controls +
+                           "\tbeta\n2001-03-04 11:00:00\tbeta\tgamma\n";
+  AppWindow app;
+  app.enter("dataSet", q(dir.write("huge.tsv", text)));
+  ASSERT_EQ(app.model().nodeCount(), 4);
+  auto* find = app.window().findChild<QLineEdit*>("findNode");
+  ASSERT_NE(find, nullptr);
+
+  QTest::mouseClick(find, Qt::LeftButton);
+  QTest::keyClicks(find, "zEDxx");
+  QAbstractItemView* popup = find->completer()->popup();
+  ASSERT_TRUE(waitUntil([&] { return popup->isVisible(); }));
+  ASSERT_EQ(popup->model()->rowCount(), 1);
+  const QModelIndex row = popup->model()->index(0, 0);
+  EXPECT_EQ(row.data().toString(), q(huge.substr(0, kShownNameLength)) + QChar(0x2026));
+  EXPECT_EQ(row.data(Qt::ToolTipRole).toString(), q(huge.substr(0, kNameToolTipLength)) + QChar(0x2026));
+  QTest::keyClick(popup, Qt::Key_Down);
+  QTest::keyClick(popup, Qt::Key_Return);
+  EXPECT_EQ(app.view().selectedNode(), 0);
+  EXPECT_EQ(app.view().selectedEmployee()->text(), row.data().toString());
+  EXPECT_EQ(app.view().selectedEmployee()->toolTip(), row.data(Qt::ToolTipRole).toString());
+  EXPECT_EQ(statusText(app), "Selected " + row.data().toString());
+  EXPECT_LE(find->text().size(), kNameToolTipLength);
+
+  // The name of control bytes (after beta), picked as a click picks it.
+  app.view().selectNode(2);
+  EXPECT_EQ(app.view().selectedEmployee()->text(), q(controls.substr(0, kShownNameLength)) + QChar(0x2026));
+  EXPECT_EQ(app.view().selectedEmployee()->toolTip().size(), kNameToolTipLength + 1);
+  // A short name again: no tooltip.
+  app.enter(find, "Gamma");
+  EXPECT_EQ(app.view().selectedNode(), 3);
+  EXPECT_EQ(app.view().selectedEmployee()->text(), "gamma");
+  EXPECT_EQ(app.view().selectedEmployee()->toolTip(), "");
+}
+
 TEST(WindowControls, NamesSortForCompletionAndAreFoundWhateverTheirCase) {
   NameListModel names;
   names.setNames({{0, "bob"}, {1, "Alice"}, {2, "alice"}, {3, "Zoë"}, {4, "carol"}, {5, ""}});
@@ -262,11 +308,15 @@ TEST(WindowControls, PlayFromTheCommandLineWaitsForTheLoadAndIsRefusedForAPathTh
     app.waitForLoad();
     EXPECT_EQ(app.animate()->checkState(), Qt::Unchecked);
     EXPECT_FALSE(app.view().playing());
-    // Nothing is drawn over and over for it.
+    // Nothing is drawn over and over for it: what would draw again is a
+    // tick, and none is pending or runs.
+    EXPECT_TRUE(waitUntil([] { return pendingOneShotTimers() == 0; }));
+    const int32_t ticks = animationTickCounter();
     app_test::PaintCounter paints(&app.view());
     paints.settle();
-    QTest::qWait(300);
-    EXPECT_LE(paints.count(), 1);
+    EXPECT_LE(paints.countAfterRepaintPass(), 1);
+    EXPECT_EQ(animationTickCounter(), ticks);
+    EXPECT_EQ(pendingOneShotTimers(), 0);
   }
   {
     AppWindow app;

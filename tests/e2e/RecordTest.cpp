@@ -242,6 +242,45 @@ TEST(Record, ErrorsSayWhyInOneLineAndLeaveNothingBehind) {
   }
 }
 
+// A data set that gives no data set makes no movie: a binary file, an empty
+// file, a directory and a CSV header with no record each end the recording
+// with exit 1 and one line saying why, and nothing under OUT's name.
+TEST(Record, ADataSetThatGivesNoRecordEndsWithExit1AndWritesNothing) {
+  QTemporaryDir data;
+  QTemporaryDir place;
+  ASSERT_TRUE(data.isValid() && place.isValid());
+  const auto write = [&](const char* name, const QByteArray& bytes) {
+    QFile file(data.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+  };
+  QByteArray binary;
+  for (int i = 0; i < 4096; ++i) binary.append(static_cast<char>((i * 7919 + 13) % 256));
+  ASSERT_TRUE(QDir(data.path()).mkpath("directory"));
+  const struct {
+    QString path;
+    const char* says;
+  } cases[] = {
+      {write("binary.dat", binary), "Nothing read from "},
+      {write("empty.tsv", QByteArray()), "Nothing read from "},
+      {data.filePath("directory"), "Cannot open "},
+      {write("header.csv", "time,source,target\n"), "Nothing read from "},
+  };
+  for (const QString& out : {place.filePath("out.mp4"), place.filePath("frames")}) {
+    for (const auto& c : cases) {
+      const std::string what = (out + " " + c.path).toStdString();
+      const Finished run = runHeadless({"--record", out, "--frames", "300", "--size", "320x240", c.path});
+      EXPECT_EQ(run.exitCode, 1) << what << "\n" << run.err.toStdString();
+      const QStringList lines = errorLines(run.err);
+      ASSERT_EQ(lines.size(), 1) << what << "\n" << run.err.toStdString();
+      EXPECT_TRUE(lines[0].startsWith("dynnet: " + QString(c.says) + c.path + ": ")) << what << "\n"
+                                                                                     << lines[0].toStdString();
+      EXPECT_EQ(entriesOf(place.path()), QStringList()) << what;
+    }
+  }
+}
+
 // SIGTERM (or Ctrl+C's SIGINT) while frames are being written: the
 // recording ends between two frames and takes its temporary away, ffmpeg
 // included.

@@ -46,7 +46,6 @@ void expect(bool condition, const char* what) {
 // the order of the text, the report's count, and in the native format
 // none before the cut-off; the others take any finite time.
 void checkParse(const ParsedRecords& records, TimeZoneRule zone) {
-  expect(records.error.empty(), "every format gives a data set");
   const FormatReport& report = records.report;
   expect(report.recordsTaken == records.edges.size(), "the report counts the records taken");
   expect(report.linesNotTaken == records.linesNotTaken, "the report counts the lines not taken");

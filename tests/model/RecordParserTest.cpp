@@ -72,7 +72,6 @@ void check(const Case& c, const ParsedRecords& records) {
   EXPECT_EQ(namesOf(records), c.names);
   EXPECT_EQ(records.edges, c.edges);
   EXPECT_EQ(records.linesNotTaken, c.notTaken);
-  EXPECT_EQ(records.error, "");
 }
 
 }  // namespace
@@ -215,10 +214,8 @@ TEST(RecordBuilder, InternsWhatAnyScannerFeedsIt) {
 
   // Finished, the builder starts again from id 0.
   builder.add(5e8, "b", "c");
-  builder.fail("no heading");
   records = builder.finish();
   EXPECT_EQ(namesOf(records), (Names{"b", "c"}));
-  EXPECT_EQ(records.error, "no heading");
 }
 
 namespace {
@@ -242,7 +239,6 @@ void checkFormat(const FormatCase& c, const ParsedRecords& records) {
   EXPECT_EQ(records.report.recordsTaken, c.edges.size());
   EXPECT_EQ(records.report.reason.empty(), c.notTaken == 0 && !c.edges.empty())
       << records.report.reason;
-  EXPECT_EQ(records.error, "");
 }
 
 }  // namespace

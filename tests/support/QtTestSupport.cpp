@@ -16,7 +16,40 @@
 
 namespace dynnet_test {
 
-PaintCounter::PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+namespace {
+
+// A transparent 1 x 1 child of a window that counts its own paints. It
+// takes no focus and draws nothing, so the window looks and behaves as
+// without it.
+class RepaintMarker : public QWidget {
+ public:
+  explicit RepaintMarker(QWidget* window) : QWidget(window) {
+    setObjectName("dynnet_test_repaint_marker");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(0, 0, 1, 1);
+    show();
+  }
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+}  // namespace
+
+bool waitForRepaintPass(QWidget* widget, int timeoutMs) {
+  QWidget* window = widget->window();
+  auto* marker = window->findChild<RepaintMarker*>("dynnet_test_repaint_marker",
+                                                   Qt::FindDirectChildrenOnly);
+  if (marker == nullptr) marker = new RepaintMarker(window);
+  marker->raise();
+  const int before = marker->paints;
+  marker->update();
+  return waitUntil([&] { return marker->paints != before; }, timeoutMs);
+}
+
+PaintCounter::PaintCounter(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
 
 bool PaintCounter::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Paint) ++count_;
@@ -24,17 +57,13 @@ bool PaintCounter::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PaintCounter::settle() {
-  // Quiet for half a second after the last paint, or give up after a
-  // while: a count that does not settle only makes a test pass too easily
-  // when it waits for a paint, never fail.
-  QElapsedTimer overall;
-  overall.start();
-  int last = -1;
-  while (last != count_ && overall.elapsed() < 20000) {
-    last = count_;
-    QTest::qWait(500);
-  }
+  waitForRepaintPass(widget_);
   count_ = 0;
+}
+
+int PaintCounter::countAfterRepaintPass() {
+  waitForRepaintPass(widget_);
+  return count_;
 }
 
 void keepGraphicsLibrariesMapped() {

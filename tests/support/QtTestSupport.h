@@ -23,19 +23,31 @@ bool waitUntil(Condition condition, int timeoutMs = 30000) {
   return true;
 }
 
+// Runs the event loop until the window of `widget` has served every redraw
+// asked for before the call: a marker widget in that window asks for a
+// repaint of its own and its paint is awaited. A window repaints every
+// widget that asked in the same pass, so a redraw that was asked for has
+// been painted once this returns, and one that was not asked for will not
+// come from anything done before. Gives whether the pass came in time.
+bool waitForRepaintPass(QWidget* widget, int timeoutMs = 30000);
+
 // Counts the paint events that reach one widget.
 class PaintCounter : public QObject {
  public:
   explicit PaintCounter(QWidget* widget);
   int count() const { return count_; }
-  // Runs the event loop until no paint event has come for half a second,
-  // then starts counting from 0.
+  // Waits for a repaint pass of the widget's window (every redraw asked for
+  // so far served), then starts counting from 0.
   void settle();
+  // Waits for a repaint pass, so that count() holds every paint asked for
+  // so far; gives it.
+  int countAfterRepaintPass();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QWidget* widget_;
   int count_ = 0;
 };
 

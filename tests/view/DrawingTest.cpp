@@ -228,14 +228,8 @@ TEST(ViewDrawing, SettersThatChangeThePictureRequestARedraw) {
     SCOPED_TRACE(c.setter);
     paints.settle();
     c.call();
-    if (c.redraws > 0) {
-      EXPECT_TRUE(view_test::waitUntil([&] { return paints.count() >= 1; }));
-      QTest::qWait(200);  // a second request would have been served by now
-      EXPECT_EQ(paints.count(), c.redraws);
-    } else {
-      QTest::qWait(500);
-      EXPECT_EQ(paints.count(), 0);
-    }
+    // Every redraw the call asked for is served in the window's next pass.
+    EXPECT_EQ(paints.countAfterRepaintPass(), c.redraws);
   }
   EXPECT_EQ(view.animationRate(), 0.5f);
   EXPECT_EQ(view.modelFrameSkip(), 7);

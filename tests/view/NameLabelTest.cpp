@@ -89,7 +89,7 @@ TEST(NameLabel, KeepsToTheTopRightCornerWhenTheViewIsResized) {
     view.move(20, 30);
     view.hide();
     view.show();
-    QTest::qWait(20);
+    EXPECT_TRUE(dynnet_test::waitForRepaintPass(&view));
     EXPECT_EQ(view.selectedEmployee()->geometry(), c.label);
   }
 }

@@ -93,8 +93,7 @@ TEST(NodePicking, OnlyThePrimaryButtonPicks) {
     QTest::mousePress(&view, button, Qt::NoModifier, {10, 10});
     QTest::mouseRelease(&view, button, Qt::NoModifier, {10, 10});
     EXPECT_EQ(view.selectedNode(), 1);
-    QTest::qWait(300);
-    EXPECT_EQ(paints.count(), 0);
+    EXPECT_EQ(paints.countAfterRepaintPass(), 0);
     pressAt(view, {10, 10});  // the primary button's miss clears it
     ASSERT_EQ(view.selectedNode(), -1);
   }
@@ -134,8 +133,7 @@ TEST(NodePicking, AMissClearsTheSelectionAndNoModelIgnoresThePress) {
   pressAt(view, {10, 10});
   EXPECT_EQ(view.selectedNode(), 0);
   EXPECT_EQ(labelText(view), QString("Alpha"));
-  QTest::qWait(500);
-  EXPECT_EQ(paints.count(), 0);
+  EXPECT_EQ(paints.countAfterRepaintPass(), 0);
 }
 
 TEST(NodePicking, APressBeforeAnyDataSetIsAMiss) {

@@ -17,7 +17,8 @@
 
 namespace {
 
-// The options of how data sets are read: --format, --utc, --tz. Takes
+// The options of how data sets are read and their dates shown: --format,
+// --utc, --tz, --show-tz. Takes
 // arguments[at] (and its value, moving `at` past it) when it is one of
 // them; gives false, touching nothing, when it is not.
 bool takeReadOption(const std::vector<std::string>& arguments, size_t& at, CommandLine& result) {
@@ -51,6 +52,10 @@ bool takeReadOption(const std::vector<std::string>& arguments, size_t& at, Comma
     const std::optional<std::string> zone = valueOf("--tz");
     if (!zone) return true;
     result.timeZone = zone;
+  } else if (isOption("--show-tz")) {
+    const std::optional<std::string> zone = valueOf("--show-tz");
+    if (!zone) return true;
+    result.showTimeZone = zone;
   } else {
     return false;
   }
@@ -188,7 +193,7 @@ Taken takeRecordOption(const std::vector<std::string>& arguments, size_t& index,
     record.ticksPerFrame = *ticks;
   } else if (name == "--play-from") {
     // The zone is not in force yet; the form is the same in every zone.
-    if (!playFromTime(text, TimeZoneRule::Utc)) {
+    if (!playFromTime(text, TimeZone::utc())) {
       return reader.bad(text, "a date-time 'yyyy-MM-dd HH:mm:ss' or seconds since 1970");
     }
     record.playFrom = text;
@@ -237,7 +242,7 @@ void checkRecording(CommandLine& result) {
 
 }  // namespace
 
-std::optional<double> playFromTime(const std::string& text, TimeZoneRule zone) {
+std::optional<double> playFromTime(const std::string& text, const TimeZone& zone) {
   return TimeTextReader(zone).read(text);
 }
 
@@ -307,12 +312,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string usageText() {
-  return "Usage: dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [DATASET]\n";
+  return "Usage: dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [--show-tz ZONE]\n"
+         "              [DATASET]\n";
 }
 
 std::string recordUsageText() {
   return "Usage: dynnet --record OUT --frames N [--size WxH] [--ticks-per-frame K] [--seed S]\n"
          "              [--play-from TIME] [--no-clock] [--format F] [--utc | --tz ZONE]\n"
+         "              [--show-tz ZONE]\n"
          "              [SETTINGS...] DATASET\n";
 }
 
@@ -333,8 +340,11 @@ std::string helpText() {
          "              read data sets in this format; without it the format\n"
          "              is found from the content\n"
          "  --utc       read time stamps that name no zone as UTC\n"
-         "  --tz ZONE   read them in ZONE (Europe/Berlin, or a TZ text such as\n"
-         "              CET-1CEST); without --utc or --tz, the local zone\n"
+         "  --tz ZONE   read them in ZONE (Europe/Berlin, or a TZ text of a fixed\n"
+         "              offset such as JST-9); without --utc or --tz, the local zone\n"
+         "  --show-tz ZONE\n"
+         "              show dates in ZONE (UTC, Europe/Berlin, ...), named; without\n"
+         "              it, in the zone time stamps are read in\n"
          "  -h, --help  show this help and exit\n"
          "  --version   show the version and exit\n"
          "  --          end of options: what follows is DATASET\n"
@@ -355,9 +365,10 @@ std::string helpText() {
          "                         zone time stamps are read in), or seconds\n"
          "                         since 1970\n"
          "  --no-clock             leave out the date-time in the frame's corner\n"
-         "                         (shown in the zone time stamps are read in)\n"
+         "                         (shown in the zone time stamps are read in,\n"
+         "                         or in the zone of --show-tz, named)\n"
          "  --seed S               as above; the same seed gives the same frames\n"
-         "  --format, --utc, --tz  as above\n"
+         "  --format, --utc, --tz, --show-tz  as above\n"
          "\n"
          "Settings, read as the panel reads its fields:\n"
          "  --drawing-bounds R  --init-region R   rectangles '{{x, y}, {w, h}}'\n"

@@ -39,7 +39,8 @@ struct RecordRequest {
 };
 
 // The program's command line:
-//   dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [--seed S] [DATASET]
+//   dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [--show-tz ZONE]
+//          [--seed S] [DATASET]
 //   dynnet --record OUT --frames N [recording options] [reading options] DATASET
 struct CommandLine {
   enum class Action {
@@ -64,10 +65,14 @@ struct CommandLine {
   // How data sets are read. --format (or --format=) forces a format, which
   // is otherwise found from the content; --utc or --tz ZONE (or --tz=ZONE)
   // is the zone of time stamps that name none (default: the local zone).
-  // The zone's name is checked when it is put in force (useTimeZone).
+  // The zone's name is checked when the program starts (TimeZone::named).
   std::optional<DataFormat> format;
   bool utc = false;
   std::optional<std::string> timeZone;
+  // --show-tz ZONE (or --show-tz=ZONE): the zone dates are shown in, in the
+  // window and in a recording's clock, which then names it; without it,
+  // the zone the time stamps are read in.
+  std::optional<std::string> showTimeZone;
 };
 
 // Reads the arguments that follow the program's name. Options may stand
@@ -95,5 +100,5 @@ std::optional<QColor> colorFromText(const std::string& text);
 // The time of --play-from in seconds since 1970: a date-time
 // "yyyy-MM-dd HH:mm:ss" (or ISO 8601) in the zone of `zone`, or a plain
 // number of seconds. No value when the text is neither.
-std::optional<double> playFromTime(const std::string& text, TimeZoneRule zone);
+std::optional<double> playFromTime(const std::string& text, const TimeZone& zone);
 std::string versionText();

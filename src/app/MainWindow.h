@@ -4,6 +4,8 @@
 #include <QString>
 #include <memory>
 
+#include "platform/TimeZone.h"
+
 class DynamicNetworkController;
 class DynamicNetworkOpenGLView;
 class LoadStatus;
@@ -15,6 +17,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class TimelineStrip;
+class ZoneMenus;
 
 namespace Ui {
 class MainWindow;
@@ -77,15 +80,23 @@ class MainWindow : public QMainWindow {
   void setFullScreenMode(bool on);
 
   // The zone in which time stamps that name none are read by the following
-  // loads, and in which every date is shown (the readout, the timeline):
-  // empty for the zone the program started in, "UTC", or any name
-  // useTimeZone takes (Europe/Berlin, JST-9). File ▸ Time zone shows the
-  // choice. An unknown name changes nothing and is refused in the status
-  // line (gives false). With `reload`, the data set in force is read again
-  // in the new zone, so that the picture follows the choice.
+  // loads, and in which dates are shown unless a zone to show them in is
+  // chosen: empty for the local zone (the process's, as each load starts),
+  // "UTC", or any name TimeZone::named takes (Europe/Berlin, JST-9). File ▸
+  // Time zone shows the choice. An unknown name changes nothing and is
+  // refused in the status line (gives false). With `reload`, the data set
+  // in force is read again in the new zone, so that the picture follows
+  // the choice.
   bool chooseTimeZone(const QString& zone, bool reload = true);
   // The choice in force, as chooseTimeZone takes it.
-  const QString& timeZone() const { return timeZone_; }
+  const QString& timeZone() const;
+  // The zone every date is shown in (the readout, the timeline's dates),
+  // which then names it: empty for the data's zone (the one above; dates
+  // unnamed, as ever), "UTC" or a zone's name. It moves no instant and
+  // reads nothing again. View ▸ Show times in shows the choice; an unknown
+  // name is refused in the status line (gives false).
+  bool chooseShownZone(const QString& zone);
+  const QString& shownZone() const;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -105,9 +116,7 @@ class MainWindow : public QMainWindow {
   void updateReadout();
   void countTimeline();
   void showDrawingBounds();
-  void buildTimeZoneMenu(QMenu* file);
-  void askForTimeZone();
-  void showTimeZoneChoice();
+  void showDatesInZone();
 
   std::unique_ptr<Ui::MainWindow> ui_;
   // Declared after ui_ and so destroyed first, while the view still exists.
@@ -118,10 +127,10 @@ class MainWindow : public QMainWindow {
   QAction* fullScreenAction_ = nullptr;
   QAction* showPanelAction_ = nullptr;
   QAction* timelineAction_ = nullptr;
-  QAction* localZoneAction_ = nullptr;
-  QAction* utcZoneAction_ = nullptr;
-  QAction* otherZoneAction_ = nullptr;
-  QString timeZone_;
+  ZoneMenus* zones_ = nullptr;
+  // The zone dates are shown in, as it stood at the last choice or load.
+  TimeZone shownDateZone_;
+  bool namingShownZone_ = false;
   // The readout's last time, and the active edges counted for it.
   double readoutTime_ = 0.0;
   bool readoutValid_ = false;

@@ -52,7 +52,8 @@ TEST(CommandLine, HelpVersionAndMisuse) {
     EXPECT_NE(line.error.find(c.errorMentions), std::string::npos) << line.error;
   }
   EXPECT_EQ(usageText(),
-            "Usage: dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [DATASET]\n");
+            "Usage: dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [--show-tz ZONE]\n"
+            "              [DATASET]\n");
   EXPECT_EQ(helpText().rfind(usageText(), 0), 0u);
 }
 

@@ -63,10 +63,10 @@ TEST(RecordCommandLine, ReadsTheSettingsAsThePanelReadsItsFields) {
   EXPECT_EQ(line.seed, 0u);
   // The time is read once the zone of --utc or --tz is in force.
   ASSERT_EQ(r.playFrom, "2004-06-07 08:00:00");
-  EXPECT_EQ(playFromTime(*r.playFrom, TimeZoneRule::Utc), 1086595200.0);
+  EXPECT_EQ(playFromTime(*r.playFrom, TimeZone::utc()), 1086595200.0);
   dynnet_test::setTimeZone("EST5");
-  EXPECT_EQ(playFromTime(*r.playFrom, TimeZoneRule::Local), 1086595200.0 + 5 * 3600);
-  EXPECT_EQ(playFromTime(*r.playFrom, TimeZoneRule::Utc), 1086595200.0);
+  EXPECT_EQ(playFromTime(*r.playFrom, TimeZone::local()), 1086595200.0 + 5 * 3600);
+  EXPECT_EQ(playFromTime(*r.playFrom, TimeZone::utc()), 1086595200.0);
   dynnet_test::setTimeZone("UTC0");
   EXPECT_EQ(r.pointSize, 7);
   EXPECT_EQ(r.modelFrameSkip, -3);
@@ -80,7 +80,7 @@ TEST(RecordCommandLine, ReadsTheSettingsAsThePanelReadsItsFields) {
   // Seconds since 1970 serve as the time too.
   const CommandLine seconds = parseCommandLine(recording({"--play-from", "1086595200.5"}));
   ASSERT_EQ(seconds.action, CommandLine::Action::Run) << seconds.error;
-  EXPECT_EQ(playFromTime(*seconds.record->playFrom, TimeZoneRule::Local), 1086595200.5);
+  EXPECT_EQ(playFromTime(*seconds.record->playFrom, TimeZone::local()), 1086595200.5);
 
   // The reading options go with a recording as with the window.
   const CommandLine zone = parseCommandLine(recording({"--utc", "--format", "csv"}));

@@ -86,12 +86,14 @@ int main(int argc, char** argv) {
   MainWindow window;
   if (utc) {
     ReadOptions options;
-    options.zone = TimeZoneRule::Utc;
+    options.zone = TimeZone::utc();
     if (DynamicNetwork* model = window.controller()->model()) model->setReadOptions(options);
   }
   window.resize(1600, 1000);
   window.show();
   if (!QTest::qWaitForWindowExposed(&window)) return 1;
+  window.activateWindow();
+  if (!QTest::qWaitForWindowActive(&window)) std::printf("the window was not activated\n");
   DynamicNetworkOpenGLView& view = *window.view();
 
   QElapsedTimer timer;
@@ -136,8 +138,11 @@ int main(int argc, char** argv) {
   if (field) {
     timer.start();
     QTest::mouseClick(field, Qt::LeftButton);
+    field->setFocus(Qt::MouseFocusReason);
+    const double clicked = msSince(timer);
     settle();
-    std::printf("find: field clicked, names taken: %.1f ms\n", msSince(timer));
+    std::printf("find: field clicked: %.1f ms (%s), events settled %.1f ms\n", clicked,
+                field->hasFocus() ? "focused" : "not focused", msSince(timer));
     const QString name = QStringLiteral("u1234567");
     for (const QChar key : name) {
       timer.start();

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
 
   DynamicNetwork model;
   ReadOptions options;
-  if (utc) options.zone = TimeZoneRule::Utc;
+  if (utc) options.zone = TimeZone::utc();
   model.setReadOptions(options);
   const auto loadStart = Clock::now();
   {

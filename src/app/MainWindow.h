@@ -4,11 +4,13 @@
 #include <QString>
 #include <memory>
 
+#include "app/SettingsTable.h"
 #include "platform/TimeZone.h"
 
 class DynamicNetworkController;
 class DynamicNetworkOpenGLView;
 class LoadStatus;
+class TimeNavigation;
 class NodeFinder;
 class QAction;
 class QLabel;
@@ -27,7 +29,8 @@ class MainWindow;
 // the timeline and the time readout under it, and beside it the control
 // panel. Building it hands the panel's table of fields (app/PanelFields.h)
 // to the controller, connects each control to its action (the control
-// itself is the action's sender), then calls awakeFromNib once.
+// itself is the action's sender), then calls awakeFromNib once. A setting
+// refused in the panel is said in the status bar.
 //
 // Text fields send their action on Return and when the keyboard focus
 // leaves them after an edit, colour wells when a colour is chosen, the check
@@ -43,7 +46,9 @@ class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit MainWindow(QWidget* parent = nullptr);
+  // The panel shows the settings of `settings` (the program's table; a
+  // test may add rows).
+  explicit MainWindow(QWidget* parent = nullptr, const SettingsTable& settings = settingsTable());
   ~MainWindow() override;
 
   DynamicNetworkController* controller() const { return controller_.get(); }
@@ -69,8 +74,9 @@ class MainWindow : public QMainWindow {
   // PNG file; gives whether it was written (and says so in the status bar).
   bool savePicture(const QString& path);
 
-  // The timeline's keys, also the view's: the previous or next time stamp,
-  // the first or the last. Each moves the model as the clock would.
+  // The timeline's keys, also the view's (app/TimeNavigation.h): the
+  // previous or next time stamp, the first or the last. Each moves the
+  // model as the clock would.
   void seekPreviousTimeStamp();
   void seekNextTimeStamp();
   void seekFirstTimeStamp();
@@ -106,15 +112,11 @@ class MainWindow : public QMainWindow {
  private:
   void alignPanelLabels();
   void buildMenus();
-  void buildTimeKeys();
   void connectLoads();
   void openWithDialog();
   void exportWithDialog();
   void showShortcuts();
   void showAbout();
-  void seekTo(double time);
-  void updateReadout();
-  void countTimeline();
   void showDrawingBounds();
   void showDatesInZone();
 
@@ -122,17 +124,12 @@ class MainWindow : public QMainWindow {
   // Declared after ui_ and so destroyed first, while the view still exists.
   std::unique_ptr<DynamicNetworkController> controller_;
   NodeFinder* finder_ = nullptr;
+  TimeNavigation* navigation_ = nullptr;
   LoadStatus* loadStatus_ = nullptr;
   QLabel* statusLine_ = nullptr;  // the load status's line, also for the window's messages
   QAction* fullScreenAction_ = nullptr;
   QAction* showPanelAction_ = nullptr;
   QAction* timelineAction_ = nullptr;
   ZoneMenus* zones_ = nullptr;
-  // The zone dates are shown in, as it stood at the last choice or load.
-  TimeZone shownDateZone_;
-  bool namingShownZone_ = false;
-  // The readout's last time, and the active edges counted for it.
-  double readoutTime_ = 0.0;
-  bool readoutValid_ = false;
   bool panelBeforeFullScreen_ = true;
 };

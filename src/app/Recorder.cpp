@@ -18,6 +18,8 @@
 
 #include "app/FrameSink.h"
 #include "app/ProgressLine.h"
+#include "app/RecordingView.h"
+#include "app/SettingsTable.h"
 #include "model/DynamicNetwork.h"
 #include "view/OffscreenContext.h"
 
@@ -94,18 +96,10 @@ bool renderFrame(OffscreenContext& context, const DynamicNetwork* model,
   return !rgb.empty();
 }
 
-void applyRecordSettings(const RecordRequest& request, DynamicNetwork& model,
+void applyRecordSettings(const std::vector<GivenSetting>& settings, DynamicNetwork& model,
                          NetworkPaintSettings& paint, AnimationClock& clock) {
-  if (request.drawingBounds) paint.drawingBounds = *request.drawingBounds;
-  if (request.pointSize) paint.pointSize = *request.pointSize;
-  if (request.pointColor) paint.pointColor = *request.pointColor;
-  if (request.lineColor) paint.lineColor = *request.lineColor;
-  if (request.springConstant) model.setSpringConstant(*request.springConstant);
-  if (request.repelForce) model.setRepelForce(*request.repelForce);
-  if (request.repelFrameSkip) model.setRepelFrameSkip(*request.repelFrameSkip);
-  if (request.initRegion) model.setInitRegion(*request.initRegion);
-  if (request.modelFrameSkip) clock.setModelFrameSkip(*request.modelFrameSkip);
-  if (request.animationRate) clock.setAnimationRate(*request.animationRate);
+  RecordingView view(paint, clock);
+  applySettings(settings, {nullptr, &view, &model});
 }
 
 namespace {
@@ -199,7 +193,7 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
   clock.setModel(&model);
   RecordingClock recordingClock(clock, scheduler);
   NetworkPaintSettings paint;
-  applyRecordSettings(request, model, paint, clock);
+  applyRecordSettings(commandLine.settings, model, paint, clock);
   // The zone the time stamps are read in: the local zone as the recording
   // starts when none is chosen. The clock shows times in it, or in the zone
   // of --show-tz, named.

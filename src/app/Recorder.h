@@ -97,8 +97,8 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
                  const std::optional<TimeZone>& showZone, int& qtArgc,
                  char** qtArgv);
 
-// The settings of the request put into the model and the paint settings,
-// and the clock's frame skip; what the request leaves out keeps its
-// default.
-void applyRecordSettings(const RecordRequest& request, DynamicNetwork& model,
+// The settings given put into the model, the paint settings and the clock,
+// through the settings table's rows (the view's rows on a RecordingView);
+// what is not given keeps its default.
+void applyRecordSettings(const std::vector<GivenSetting>& settings, DynamicNetwork& model,
                          NetworkPaintSettings& paint, AnimationClock& clock);

@@ -1,6 +1,6 @@
 // dynnet: animates a network whose edges change over time.
-//   dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [--seed S] [DATASET]
-//   dynnet --record OUT --frames N [options] DATASET   (no window)
+//   dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [--seed S] [SETTINGS...] [DATASET]
+//   dynnet --record OUT --frames N [options] [SETTINGS...] DATASET   (no window)
 
 #include <QApplication>
 #include <QFile>
@@ -105,6 +105,8 @@ int main(int argc, char* argv[]) {
 
   auto window = std::make_unique<MainWindow>();
   if (DynamicNetwork* model = window->controller()->model()) model->setReadOptions(readOptions);
+  // The settings of the command line, before the data set is opened.
+  window->controller()->applySettings(commandLine.settings);
   // File ▸ Time zone and View ▸ Show times in show the command line's
   // choices.
   window->chooseTimeZone(commandLine.utc ? QStringLiteral("UTC") : QString::fromStdString(commandLine.timeZone.value_or("")),

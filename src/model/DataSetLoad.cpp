@@ -8,6 +8,7 @@
 
 #include "model/Dump.h"
 #include "platform/ArchiveReader.h"
+#include "platform/DateReader.h"
 #include "platform/FileText.h"
 
 namespace {
@@ -32,13 +33,7 @@ bool isSkipped(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // "yyyy-MM-dd HH:mm:ss" in form, a carriage return after them aside?
 bool stampShaped(std::string_view field) {
   if (!field.empty() && field.back() == '\r') field.remove_suffix(1);
-  if (field.size() != 19) return false;
-  static constexpr char kShape[] = "dddd-dd-dd dd:dd:dd";
-  for (size_t i = 0; i < 19; ++i) {
-    const bool digit = field[i] >= '0' && field[i] <= '9';
-    if (kShape[i] == 'd' ? !digit : field[i] != kShape[i]) return false;
-  }
-  return true;
+  return nativeStampFields(field).has_value();
 }
 
 // A line (without its line feed) of three tab-separated fields, each

@@ -5,31 +5,9 @@
 
 #include "model/CsvFormat.h"
 #include "model/EdgeListFormat.h"
+#include "platform/DateReader.h"
 
 namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int number(const char* at, size_t count) {
-  int value = 0;
-  for (size_t i = 0; i < count; ++i) value = value * 10 + (at[i] - '0');
-  return value;
-}
-
-// "yyyy-MM-dd HH:mm:ss" at `at` (19 bytes), with a month, day, hour, minute
-// and second in range; as the date reader would take it.
-bool isNativeStamp(const char* at) {
-  static constexpr char kShape[] = "dddd-dd-dd dd:dd:dd";
-  for (size_t i = 0; i < 19; ++i) {
-    if (kShape[i] == 'd' ? !isDigit(at[i]) : at[i] != kShape[i]) return false;
-  }
-  const int year = number(at, 4), month = number(at + 5, 2), day = number(at + 8, 2);
-  if (month < 1 || month > 12 || day < 1) return false;
-  static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (day > kDays[month - 1] || (month == 2 && day == 29 && !leap)) return false;
-  return number(at + 11, 2) <= 23 && number(at + 14, 2) <= 59 && number(at + 17, 2) <= 59;
-}
 
 // The white space the native scanner passes over, the line feed aside.
 bool isSpaceInLine(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
@@ -62,7 +40,7 @@ bool hasNativeLine(std::string_view text) {
     const void* tab = std::memchr(data + at, '\t', size - at);
     if (!tab) return false;
     const size_t t = static_cast<size_t>(static_cast<const char*>(tab) - data);
-    if (t >= 19 && isNativeStamp(data + t - 19)) {
+    if (t >= 19 && isNativeStamp(std::string_view(data + t - 19, 19))) {
       // Only white space of its own line may stand before the stamp. These
       // walks are short and never overlap: a stamp ends each.
       size_t start = t - 19;

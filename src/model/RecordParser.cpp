@@ -41,12 +41,8 @@ class NativeStampReader {
 
   std::optional<double> read(std::string_view stamp) {
     if (!utcZone_) return local_.read(stamp);
-    static constexpr char kShape[] = "dddd-dd-dd dd:dd:dd";
-    if (stamp.size() != 19) return std::nullopt;
-    for (size_t i = 0; i < 19; ++i) {
-      const bool digit = stamp[i] >= '0' && stamp[i] <= '9';
-      if (kShape[i] == 'd' ? !digit : stamp[i] != kShape[i]) return std::nullopt;
-    }
+    // The reader of other forms, given the native form alone.
+    if (!nativeStampFields(stamp)) return std::nullopt;
     return utc_.read(stamp);  // checks the ranges of the fields
   }
 

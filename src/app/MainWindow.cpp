@@ -6,9 +6,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QActionGroup>
 #include <QImage>
-#include <QInputDialog>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,8 +28,10 @@
 #include "app/LoadStatus.h"
 #include "app/NodeFinder.h"
 #include "app/PanelFields.h"
+#include "app/TimeNavigation.h"
 #include "app/Timeline.h"
 #include "app/TimelineStrip.h"
+#include "app/ZoneMenus.h"
 #include "model/DynamicNetwork.h"
 #include "model/TimeWindow.h"
 #include "platform/RectText.h"
@@ -46,10 +46,11 @@ constexpr float kZoomStep = 1.25f;
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()) {
+MainWindow::MainWindow(QWidget* parent, const SettingsTable& settings)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()) {
   ui_->setupUi(this);
 
-  controller_ = std::make_unique<DynamicNetworkController>(ui_->view, panelFields(*ui_));
+  controller_ = std::make_unique<DynamicNetworkController>(ui_->view, panelFields(*ui_, settings));
   // The finder reads the names as the model holds them, without the map.
   finder_ = new NodeFinder(ui_->findNode,
                            NodeFinder::NameSource{
@@ -59,32 +60,26 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
                                [this](int32_t id) { return controller_->model()->nameOf(id); }},
                            this);
 
+  navigation_ = new TimeNavigation(ui_->view, ui_->timeline, ui_->timeReadout, this);
   alignPanelLabels();
   buildMenus();
   connectLoads();
-  buildTimeKeys();
   controller_->connectFields();
   controller_->awakeFromNib();
 
-  connect(ui_->view, &DynamicNetworkOpenGLView::frameDrawn, this, [this] { updateReadout(); });
   connect(ui_->view, &DynamicNetworkOpenGLView::drawingBoundsChanged, this, [this] { showDrawingBounds(); });
-  connect(ui_->timeline, &TimelineStrip::seekRequested, this, [this](double time) { seekTo(time); });
   connect(finder_, &NodeFinder::nodeChosen, this, [this](int32_t id) {
     ui_->view->selectNode(id);
     const std::string_view name = controller_->model()->nameOf(id);
     statusLine_->setText(QStringLiteral("Selected %1").arg(name.empty() ? QString::number(id) : nameLabelText(name)));
   });
+  connect(controller_.get(), &DynamicNetworkController::settingRefused, this,
+          [this](const QString& reason) { statusLine_->setText(reason); });
   connect(finder_, &NodeFinder::notFound, this,
           [this](const QString& text) { statusLine_->setText(QStringLiteral("No node is named %1").arg(text)); });
 
-  // The readout keeps one width while its text changes with every frame:
-  // following the text, it was laid out a frame late (its last letters cut
-  // off) and pushed the node finder back and forth.
-  ui_->timeReadout->setMinimumWidth(
-      ui_->timeReadout->fontMetrics().horizontalAdvance(QStringLiteral("8888-88-88 88:88:88   8888888 active edges")) +
-      ui_->timeReadout->contentsMargins().left() + ui_->timeReadout->contentsMargins().right() + 8);
   setAcceptDrops(true);
-  updateReadout();
+  showDatesInZone();
 
   // First use: typing a path and pressing Return opens it.
   ui_->dataSet->setFocus(Qt::OtherFocusReason);
@@ -125,7 +120,7 @@ void MainWindow::buildMenus() {
   add(file, QStringLiteral("&Export picture…"), "exportPictureAction", QKeySequence(Qt::CTRL | Qt::Key_E),
       [this] { exportWithDialog(); });
   file->addSeparator();
-  buildTimeZoneMenu(file);
+  QMenu* readZoneMenu = file->addMenu(QStringLiteral("&Time zone"));
   file->addSeparator();
   add(file, QStringLiteral("&Quit"), "quitAction", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
 
@@ -154,6 +149,12 @@ void MainWindow::buildMenus() {
     ui_->findNode->setFocus(Qt::ShortcutFocusReason);
     ui_->findNode->selectAll();
   });
+  view->addSeparator();
+  QMenu* shownZoneMenu = view->addMenu(QStringLiteral("Show times &in"));
+  zones_ = new ZoneMenus(readZoneMenu, shownZoneMenu, this);
+  connect(zones_, &ZoneMenus::readZoneRequested, this, [this](const QString& zone) { chooseTimeZone(zone); });
+  connect(zones_, &ZoneMenus::shownZoneChanged, this, [this] { showDatesInZone(); });
+  connect(zones_, &ZoneMenus::refused, this, [this](const QString& message) { statusLine_->setText(message); });
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   add(help, QStringLiteral("&Keyboard shortcuts"), "shortcutsAction", QKeySequence(Qt::Key_F1),
@@ -167,105 +168,35 @@ void MainWindow::buildMenus() {
   connect(leave, &QShortcut::activated, this, [this] { setFullScreenMode(false); });
 }
 
-void MainWindow::buildTimeZoneMenu(QMenu* file) {
-  QMenu* zones = file->addMenu(QStringLiteral("&Time zone"));
-  zones->setObjectName(QStringLiteral("timeZoneMenu"));
-  auto* group = new QActionGroup(this);
-  const auto add = [&](const QString& text, const char* name) {
-    QAction* action = zones->addAction(text);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setCheckable(true);
-    group->addAction(action);
-    return action;
-  };
-  localZoneAction_ = add(QStringLiteral("&Local zone"), "localZoneAction");
-  utcZoneAction_ = add(QStringLiteral("&UTC"), "utcZoneAction");
-  otherZoneAction_ = add(QStringLiteral("&Other…"), "otherZoneAction");
-  connect(localZoneAction_, &QAction::triggered, this, [this] { chooseTimeZone(QString()); });
-  connect(utcZoneAction_, &QAction::triggered, this, [this] { chooseTimeZone(QStringLiteral("UTC")); });
-  connect(otherZoneAction_, &QAction::triggered, this, [this] { askForTimeZone(); });
-  showTimeZoneChoice();
-}
-
 bool MainWindow::chooseTimeZone(const QString& zone, bool reload) {
-  if (zone == timeZone_) {
-    showTimeZoneChoice();  // the same choice again reads nothing again
-    return true;
-  }
-  if (zone.isEmpty()) {
-    useStartingTimeZone();
-  } else if (!useTimeZone(zone.toStdString())) {
-    statusLine_->setText(QStringLiteral("Unknown time zone %1: the zone stays %2")
-                             .arg(zone, timeZone_.isEmpty() ? QStringLiteral("the local zone") : timeZone_));
-    showTimeZoneChoice();
-    return false;
-  }
-  timeZone_ = zone;
+  const ZoneMenus::Choice choice = zones_->chooseReadZone(zone);
+  // The same choice again reads nothing again.
+  if (choice != ZoneMenus::Choice::Changed) return choice == ZoneMenus::Choice::Same;
   if (DynamicNetwork* model = controller_->model()) {
-    // The process's zone now is the chosen one; the rule says so for the
-    // readers that take one.
     ReadOptions options = model->readOptions();
-    options.zone = zone == QStringLiteral("UTC") ? TimeZoneRule::Utc : TimeZoneRule::Local;
+    options.zone = zones_->readZone();
     model->setReadOptions(options);
   }
-  showTimeZoneChoice();
   // The dates shown follow at once; the times read follow with the reload.
-  readoutValid_ = false;
-  updateReadout();
-  ui_->timeline->update();
+  showDatesInZone();
   if (reload) controller_->reloadDataSet();
   return true;
 }
 
-void MainWindow::askForTimeZone() {
-  auto* dialog = new QInputDialog(this);
-  dialog->setObjectName(QStringLiteral("timeZoneDialog"));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setWindowTitle(QStringLiteral("Time zone"));
-  dialog->setLabelText(QStringLiteral("Zone of time stamps that name none\n"
-                                      "(a zone name such as Europe/Berlin, or a TZ text such as CET-1CEST):"));
-  dialog->setTextValue(timeZone_);
-  connect(dialog, &QInputDialog::textValueSelected, this, [this](const QString& text) {
-    const QString zone = text.trimmed();
-    if (zone.isEmpty()) {
-      showTimeZoneChoice();
-    } else {
-      chooseTimeZone(zone);
-    }
-  });
-  connect(dialog, &QDialog::rejected, this, [this] { showTimeZoneChoice(); });
-  dialog->open();
+const QString& MainWindow::timeZone() const { return zones_->readZoneName(); }
+
+bool MainWindow::chooseShownZone(const QString& zone) {
+  const ZoneMenus::Choice choice = zones_->chooseShownZone(zone);
+  if (choice == ZoneMenus::Choice::Changed) showDatesInZone();
+  return choice != ZoneMenus::Choice::Refused;
 }
 
-void MainWindow::showTimeZoneChoice() {
-  if (localZoneAction_ == nullptr) return;
-  const bool other = !timeZone_.isEmpty() && timeZone_ != QStringLiteral("UTC");
-  localZoneAction_->setChecked(timeZone_.isEmpty());
-  utcZoneAction_->setChecked(timeZone_ == QStringLiteral("UTC"));
-  otherZoneAction_->setChecked(other);
-  otherZoneAction_->setText(other ? QStringLiteral("&Other (%1)…").arg(timeZone_) : QStringLiteral("&Other…"));
-}
+const QString& MainWindow::shownZone() const { return zones_->shownZoneName(); }
 
-void MainWindow::buildTimeKeys() {
-  // Clicking the view or the timeline gives it the keyboard, for these keys
-  // (the view's own keys too); the text fields keep theirs.
-  if (ui_->view->focusPolicy() == Qt::NoFocus) ui_->view->setFocusPolicy(Qt::ClickFocus);
-  const struct {
-    Qt::Key key;
-    void (MainWindow::*seek)();
-  } keys[] = {
-      {Qt::Key_Left, &MainWindow::seekPreviousTimeStamp},
-      {Qt::Key_Right, &MainWindow::seekNextTimeStamp},
-      {Qt::Key_Home, &MainWindow::seekFirstTimeStamp},
-      {Qt::Key_End, &MainWindow::seekLastTimeStamp},
-  };
-  for (QWidget* widget : {static_cast<QWidget*>(ui_->view), static_cast<QWidget*>(ui_->timeline)}) {
-    for (const auto& key : keys) {
-      auto* shortcut = new QShortcut(QKeySequence(key.key), widget);
-      shortcut->setContext(Qt::WidgetShortcut);
-      connect(shortcut, &QShortcut::activated, this, key.seek);
-    }
-  }
+void MainWindow::showDatesInZone() {
+  // The local zone is looked up as it stands now (a load reads in it as it
+  // starts), not on every frame.
+  navigation_->setDateZone(zones_->shownZone(), zones_->namesShownZone());
 }
 
 void MainWindow::connectLoads() {
@@ -273,88 +204,18 @@ void MainWindow::connectLoads() {
   statusLine_ = loadStatus_->line();
   connect(controller_.get(), &DynamicNetworkController::loadEnded, this, [this] {
     finder_->namesChanged();
-    countTimeline();
-    readoutValid_ = false;
-    updateReadout();
+    showDatesInZone();
+    navigation_->dataSetChanged();
   });
 }
 
-void MainWindow::countTimeline() {
-  const DynamicNetwork* model = controller_->model();
-  if (model == nullptr || model->data().empty()) {
-    ui_->timeline->setBuckets(TimelineBuckets());
-    return;
-  }
-  // Once per load: a bucket per pixel column the strip has now (it is
-  // stretched when it grows), counted by bisection of the store, which is
-  // in time order: a pass over every edge of a big data set would hold up
-  // the window at the end of its load.
-  ui_->timeline->setBuckets(countRecordsInOrder(model->data(), model->minTime(), model->maxTime(),
-                                                timelineBucketCount(ui_->timeline->width()),
-                                                [](const auto& entry) { return entry.first; }));
-  ui_->timeline->setCurrentTime(model->time());
-}
+void MainWindow::seekPreviousTimeStamp() { navigation_->seekPreviousTimeStamp(); }
 
-void MainWindow::updateReadout() {
-  const DynamicNetwork* model = controller_->model();
-  if (model == nullptr || !model->path()) {
-    ui_->timeReadout->setText(QStringLiteral("No data set"));
-    return;
-  }
-  if (model->data().empty()) {
-    ui_->timeReadout->setText(QStringLiteral("No records"));
-    return;
-  }
-  const double time = model->time();
-  if (readoutValid_ && time == readoutTime_) return;
-  readoutTime_ = time;
-  readoutValid_ = true;
-  // The edges of the window at the current time, as the nodes' lists hold
-  // them.
-  const auto [first, last] = findEdgeDataFor(model->data(), time);
-  const auto active = static_cast<long long>(std::distance(first, last));
-  ui_->timeReadout->setText(QStringLiteral("%1   %2 active edge%3")
-                                .arg(QString::fromStdString(localDateTimeText(time)))
-                                .arg(active)
-                                .arg(active == 1 ? QString() : QStringLiteral("s")));
-  ui_->timeline->setCurrentTime(time);
-}
+void MainWindow::seekNextTimeStamp() { navigation_->seekNextTimeStamp(); }
 
-void MainWindow::seekTo(double time) {
-  // As a tick hands a time to the model: wrapped into the data's range,
-  // layout steps when it lies later, none when earlier.
-  DynamicNetwork* model = controller_->model();
-  if (model == nullptr || model->data().empty()) return;
-  ui_->view->setTime(time);
-  ui_->view->update();
-  updateReadout();
-}
+void MainWindow::seekFirstTimeStamp() { navigation_->seekFirstTimeStamp(); }
 
-void MainWindow::seekPreviousTimeStamp() {
-  const DynamicNetwork* model = controller_->model();
-  if (model == nullptr || model->data().empty()) return;
-  const double time = model->time();
-  // The latest time stamp before the current time, if any.
-  const auto before = timestampBefore(model->data(), std::nextafter(time, -std::numeric_limits<double>::infinity()));
-  if (before != model->data().end() && before->first < time) seekTo(before->first);
-}
-
-void MainWindow::seekNextTimeStamp() {
-  const DynamicNetwork* model = controller_->model();
-  if (model == nullptr || model->data().empty()) return;
-  const double next = model->nextTimeInterval();
-  if (next > model->time()) seekTo(next);  // at the last stamp, nothing is later
-}
-
-void MainWindow::seekFirstTimeStamp() {
-  const DynamicNetwork* model = controller_->model();
-  if (model != nullptr && !model->data().empty()) seekTo(model->minTime());
-}
-
-void MainWindow::seekLastTimeStamp() {
-  const DynamicNetwork* model = controller_->model();
-  if (model != nullptr && !model->data().empty()) seekTo(model->maxTime());
-}
+void MainWindow::seekLastTimeStamp() { navigation_->seekLastTimeStamp(); }
 
 void MainWindow::showDrawingBounds() {
   ui_->drawingBounds->setText(QString::fromStdString(stringFromRect(ui_->view->drawingBounds())));

@@ -71,6 +71,8 @@ class LayoutStep {
   void setCenterPull(float pull) { manyBody_.setCenterPull(pull); }
   Point pullCentre() const { return manyBody_.centre(); }
   void setPullCentre(Point centre) { manyBody_.setCentre(centre); }
+  // The threads the walk's steps run on.
+  WorkerPool& pool() const { return *pool_; }
 
   // How many parts a walk's step is cut into: 0 (the default) chooses by
   // the graph's size and the pool's threads, so that small graphs stay on
@@ -98,6 +100,9 @@ class LayoutStep {
   // The lists the last walk stepped along (the nodes' lists at its start).
   const NeighborLists& walkLists() const { return lists_; }
 
+  // Puts node `index` at `at` with its history there too, so that it
+  // carries no movement from where it was.
+  void placeNode(std::vector<Node>& nodes, size_t index, Point at);
   // Both history lists become copies of the nodes, as after a load.
   void restartHistory(const std::vector<Node>& nodes);
   // Scatters every node to a random point of `region` (x drawn before y),

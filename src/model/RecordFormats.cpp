@@ -55,7 +55,10 @@ bool hasNativeLine(std::string_view text) {
 std::optional<DataFormat> recognisedFormat(std::string_view text) {
   if (hasNativeLine(text)) return DataFormat::Native;
   if (looksLikeCsv(text)) return DataFormat::Csv;
-  if (looksLikeEdgeList(text)) return DataFormat::EdgeList;
+  if (const std::optional<EdgeListLayout> layout = edgeListLayoutOf(text)) {
+    return layout->shape == EdgeListLayout::Shape::TimeFirst ? DataFormat::Contacts
+                                                             : DataFormat::EdgeList;
+  }
   return std::nullopt;
 }
 
@@ -69,6 +72,8 @@ std::string_view formatName(DataFormat format) {
       return "csv";
     case DataFormat::EdgeList:
       return "edges";
+    case DataFormat::Contacts:
+      return "contacts";
     case DataFormat::Native:
       break;
   }
@@ -76,7 +81,8 @@ std::string_view formatName(DataFormat format) {
 }
 
 std::optional<DataFormat> formatFromName(std::string_view name) {
-  for (DataFormat format : {DataFormat::Native, DataFormat::Csv, DataFormat::EdgeList}) {
+  for (DataFormat format :
+       {DataFormat::Native, DataFormat::Csv, DataFormat::EdgeList, DataFormat::Contacts}) {
     if (name == formatName(format)) return format;
   }
   return std::nullopt;
@@ -90,6 +96,8 @@ std::string_view formatTitle(DataFormat format) {
       return "CSV";
     case DataFormat::EdgeList:
       return "edge list";
+    case DataFormat::Contacts:
+      return "contact list";
   }
   return "native";
 }
@@ -104,6 +112,7 @@ std::string describeReport(const FormatReport& report) {
             (report.linesNotTaken == 1 ? " line" : " lines") + " not taken";
     if (!report.reason.empty()) text += " (" + report.reason + ")";
   }
+  for (const std::string& note : report.notes) text += "; " + note;
   return text;
 }
 
@@ -185,4 +194,24 @@ void closeReport(FormatReport& report, std::string_view text, std::optional<size
   } else if (report.recordsTaken == 0) {
     report.reason = noneTaken + std::string(whenNoneFailed);
   }
+}
+
+void PieceReport::keepFirst(std::string_view text, size_t offset, std::string why) {
+  report_.firstLineNotTaken = linesBefore_ + lineNumberAt(text, offset);
+  report_.reason = lineFailure(text, offset, why, linesBefore_);
+}
+
+void PieceReport::consumed(std::string_view text, size_t consumed) {
+  // Line numbers matter only up to the first line not taken.
+  if (report_.firstLineNotTaken != 0) return;
+  const std::string_view done = text.substr(0, consumed);
+  linesBefore_ += static_cast<size_t>(std::count(done.begin(), done.end(), '\n'));
+}
+
+FormatReport PieceReport::finish(std::string_view kind, std::string_view whenNoneFailed) {
+  if (report_.recordsTaken == 0) {
+    report_.reason = "no " + std::string(kind) + " record taken: " +
+                     (report_.firstLineNotTaken != 0 ? report_.reason : std::string(whenNoneFailed));
+  }
+  return std::move(report_);
 }

@@ -149,6 +149,7 @@ TEST(PanelTable, ARowAddedToTheTableIsAPanelControlAnOptionAndAHelpLine) {
   EXPECT_EQ(label->text(), "Even size:");
   EXPECT_EQ(label->buddy(), even);
   EXPECT_EQ(even->toolTip(), "an even point size");
+  EXPECT_EQ(big->text(), "Big points");
   EXPECT_EQ(names->count(), 2);
   EXPECT_EQ(names->currentText(), "small");
   EXPECT_EQ(even->text(), "4");

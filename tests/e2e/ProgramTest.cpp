@@ -169,7 +169,7 @@ TEST(ProgramCommandLine, HelpAndVersionPrintAndSucceedWithoutADisplay) {
 TEST(ProgramCommandLine, AnUnknownOptionPrintsTheUsageToStandardErrorAndExitsWith2) {
   for (const QStringList& arguments :
        {QStringList{"--bogus"}, QStringList{"--play", "a.tsv", "b.tsv"},
-        QStringList{"--format", "xml"}, QStringList{"--tz", "Nowhere/Atlantis", "a.tsv"},
+        QStringList{"--format", "xml"}, QStringList{"--point-color", "nocolour", "a.tsv"}, QStringList{"--tz", "Nowhere/Atlantis", "a.tsv"},
         QStringList{"--show-tz", "Nowhere/Atlantis", "a.tsv"}}) {
     const Finished run = runWithoutDisplay(arguments);
     EXPECT_EQ(run.exitCode, 2) << arguments.join(' ').toStdString();

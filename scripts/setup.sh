@@ -12,6 +12,8 @@ DYNNET_RUN_PACKAGES=(
   # drawing with no display server at all (recording): Mesa's EGL with its
   # surfaceless platform, and the headers and libEGL to build against
   libegl-dev libegl-mesa0
+  # time zones from the zone database
+  libcctz-dev tzdata
   # compressed and archived data files (gzip, bzip2, xz, zstd; tar, zip)
   libarchive-dev
   # the graph export's XML writer

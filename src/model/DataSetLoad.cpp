@@ -196,7 +196,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
       return result;
     }
 
-    NativeRecordReading reading(chosen.zone);
+    NativeRecordReading reading(chosen.zoneOrLocal());
     for (;;) {
       // Parse what is in, a step at a time, each step cut where a record
       // surely begins; the rest waits for more text. At the end of the file

@@ -41,7 +41,18 @@ QWidget* makeWidget(Ui::MainWindow& ui, const Setting& row) {
   labelWidget->setObjectName(widget->objectName() + QStringLiteral("Label"));
   labelWidget->setBuddy(widget);
   if (auto* form = qobject_cast<QFormLayout*>(group->layout())) {
+    // Tab comes to it after the group's last field, not at the end of the
+    // window's chain.
+    QWidget* before = nullptr;
+    for (int r = 0; r < form->rowCount(); ++r) {
+      for (const auto role : {QFormLayout::FieldRole, QFormLayout::SpanningRole}) {
+        QLayoutItem* item = form->itemAt(r, role);
+        QWidget* field = item != nullptr ? item->widget() : nullptr;
+        if (field != nullptr && (field->focusPolicy() & Qt::TabFocus)) before = field;
+      }
+    }
     form->addRow(labelWidget, widget);
+    if (before != nullptr) QWidget::setTabOrder(before, widget);
   } else if (group->layout() != nullptr) {
     group->layout()->addWidget(labelWidget);
     group->layout()->addWidget(widget);

@@ -70,8 +70,15 @@ MainWindow::MainWindow(QWidget* parent, const SettingsTable& settings)
   connect(ui_->view, &DynamicNetworkOpenGLView::drawingBoundsChanged, this, [this] { showDrawingBounds(); });
   connect(ui_->timeline, &TimelineStrip::seekRequested, this, [this](double time) { seekTo(time); });
   connect(finder_, &NodeFinder::nodeChosen, this, [this](int32_t id) {
-    ui_->view->selectNode(id);
     const std::string_view name = controller_->model()->nameOf(id);
+    const DynamicNetwork& model = *controller_->model();
+    if (id >= 0 && id < model.nodeCount() && !model.nodeShown(id)) {
+      // Not found: a node the node rule hides is neither drawn nor picked.
+      statusLine_->setText(QStringLiteral("%1 is not shown at this time")
+                               .arg(name.empty() ? QString::number(id) : nameLabelText(name)));
+      return;
+    }
+    ui_->view->selectNode(id);
     statusLine_->setText(QStringLiteral("Selected %1").arg(name.empty() ? QString::number(id) : nameLabelText(name)));
   });
   connect(controller_.get(), &DynamicNetworkController::settingRefused, this,
@@ -273,18 +280,39 @@ void MainWindow::updateReadout() {
     return;
   }
   const double time = model->time();
-  if (readoutValid_ && time == readoutTime_) return;
-  readoutTime_ = time;
-  readoutValid_ = true;
   // The edges of the window at the current time, as the nodes' lists hold
-  // them.
-  const auto [first, last] = findEdgeDataFor(model->data(), time);
-  const auto active = static_cast<long long>(std::distance(first, last));
-  ui_->timeReadout->setText(QStringLiteral("%1   %2 active edge%3")
-                                .arg(QString::fromStdString(
-                                    localDateTimeText(time, shownDateZone_, namingShownZone_)))
-                                .arg(active)
-                                .arg(active == 1 ? QString() : QStringLiteral("s")));
+  // them: with the latest stamp's rule counted as it always was (none
+  // before the first stamp), with a window of a length its range.
+  long long active = 0;
+  if (model->timeWindow() > 0.0) {
+    active = static_cast<long long>(model->activeEdgeRange().size());
+  } else {
+    const auto [first, last] = findEdgeDataFor(model->data(), time);
+    active = static_cast<long long>(std::distance(first, last));
+  }
+  // Nodes shown only when a node rule hides some: the readout of the
+  // default stays as it was.
+  const bool countNodes = model->nodeLife() != NodeLifeRule::kAll;
+  const long long shown = countNodes ? static_cast<long long>(model->shownNodeCount()) : -1;
+  if (readoutValid_ && time == readoutTime_ && active == readoutActive_ && shown == readoutShown_) return;
+  readoutTime_ = time;
+  readoutActive_ = active;
+  readoutShown_ = shown;
+  readoutValid_ = true;
+  QString text = QStringLiteral("%1   %2 active edge%3")
+                     .arg(QString::fromStdString(localDateTimeText(time, shownDateZone_, namingShownZone_)))
+                     .arg(active)
+                     .arg(active == 1 ? QString() : QStringLiteral("s"));
+  if (countNodes) {
+    text += QStringLiteral("   %1 node%2 shown").arg(shown).arg(shown == 1 ? QString() : QStringLiteral("s"));
+    // Room for the longer text once, so that it does not push the finder
+    // about as its digits change.
+    const int wide = ui_->timeReadout->fontMetrics().horizontalAdvance(
+                         QStringLiteral("8888-88-88 88:88:88 +8888   8888888 active edges   8888888 nodes shown")) +
+                     ui_->timeReadout->contentsMargins().left() + ui_->timeReadout->contentsMargins().right() + 8;
+    if (ui_->timeReadout->minimumWidth() < wide) ui_->timeReadout->setMinimumWidth(wide);
+  }
+  ui_->timeReadout->setText(text);
   ui_->timeline->setCurrentTime(time);
 }
 

@@ -137,6 +137,8 @@ class MainWindow : public QMainWindow {
   bool namingShownZone_ = false;
   // The readout's last time, and the active edges counted for it.
   double readoutTime_ = 0.0;
+  long long readoutActive_ = 0;
+  long long readoutShown_ = -1;
   bool readoutValid_ = false;
   bool panelBeforeFullScreen_ = true;
 };

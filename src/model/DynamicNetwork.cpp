@@ -6,8 +6,8 @@
 
 DynamicNetwork::DynamicNetwork() : DynamicNetwork(RepelCounter::shared()) {}
 
-DynamicNetwork::DynamicNetwork(RepelCounter& repelCounter, RandomSeeder& seeder)
-    : readLimit_(defaultFileReadLimit()), seeder_(&seeder), layout_(repelCounter) {
+DynamicNetwork::DynamicNetwork(RepelCounter& repelCounter, RandomSeeder& seeder, WorkerPool& pool)
+    : readLimit_(defaultFileReadLimit()), seeder_(&seeder), layout_(repelCounter, pool) {
   systemLog("Init network!");
   systemLog("Init regions!");
 }
@@ -171,7 +171,8 @@ void DynamicNetwork::moveWindow(bool forward) {
   if (windowLength_ > 0.0) {
     active_ = sliding_.moveTo(nodes_, data_, time_, windowLength_);
   } else {
-    rebuildNeighbors(nodes_, data_, time_, window_, forward ? &layout_.walkLists() : nullptr);
+    rebuildNeighbors(nodes_, data_, time_, window_, forward ? &layout_.walkLists() : nullptr,
+                     layout_.pool());
     active_ = activeRangeAt(data_, time_, 0.0);
   }
   if (nodeLife_.rule() == NodeLifeRule::kAll) return;

@@ -34,12 +34,19 @@
 class DynamicNetwork {
  public:
   // Writes "Init network!" and "Init regions!" to the system log. The model
-  // shares the process's layout repulsion counter and random seeder.
+  // shares the process's layout repulsion counter, random seeder and
+  // worker pool.
   DynamicNetwork();
-  // The same with a counter and a seeder of the caller's own (for tests
-  // that must not see other models' steps or seeds).
+  // The same with a counter, a seeder and a pool of the caller's own (for
+  // tests that must not see other models' steps or seeds, or that choose
+  // the threads).
   explicit DynamicNetwork(RepelCounter& repelCounter,
-                          RandomSeeder& seeder = RandomSeeder::shared());
+                          RandomSeeder& seeder = RandomSeeder::shared(),
+                          WorkerPool& pool = WorkerPool::shared());
+
+  // The threads the model's passes (the layout's walk, the rebuild of the
+  // active-edge lists) run on; the painter's too.
+  WorkerPool& workerPool() const { return layout_.pool(); }
 
   DynamicNetwork* model() { return this; }
 

@@ -53,6 +53,8 @@ class LayoutStep {
   float springConstant() const { return springConstant_; }
   void setSpringConstant(float constant) { springConstant_ = constant; }
   const RepelCounter& counter() const { return *counter_; }
+  // The threads the walk's steps run on.
+  WorkerPool& pool() const { return *pool_; }
 
   // How many parts a walk's step is cut into: 0 (the default) chooses by
   // the graph's size and the pool's threads, so that small graphs stay on

@@ -119,10 +119,16 @@ TEST(PanelTable, ARowAddedToTheTableIsAPanelControlAnOptionAndAHelpLine) {
        .help = "large points"},
       [](const auto& v) { return v.pointSize() >= 9; }, [](auto& v, bool big) { v.setPointSize(big ? 9 : 4); }));
 
+  table.push_back(viewSetting<rule::Flag>(
+      {.name = "tiny-points", .label = "Tiny points", .group = PanelGroup::Drawing, .defaultText = "off",
+       .help = "small points", .inPanel = false},
+      [](const auto& v) { return v.pointSize() <= 1; }, [](auto& v, bool tiny) { v.setPointSize(tiny ? 1 : 4); }));
+
   // The command line and --help of the table.
   const CommandLine line = parseCommandLine({"--size-name", "large", "--big-points", "--even-size=6"}, table);
   ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
   ASSERT_EQ(line.settings.size(), 3u);
+  EXPECT_EQ(parseCommandLine({"--tiny-points=on"}, table).settings.size(), 1u);
   EXPECT_EQ(line.settings[1].text, "on");  // a flag given alone
   for (const auto& [arguments, says] : std::vector<std::pair<std::vector<std::string>, std::string>>{
            {{"--size-name", "huge"}, "invalid value 'huge' for --size-name: one of small, large"},
@@ -135,7 +141,7 @@ TEST(PanelTable, ARowAddedToTheTableIsAPanelControlAnOptionAndAHelpLine) {
   }
   const std::string help = helpText(table);
   for (const char* shown : {"  --size-name small|large", "the point size by name (default small)",
-                            "  --even-size EVEN", "  --big-points[=on|off]"}) {
+                            "  --even-size EVEN", "  --big-points[=on|off]", "  --tiny-points[=on|off]"}) {
     EXPECT_NE(help.find(shown), std::string::npos) << shown << "\n" << help;
   }
 
@@ -148,6 +154,7 @@ TEST(PanelTable, ARowAddedToTheTableIsAPanelControlAnOptionAndAHelpLine) {
   ASSERT_NE(names, nullptr);
   ASSERT_NE(even, nullptr);
   ASSERT_NE(big, nullptr);
+  EXPECT_EQ(window.findChild<QWidget*>("tinyPoints"), nullptr);  // an option only
   auto* drawing = window.findChild<QGroupBox*>("drawingGroup");
   auto* form = qobject_cast<QFormLayout*>(drawing->layout());
   ASSERT_NE(form, nullptr);
@@ -156,6 +163,7 @@ TEST(PanelTable, ARowAddedToTheTableIsAPanelControlAnOptionAndAHelpLine) {
   EXPECT_EQ(label->text(), "Even size:");
   EXPECT_EQ(label->buddy(), even);
   EXPECT_EQ(even->toolTip(), "an even point size");
+  EXPECT_EQ(big->text(), "Big points");
   EXPECT_EQ(names->count(), 2);
   EXPECT_EQ(names->currentText(), "small");
   EXPECT_EQ(even->text(), "4");

@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QShortcut>
 #include <cmath>
-#include <iterator>
 #include <limits>
 
 #include "app/Timeline.h"
@@ -54,8 +53,9 @@ void TimeNavigation::seekPreviousTimeStamp() {
   if (!hasRecords()) return;
   const double time = model()->time();
   // The latest time stamp before the current time, if any.
-  const auto before = timestampBefore(model()->data(), std::nextafter(time, -std::numeric_limits<double>::infinity()));
-  if (before != model()->data().end() && before->first < time) seekTo(before->first);
+  const EdgeStore& data = model()->data();
+  const EdgeRange before = latestStampRange(data, std::nextafter(time, -std::numeric_limits<double>::infinity()));
+  if (!before.empty() && data.edges()[before.first].time < time) seekTo(data.edges()[before.first].time);
 }
 
 void TimeNavigation::seekNextTimeStamp() {
@@ -98,9 +98,9 @@ void TimeNavigation::dataSetChanged() {
     // in time order: a pass over every edge of a big data set would hold up
     // the window at the end of its load.
     const DynamicNetwork& data = *model();
-    timeline_->setBuckets(countRecordsInOrder(data.data(), data.minTime(), data.maxTime(),
+    timeline_->setBuckets(countRecordsInOrder(data.data().edges(), data.minTime(), data.maxTime(),
                                               timelineBucketCount(timeline_->width()),
-                                              [](const auto& entry) { return entry.first; }));
+                                              [](const RecordEdge& edge) { return edge.time; }));
     timeline_->setCurrentTime(data.time());
   }
   readoutValid_ = false;
@@ -125,8 +125,7 @@ void TimeNavigation::updateReadout() {
   if (data->timeWindow() > 0.0) {
     active = static_cast<long long>(data->activeEdgeRange().size());
   } else {
-    const auto [first, last] = findEdgeDataFor(data->data(), time);
-    active = static_cast<long long>(std::distance(first, last));
+    active = static_cast<long long>(latestStampRange(data->data(), time).size());
   }
   // Nodes shown only when a node rule hides some: the readout of the
   // default stays as it was.

@@ -147,7 +147,7 @@ void DynamicNetwork::placeNodes(std::vector<Node>& nodes) {
 
 void DynamicNetwork::addEdgeFrom(int32_t source, int32_t target, double time) {
   // Edges added by hand go after every edge of an equal time, as a load's.
-  data_.emplace_hint(data_.end(), time, std::make_pair(source, target));
+  data_.add(time, source, target);
   sliding_.forget();
   nodeLife_.forget();
 }

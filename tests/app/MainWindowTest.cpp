@@ -84,7 +84,7 @@ TEST(MainWindow, LabelsNameEveryPanelFieldAndTabWalksThePanelInOrder) {
   for (QLabel* label : app.window().findChildren<QLabel*>()) {
     if (label->buddy() != nullptr && !label->text().isEmpty()) ++labelled;
   }
-  EXPECT_EQ(labelled, 19);
+  EXPECT_EQ(labelled, 18);  // a check box, "Fade lines", carries its own
 }
 
 TEST(MainWindow, TypingAPathAndReturnOpensItAndRefreshesTheCounts) {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <cstdint>
+#include <type_traits>
 
 #include "model/Playback.h"
 #include "platform/Geometry.h"
@@ -31,6 +32,14 @@ class RecordingView {
   void setFadeEdges(bool fade) { paint_.fadeEdges = fade; }
   double speed() const { return clock_.speed(); }
   void setSpeed(double dataSecondsPerSecond) { clock_.setSpeed(dataSecondsPerSecond); }
+  template <typename T>
+  T paintSetting(T NetworkPaintSettings::*field) const {
+    return paint_.*field;
+  }
+  template <typename T>
+  void setPaintSetting(T NetworkPaintSettings::*field, const std::type_identity_t<T>& value) {
+    paint_.*field = value;
+  }
 
  private:
   NetworkPaintSettings& paint_;

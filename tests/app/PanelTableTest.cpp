@@ -135,12 +135,8 @@ TEST(PanelTable, ARowAddedToTheTableIsAPanelControlAnOptionAndAHelpLine) {
   {
     // A row of a field of the picture sets a recording's too.
     NetworkPaintSettings paint;
-    struct NoTicks : TickScheduler {
-      TickTimerId scheduleTick(double, std::function<void()>) override { return 0; }
-      void cancelTick(TickTimerId) override {}
-    } scheduler;
     TickCounter ticks;
-    AnimationClock clock(scheduler, ticks);
+    Playback clock(ticks);
     RecordingView recordingView(paint, clock);
     applySettings(parseCommandLine({"--dot-size", "11"}, table).settings, {nullptr, &recordingView, nullptr});
     EXPECT_EQ(paint.pointSize, 11);

@@ -65,5 +65,7 @@ class TimeNavigation : public QObject {
   std::optional<TimeShown> shownChoice_;
   // The readout's last time, and the active edges counted for it.
   double readoutTime_ = 0.0;
+  long long readoutActive_ = 0;
+  long long readoutShown_ = -1;  // -1: not counted (the node rule all)
   bool readoutValid_ = false;
 };

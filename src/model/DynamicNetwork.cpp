@@ -210,6 +210,12 @@ double DynamicNetwork::nextTimeInterval() const { return nextTimeStamp(data_, ti
 
 void DynamicNetwork::advanceNodePositions(double dt) { layout_.advance(nodes_, dt); }
 
+void DynamicNetwork::setInitRegion(Rect region) {
+  initRegion_ = region;
+  layout_.setPullCentre(Point{region.origin.x + region.size.width * 0.5f,
+                              region.origin.y + region.size.height * 0.5f});
+}
+
 void DynamicNetwork::resetPositions() { layout_.scatter(nodes_, initRegion_); }
 
 int32_t DynamicNetwork::timespan() const {

@@ -180,13 +180,25 @@ class DynamicNetwork {
   void resetPositions();
 
   Rect initRegion() const { return initRegion_; }
-  void setInitRegion(Rect region) { initRegion_ = region; }
+  void setInitRegion(Rect region);
   float repelForce() const { return layout_.repelForce(); }
   void setRepelForce(float force) { layout_.setRepelForce(force); }
   int32_t repelFrameSkip() const { return layout_.repelFrameSkip(); }
   void setRepelFrameSkip(int32_t skip) { layout_.setRepelFrameSkip(skip); }
   float springConstant() const { return layout_.springConstant(); }
   void setSpringConstant(float constant) { layout_.setSpringConstant(constant); }
+  // The forces of the layout between all nodes, off (0) by default: a
+  // repulsion of nodeRepulsion / distance from every other node (Barnes-Hut,
+  // opening angle repulsionTheta, 0.9 by default) and a pull toward the
+  // centre of initRegion of centerPull times the distance. Stored as given;
+  // the step takes NaN and values below 0 as 0 and caps large ones (see
+  // ManyBody).
+  float nodeRepulsion() const { return layout_.nodeRepulsion(); }
+  void setNodeRepulsion(float repulsion) { layout_.setNodeRepulsion(repulsion); }
+  float repulsionTheta() const { return layout_.repulsionTheta(); }
+  void setRepulsionTheta(float theta) { layout_.setRepulsionTheta(theta); }
+  float centerPull() const { return layout_.centerPull(); }
+  void setCenterPull(float pull) { layout_.setCenterPull(pull); }
   // How many parts setTime's layout steps are cut into, to run on the
   // process's worker threads: 0 (the default) chooses by the graph's size,
   // 1 keeps them on the calling thread. The positions are the same bits

@@ -603,6 +603,12 @@ TEST(WindowControls, TheTimeZoneMenuReadsTheDataSetAgainInTheChosenZone) {
   EXPECT_EQ(statusText(app), "Unknown time zone Nowhere/Atlantis: the zone stays UTC");
   EXPECT_EQ(app.model().minTime(), k20010304_100000);
   EXPECT_TRUE(app.window().findChild<QAction*>("utcZoneAction")->isChecked());
+  // A TZ text with daylight saving time only TZ itself can give.
+  choose("otherZoneAction", "CET-1CEST,M3.5.0,M10.5.0/3");
+  EXPECT_TRUE(statusText(app).startsWith("The TZ text 'CET-1CEST,M3.5.0,M10.5.0/3' has daylight saving time"))
+      << statusText(app).toStdString();
+  EXPECT_TRUE(statusText(app).endsWith(": the zone stays UTC")) << statusText(app).toStdString();
+  EXPECT_TRUE(app.window().findChild<QAction*>("utcZoneAction")->isChecked());
 
   choose("otherZoneAction", "EST5");
   EXPECT_EQ(app.model().minTime(), k20010304_100000 + 5 * 3600);

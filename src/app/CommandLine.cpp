@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "model/Duration.h"
 #include "platform/TimeText.h"
 
 #ifndef DYNNET_VERSION
@@ -144,6 +145,43 @@ const std::vector<ProgramOption>& programOptions() {
          recordOf(line).playFrom = text;
          return std::string();
        }},
+      {"--fps", nullptr, "F", Part::Recording,
+       "frames a second of the movie (default 30); paced in data time, frame k shows the first "
+       "time plus k × speed / F",
+       [](Line& line, const std::string& text) {
+         const auto fps = wholeNumber<int>(text, 1, 1000);
+         if (!fps) return std::string("a whole number of frames a second, 1 to 1000");
+         recordOf(line).fps = *fps;
+         return std::string();
+       }},
+      {"--play-to", nullptr, "TIME", Part::Recording,
+       "end at TIME (as --play-from); with --speed the frames stop there, with --duration the "
+       "period up to it fills the movie",
+       [](Line& line, const std::string& text) {
+         if (!playFromTime(text, TimeZone::utc())) {
+           return std::string("a date-time 'yyyy-MM-dd HH:mm:ss' or seconds since 1970");
+         }
+         recordOf(line).playTo = text;
+         return std::string();
+       }},
+      {"--duration", nullptr, "D", Part::Recording,
+       "a movie of D (90s, 2m, ...): D × fps frames over the period from --play-from (or the first "
+       "time stamp) to --play-to (or the last), paced in data time",
+       [](Line& line, const std::string& text) {
+         const DurationReading reading = readDuration(text, false);
+         if (!reading.seconds) return reading.reason;
+         if (!(*reading.seconds > 0.0)) return std::string("a movie longer than 0");
+         recordOf(line).duration = *reading.seconds;
+         return std::string();
+       }},
+      {"--frame-log", nullptr, "FILE", Part::Recording,
+       "write FILE, a CSV of every frame: frame (from 0), time (seconds since 1970), date (the "
+       "frame's clock), active_edges, nodes_shown",
+       [](Line& line, const std::string& text) {
+         if (text.empty()) return std::string("a file name");
+         recordOf(line).frameLog = text;
+         return std::string();
+       }},
       {"--no-clock", nullptr, nullptr, Part::Recording,
        "leave out the date-time in the frame's corner (shown in the zone time stamps are read in, "
        "or in the zone of --show-tz, named)",
@@ -172,6 +210,20 @@ KnownOption findOption(const std::string& name, const SettingsTable& settings) {
   return {};
 }
 
+// Whether the settings given pace playback in data time (a --speed above 0;
+// the last one given counts).
+bool givesSpeed(const CommandLine& line) {
+  const DurationReading* last = nullptr;
+  DurationReading reading;
+  for (const GivenSetting& given : line.settings) {
+    if (std::string(given.setting->info.name) != "speed") continue;
+    reading = given.text.empty() || given.text == "none" ? DurationReading{0.0, {}}
+                                                         : readDuration(given.text, false);
+    last = &reading;
+  }
+  return last != nullptr && last->seconds && *last->seconds > 0.0;
+}
+
 // What follows the options: what a recording needs besides them, and one
 // zone.
 void checkWhole(CommandLine& result) {
@@ -186,8 +238,14 @@ void checkWhole(CommandLine& result) {
     misuse("recording options need --record OUT");
   } else if (result.play) {
     misuse("--play is for the window; a recording always plays");
-  } else if (record.frames == 0) {
-    misuse("--record needs --frames N");
+  } else if (record.duration && record.frames != 0) {
+    misuse("--duration sets the number of frames; give --frames or --duration, not both");
+  } else if (record.duration && givesSpeed(result)) {
+    misuse("--duration sets the speed; give --speed or --duration, not both");
+  } else if (record.playTo && !record.duration && !givesSpeed(result)) {
+    misuse("--play-to needs a pace: --speed or --duration");
+  } else if (record.frames == 0 && !record.duration && !(record.playTo && givesSpeed(result))) {
+    misuse("--record needs --frames N (or --duration D, or --speed with --play-to)");
   } else if (!result.dataSet) {
     misuse("--record needs a DATASET to record");
   }
@@ -309,7 +367,8 @@ std::string usageText() {
 
 std::string recordUsageText() {
   return "Usage: dynnet --record OUT --frames N [--size WxH] [--ticks-per-frame K] [--seed S]\n"
-         "              [--play-from TIME] [--no-clock] [--format F] [--utc | --tz ZONE]\n"
+         "              [--play-from TIME] [--play-to TIME] [--duration D] [--fps F]\n"
+         "              [--frame-log FILE] [--no-clock] [--format F] [--utc | --tz ZONE]\n"
          "              [--show-tz ZONE] [SETTINGS...] DATASET\n";
 }
 

@@ -25,6 +25,17 @@ struct RecordRequest {
   // of --utc or --tz is in force, see playFromTime.
   std::optional<std::string> playFrom;
   bool clock = true;                   // false with --no-clock
+  int fps = 30;                        // --fps F: the movie's frames a second
+  // --play-to TIME as given (checked): the end of the period a recording
+  // paced in data time plays (--duration spreads it over the movie).
+  std::optional<std::string> playTo;
+  // --duration D: the movie's length in seconds; frames = D × fps, and the
+  // span from --play-from (or the first stamp) to --play-to (or the last)
+  // is spread over it.
+  std::optional<double> duration;
+  // --frame-log FILE: a CSV line for every frame (frame, time, date,
+  // active edges, nodes shown).
+  std::optional<std::string> frameLog;
 };
 
 // The program's command line:

@@ -69,8 +69,15 @@ MainWindow::MainWindow(QWidget* parent, const SettingsTable& settings)
 
   connect(ui_->view, &DynamicNetworkOpenGLView::drawingBoundsChanged, this, [this] { showDrawingBounds(); });
   connect(finder_, &NodeFinder::nodeChosen, this, [this](int32_t id) {
-    ui_->view->selectNode(id);
     const std::string_view name = controller_->model()->nameOf(id);
+    const DynamicNetwork& model = *controller_->model();
+    if (id >= 0 && id < model.nodeCount() && !model.nodeShown(id)) {
+      // Not found: a node the node rule hides is neither drawn nor picked.
+      statusLine_->setText(QStringLiteral("%1 is not shown at this time")
+                               .arg(name.empty() ? QString::number(id) : nameLabelText(name)));
+      return;
+    }
+    ui_->view->selectNode(id);
     statusLine_->setText(QStringLiteral("Selected %1").arg(name.empty() ? QString::number(id) : nameLabelText(name)));
   });
   connect(controller_.get(), &DynamicNetworkController::settingRefused, this,

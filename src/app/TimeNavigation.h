@@ -52,5 +52,7 @@ class TimeNavigation : public QObject {
   bool naming_ = false;
   // The readout's last time, and the active edges counted for it.
   double readoutTime_ = 0.0;
+  long long readoutActive_ = 0;
+  long long readoutShown_ = -1;  // -1: not counted (the node rule all)
   bool readoutValid_ = false;
 };

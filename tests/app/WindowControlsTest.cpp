@@ -75,6 +75,43 @@ struct ProcessZone {
 
 }  // namespace
 
+// With a window and a node rule from the panel: the readout counts the
+// window's edges and the nodes shown, and Find node does not find a node
+// that is not shown.
+TEST(WindowControls, TheReadoutCountsTheWindowAndFindNodeSkipsHiddenNodes) {
+  dynnet_test::TempDir dir;
+  AppWindow app;
+  app.enter("dataSet", q(dir.write("four.tsv",
+                                   "2001-03-04 10:00:00\talpha\tbeta\n"
+                                   "2001-03-04 10:00:00\tbeta\tgamma\n"
+                                   "2001-03-04 11:30:00\talpha\tgamma\n"
+                                   "2001-03-04 12:00:00\tdelta\talpha\n")));
+  app.enter("window", "2h");
+  auto* showNodes = app.window().findChild<QComboBox*>("showNodes");
+  ASSERT_NE(showNodes, nullptr);
+  showNodes->setCurrentIndex(showNodes->findText("seen"));
+  emit showNodes->activated(showNodes->currentIndex());
+  EXPECT_EQ(app.model().timeWindow(), 7200.0);
+  EXPECT_EQ(app.model().nodeLife(), NodeLifeRule::kSeen);
+  app.view().setTime(k20010304_100000 + 5400.0);  // 11:30
+  EXPECT_TRUE(waitUntil([&] {
+    return app.window().timeReadout()->text() == "2001-03-04 11:30:00   3 active edges   3 nodes shown";
+  })) << app.window().timeReadout()->text().toStdString();
+
+  auto* find = app.window().findChild<QLineEdit*>("findNode");
+  app.enter(find, "delta");
+  EXPECT_EQ(app.view().selectedNode(), -1);
+  EXPECT_EQ(statusText(app), "delta is not shown at this time");
+  app.enter(find, "gamma");
+  EXPECT_EQ(app.view().selectedNode(), 2);
+
+  // A window that does not read is refused with a reason, the one in
+  // force kept.
+  app.enter("window", "7x");
+  EXPECT_EQ(app.model().timeWindow(), 7200.0);
+  EXPECT_FALSE(statusText(app).isEmpty());
+}
+
 TEST(WindowControls, AClickOnTheTimelineSeeksToItsBucketAndTheReadoutShowsItsDate) {
   dynnet_test::TempDir dir;
   AppWindow app;

@@ -242,7 +242,9 @@ TEST(WindowControls, AHugeNameShowsCutInTheListTheLabelAndTheStatusLine) {
   ASSERT_EQ(popup->model()->rowCount(), 1);
   const QModelIndex row = popup->model()->index(0, 0);
   EXPECT_EQ(row.data().toString(), q(huge.substr(0, kShownNameLength)) + QChar(0x2026));
-  EXPECT_EQ(row.data(Qt::ToolTipRole).toString(), q(huge.substr(0, kNameToolTipLength)) + QChar(0x2026));
+  // The tooltip: the first kNameToolTipLength characters, in lines.
+  EXPECT_EQ(row.data(Qt::ToolTipRole).toString().remove('\n'), q(huge.substr(0, kNameToolTipLength)) + QChar(0x2026));
+  EXPECT_EQ(row.data(Qt::ToolTipRole).toString().count('\n'), kNameToolTipLength / kShownNameLength);
   QTest::keyClick(popup, Qt::Key_Down);
   QTest::keyClick(popup, Qt::Key_Return);
   EXPECT_EQ(app.view().selectedNode(), 0);
@@ -254,7 +256,7 @@ TEST(WindowControls, AHugeNameShowsCutInTheListTheLabelAndTheStatusLine) {
   // The name of control bytes (after beta), picked as a click picks it.
   app.view().selectNode(2);
   EXPECT_EQ(app.view().selectedEmployee()->text(), q(controls.substr(0, kShownNameLength)) + QChar(0x2026));
-  EXPECT_EQ(app.view().selectedEmployee()->toolTip().size(), kNameToolTipLength + 1);
+  EXPECT_EQ(app.view().selectedEmployee()->toolTip().remove('\n').size(), kNameToolTipLength + 1);
   // A short name again: no tooltip.
   app.enter(find, "Gamma");
   EXPECT_EQ(app.view().selectedNode(), 3);

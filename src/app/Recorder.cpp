@@ -1,5 +1,7 @@
 #include "app/Recorder.h"
 
+#include "model/TimeDisplay.h"
+
 #include <signal.h>
 
 #include <QFont>
@@ -198,10 +200,20 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
   // A data set that cannot be read, or gives no record, makes no movie: a
   // recording of the empty network is no recording of it.
   model.setPath(*commandLine.dataSet);
+  if (!model.loadOutcome().report.columnError.empty() && options.columns) {
+    // The columns given do not fit the file: a misuse of --columns.
+    return complain("invalid value '" + options.columns->text() + "' for --columns: " +
+                        model.loadOutcome().report.columnError,
+                    kRecordUsageError);
+  }
   if (!model.loadOutcome().read()) return complain(model.loadOutcome().problem(), kRecordIoError);
   if (interrupted) return interruptedStatus();
+  // Times that count from a start of their own show (and are given) as time
+  // elapsed since the first event; dates as dates.
+  const TimeShown shown = defaultTimeShown(model.timesAreNumbers(), model.minTime());
+  const double origin = model.minTime();
   if (request.playFrom) {
-    const std::optional<double> start = playFromTime(*request.playFrom, *options.zone);
+    const std::optional<double> start = timeFromShownText(*request.playFrom, shown, origin, *options.zone);
     if (!start) {
       return complain("invalid value '" + *request.playFrom + "' for --play-from", kRecordUsageError);
     }
@@ -209,7 +221,7 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
   }
   std::optional<double> end;
   if (request.playTo) {
-    end = playFromTime(*request.playTo, *options.zone);
+    end = timeFromShownText(*request.playTo, shown, origin, *options.zone);
     if (!end) return complain("invalid value '" + *request.playTo + "' for --play-to", kRecordUsageError);
   }
 
@@ -274,7 +286,9 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
     if (!renderFrame(context, &model, paint, rgb)) return complain(context.error(), kRecordIoError);
     const bool wantDate = request.clock || frameLog;
     const std::string date =
-        wantDate ? clockText(model.time(), clockZone, showZone.has_value()) : std::string();
+        !wantDate                  ? std::string()
+        : shown == TimeShown::Dates ? clockText(model.time(), clockZone, showZone.has_value())
+                                    : shownTimeText(model.time(), shown, origin, clockZone).value_or(std::string());
     if (request.clock) drawClockText(rgb.data(), width, height, date);
     if (frameLog) {
       frameLog->add(frame - 1, model.time(), date, model.activeEdgeRange().size(),

@@ -242,7 +242,9 @@ TEST(WindowControls, AHugeNameShowsCutInTheListTheLabelAndTheStatusLine) {
   ASSERT_EQ(popup->model()->rowCount(), 1);
   const QModelIndex row = popup->model()->index(0, 0);
   EXPECT_EQ(row.data().toString(), q(huge.substr(0, kShownNameLength)) + QChar(0x2026));
-  EXPECT_EQ(row.data(Qt::ToolTipRole).toString(), q(huge.substr(0, kNameToolTipLength)) + QChar(0x2026));
+  // The tooltip: the first kNameToolTipLength characters, in lines.
+  EXPECT_EQ(row.data(Qt::ToolTipRole).toString().remove('\n'), q(huge.substr(0, kNameToolTipLength)) + QChar(0x2026));
+  EXPECT_EQ(row.data(Qt::ToolTipRole).toString().count('\n'), kNameToolTipLength / kShownNameLength);
   QTest::keyClick(popup, Qt::Key_Down);
   QTest::keyClick(popup, Qt::Key_Return);
   EXPECT_EQ(app.view().selectedNode(), 0);
@@ -254,7 +256,7 @@ TEST(WindowControls, AHugeNameShowsCutInTheListTheLabelAndTheStatusLine) {
   // The name of control bytes (after beta), picked as a click picks it.
   app.view().selectNode(2);
   EXPECT_EQ(app.view().selectedEmployee()->text(), q(controls.substr(0, kShownNameLength)) + QChar(0x2026));
-  EXPECT_EQ(app.view().selectedEmployee()->toolTip().size(), kNameToolTipLength + 1);
+  EXPECT_EQ(app.view().selectedEmployee()->toolTip().remove('\n').size(), kNameToolTipLength + 1);
   // A short name again: no tooltip.
   app.enter(find, "Gamma");
   EXPECT_EQ(app.view().selectedNode(), 3);
@@ -378,6 +380,32 @@ TEST(WindowControls, TheStatusLineNamesTheMemberOfAnArchiveAndWhyADownloadIsRefu
   app.enter("dataSet", q(cut));
   EXPECT_EQ(statusText(app), q("Cannot open " + cut + ": cannot expand the gzip data: truncated gzip input"));
   EXPECT_EQ(app.field("nodeCount")->text(), nodes);  // the data set shown stays
+}
+
+TEST(WindowControls, TimesFromAStartOfTheirOwnShowAsElapsedUnlessDatesAreChosen) {
+  dynnet_test::TempDir dir;
+  AppWindow app;
+  QLabel* readout = app.window().timeReadout();
+  // A contact list whose times count from 30 s: elapsed since the first event.
+  app.enter("dataSet", q(dir.write("contacts.dat", "30 a b\n90 b c\n90000 c a\n")));
+  EXPECT_TRUE(waitUntil([&] { return readout->text() == "day 0 00:00:00   1 active edge"; }))
+      << readout->text().toStdString();
+  app.window().timeline()->setFocus();
+  QTest::keyClick(app.window().timeline(), Qt::Key_End);
+  EXPECT_TRUE(waitUntil([&] { return readout->text() == "day 1 00:59:30   1 active edge"; }))
+      << readout->text().toStdString();
+  // View ▸ Show times as ▸ Dates: the same instant as a date.
+  app.window().findChild<QAction*>("timesAsDatesAction")->trigger();
+  EXPECT_TRUE(waitUntil([&] { return readout->text() == q(localDateTimeText(90000)) + "   1 active edge"; }))
+      << readout->text().toStdString();
+  // Native time stamps are dates unless elapsed time is chosen.
+  app.window().findChild<QAction*>("timesAsSuggestedAction")->trigger();
+  app.enter("dataSet", q(dir.write("three.tsv", kThreeRecords)));
+  EXPECT_TRUE(waitUntil([&] { return readout->text() == "2001-03-04 10:00:00   2 active edges"; }))
+      << readout->text().toStdString();
+  app.window().findChild<QAction*>("timesAsElapsedAction")->trigger();
+  EXPECT_TRUE(waitUntil([&] { return readout->text() == "day 0 00:00:00   2 active edges"; }))
+      << readout->text().toStdString();
 }
 
 TEST(WindowControls, PlayFromTheCommandLineWaitsForTheLoadAndIsRefusedForAPathThatCannotBeRead) {
@@ -586,6 +614,9 @@ TEST(WindowControls, WithUtcChosenTheReadoutShowsUtcWhateverTheProcessZone) {
   dynnet_test::TempDir dir;
   AppWindow app;
   ASSERT_TRUE(app.window().chooseTimeZone("UTC", false));
+  // Seconds from a start of their own show as time elapsed unless dates are
+  // asked for.
+  app.window().findChild<QAction*>("timesAsDatesAction")->trigger();
   const struct {
     const char* file;
     const char* text;

@@ -226,9 +226,15 @@ TEST(ViewDrawing, SettersThatChangeThePictureRequestARedraw) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setter);
+    // The clock's redraws (setTime) wait for a refresh period after the
+    // last frame: begin each case a period after it.
+    paints.settle();
+    QTest::qWait(50);
     paints.settle();
     c.call();
-    // Every redraw the call asked for is served in the window's next pass.
+    // Every redraw the call asked for is served in the window's next pass
+    // (a redraw of the clock's within a refresh period).
+    QTest::qWait(50);
     EXPECT_EQ(paints.countAfterRepaintPass(), c.redraws);
   }
   EXPECT_EQ(view.animationRate(), 0.5f);

@@ -63,6 +63,12 @@ DynamicNetworkOpenGLView::DynamicNetworkOpenGLView(QWidget* parent) : QWidget(pa
   setFocusPolicy(Qt::ClickFocus);
 }
 
+DynamicNetworkOpenGLView::~DynamicNetworkOpenGLView() {
+  if (context_) context_->doneCurrent();
+  delete context_;
+  context_ = nullptr;
+}
+
 void DynamicNetworkOpenGLView::setDefaultSurfaceFormat() { setFixedFunctionDefaultSurfaceFormat(); }
 
 bool DynamicNetworkOpenGLView::openGLAvailable(QString* reason) {
@@ -349,26 +355,31 @@ void DynamicNetworkOpenGLView::setViewport() {
 void DynamicNetworkOpenGLView::paintEvent(QPaintEvent*) {
   // Rendered into a picture (QWidget::grab, render): a frame grabbed, as the
   // screen would show it, label included.
-  if (QPaintDevice* target = redirected(nullptr)) {
+  QPoint offset;
+  if (QPaintDevice* target = redirected(&offset)) {
     const QImage frame = grabFramebuffer();
     QPainter painter(target);
+    painter.translate(-offset);
     painter.drawImage(QPoint(0, 0), frame);
+    drawNameLabel(painter);
     return;
   }
   if (!prepareContext()) return;
   setViewport();
   paintGL();
-  drawNameLabel();
+  if (selectedEmployee_->isVisible()) {
+    const qreal ratio = devicePixelRatioF();
+    QOpenGLPaintDevice device(QSize(static_cast<int>(std::lround(width() * ratio)),
+                                    static_cast<int>(std::lround(height() * ratio))));
+    device.setDevicePixelRatio(ratio);
+    QPainter painter(&device);
+    drawNameLabel(painter);
+  }
   context_->swapBuffers(windowHandle());
 }
 
-void DynamicNetworkOpenGLView::drawNameLabel() {
+void DynamicNetworkOpenGLView::drawNameLabel(QPainter& painter) {
   if (!selectedEmployee_->isVisible()) return;
-  const qreal ratio = devicePixelRatioF();
-  QOpenGLPaintDevice device(QSize(static_cast<int>(std::lround(width() * ratio)),
-                                  static_cast<int>(std::lround(height() * ratio))));
-  device.setDevicePixelRatio(ratio);
-  QPainter painter(&device);
   // As the label paints itself: its background colour over the frame, then
   // its text in its font, colour and alignment.
   const QLabel& label = *selectedEmployee_;

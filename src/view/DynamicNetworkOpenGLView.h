@@ -20,6 +20,7 @@
 class DynamicNetwork;
 class QLabel;
 class QPaintEngine;
+class QPainter;
 
 // The view that shows the network: every node as a square point, every
 // active edge as a line, within a rectangle of model coordinates (the drawing
@@ -64,6 +65,8 @@ class DynamicNetworkOpenGLView : public QWidget {
 
  public:
   explicit DynamicNetworkOpenGLView(QWidget* parent = nullptr);
+  // The context goes before the window it draws on.
+  ~DynamicNetworkOpenGLView() override;
 
   // The surface format every context of the process gets by default: a
   // compatibility profile (fixed-function drawing), a double-buffered surface
@@ -181,7 +184,7 @@ class DynamicNetworkOpenGLView : public QWidget {
   // The name label, an ordinary child widget, drawn over the frame: the
   // view's own window shows only what OpenGL draws, so the label (with its
   // translucent background) is painted into each frame before the swap.
-  void drawNameLabel();
+  void drawNameLabel(QPainter& painter);
   void placeNameLabel();
   void followResize();
   void reportNoOpenGL();

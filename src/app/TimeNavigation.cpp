@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QShortcut>
 #include <cmath>
-#include <iterator>
 #include <limits>
 
 #include "app/Timeline.h"
@@ -54,8 +53,9 @@ void TimeNavigation::seekPreviousTimeStamp() {
   if (!hasRecords()) return;
   const double time = model()->time();
   // The latest time stamp before the current time, if any.
-  const auto before = timestampBefore(model()->data(), std::nextafter(time, -std::numeric_limits<double>::infinity()));
-  if (before != model()->data().end() && before->first < time) seekTo(before->first);
+  const EdgeStore& data = model()->data();
+  const EdgeRange before = latestStampRange(data, std::nextafter(time, -std::numeric_limits<double>::infinity()));
+  if (!before.empty() && data.edges()[before.first].time < time) seekTo(data.edges()[before.first].time);
 }
 
 void TimeNavigation::seekNextTimeStamp() {
@@ -89,7 +89,29 @@ void TimeNavigation::setDateZone(const TimeZone& zone, bool naming) {
   timeline_->update();
 }
 
+TimeShown TimeNavigation::timesShown() const {
+  if (shownChoice_) return *shownChoice_;
+  const DynamicNetwork* data = model();
+  if (data == nullptr || data->data().empty()) return TimeShown::Dates;
+  return defaultTimeShown(data->timesAreNumbers(), data->minTime());
+}
+
+void TimeNavigation::setTimesShown(std::optional<TimeShown> chosen) {
+  shownChoice_ = chosen;
+  showTimesAsChosen();
+  readoutValid_ = false;
+  updateReadout();
+  timeline_->update();
+}
+
+void TimeNavigation::showTimesAsChosen() {
+  const DynamicNetwork* data = model();
+  const bool elapsed = timesShown() == TimeShown::Elapsed && data != nullptr && !data->data().empty();
+  timeline_->setElapsedOrigin(elapsed ? std::optional<double>(data->minTime()) : std::nullopt);
+}
+
 void TimeNavigation::dataSetChanged() {
+  showTimesAsChosen();
   if (!hasRecords()) {
     timeline_->setBuckets(TimelineBuckets());
   } else {
@@ -98,9 +120,9 @@ void TimeNavigation::dataSetChanged() {
     // in time order: a pass over every edge of a big data set would hold up
     // the window at the end of its load.
     const DynamicNetwork& data = *model();
-    timeline_->setBuckets(countRecordsInOrder(data.data(), data.minTime(), data.maxTime(),
+    timeline_->setBuckets(countRecordsInOrder(data.data().edges(), data.minTime(), data.maxTime(),
                                               timelineBucketCount(timeline_->width()),
-                                              [](const auto& entry) { return entry.first; }));
+                                              [](const RecordEdge& edge) { return edge.time; }));
     timeline_->setCurrentTime(data.time());
   }
   readoutValid_ = false;
@@ -118,16 +140,40 @@ void TimeNavigation::updateReadout() {
     return;
   }
   const double time = data->time();
-  if (readoutValid_ && time == readoutTime_) return;
-  readoutTime_ = time;
-  readoutValid_ = true;
   // The edges of the window at the current time, as the nodes' lists hold
-  // them.
-  const auto [first, last] = findEdgeDataFor(data->data(), time);
-  const auto active = static_cast<long long>(std::distance(first, last));
-  readout_->setText(QStringLiteral("%1   %2 active edge%3")
-                        .arg(QString::fromStdString(localDateTimeText(time, zone_, naming_)))
-                        .arg(active)
-                        .arg(active == 1 ? QString() : QStringLiteral("s")));
+  // them: with the latest stamp's rule counted as it always was (none
+  // before the first stamp), with a window of a length its range.
+  long long active = 0;
+  if (data->timeWindow() > 0.0) {
+    active = static_cast<long long>(data->activeEdgeRange().size());
+  } else {
+    active = static_cast<long long>(latestStampRange(data->data(), time).size());
+  }
+  // Nodes shown only when a node rule hides some: the readout of the
+  // default stays as it was.
+  const bool countNodes = data->nodeLife() != NodeLifeRule::kAll;
+  const long long shown = countNodes ? static_cast<long long>(data->shownNodeCount()) : -1;
+  if (readoutValid_ && time == readoutTime_ && active == readoutActive_ && shown == readoutShown_) return;
+  readoutTime_ = time;
+  readoutActive_ = active;
+  readoutShown_ = shown;
+  readoutValid_ = true;
+  QString text = QStringLiteral("%1   %2 active edge%3")
+                     .arg(QString::fromStdString(
+                         timesShown() == TimeShown::Elapsed
+                             ? shownTimeText(time, TimeShown::Elapsed, data->minTime(), zone_).value_or("-")
+                             : localDateTimeText(time, zone_, naming_)))
+                     .arg(active)
+                     .arg(active == 1 ? QString() : QStringLiteral("s"));
+  if (countNodes) {
+    text += QStringLiteral("   %1 node%2 shown").arg(shown).arg(shown == 1 ? QString() : QStringLiteral("s"));
+    // Room for the longer text once, so that it does not push the finder
+    // about as its digits change.
+    const int wide = readout_->fontMetrics().horizontalAdvance(
+                         QStringLiteral("8888-88-88 88:88:88 +8888   8888888 active edges   8888888 nodes shown")) +
+                     readout_->contentsMargins().left() + readout_->contentsMargins().right() + 8;
+    if (readout_->minimumWidth() < wide) readout_->setMinimumWidth(wide);
+  }
+  readout_->setText(text);
   timeline_->setCurrentTime(time);
 }

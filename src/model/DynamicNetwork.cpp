@@ -69,6 +69,8 @@ void DynamicNetwork::installPrepared(ParsedRecords records, PreparedEdges prepar
   uniqueNames_.clear();
   loadedNames_ = std::move(records.names);
   namesMapped_ = false;
+  nodeTable_ = std::move(records.nodeTable);
+  timesAreNumbers_ = records.numericTimes;
   loadError_.clear();
   nodes_.swap(prepared.nodes);  // the nodes replaced go with `prepared`
   derive(prepared.summary, true);
@@ -147,7 +149,7 @@ void DynamicNetwork::placeNodes(std::vector<Node>& nodes) {
 
 void DynamicNetwork::addEdgeFrom(int32_t source, int32_t target, double time) {
   // Edges added by hand go after every edge of an equal time, as a load's.
-  data_.emplace_hint(data_.end(), time, std::make_pair(source, target));
+  data_.add(time, source, target);
   sliding_.forget();
   nodeLife_.forget();
 }
@@ -209,6 +211,12 @@ void DynamicNetwork::setNodeLife(NodeLifeRule rule) {
 double DynamicNetwork::nextTimeInterval() const { return nextTimeStamp(data_, time_, minTime_); }
 
 void DynamicNetwork::advanceNodePositions(double dt) { layout_.advance(nodes_, dt); }
+
+void DynamicNetwork::setInitRegion(Rect region) {
+  initRegion_ = region;
+  layout_.setPullCentre(Point{region.origin.x + region.size.width * 0.5f,
+                              region.origin.y + region.size.height * 0.5f});
+}
 
 void DynamicNetwork::resetPositions() { layout_.scatter(nodes_, initRegion_); }
 

@@ -112,6 +112,13 @@ class DynamicNetwork {
   std::string_view nameOf(int32_t id) const;
   // How many names the name table holds, without making the map.
   size_t nameCount() const { return namesMapped_ ? uniqueNames_.size() : loadedNames_.size(); }
+  // What the last load said of the nodes beyond their names: their groups
+  // (a contact list's classes, a CSV's group columns), by node id.
+  const NodeTable& nodeTable() const { return nodeTable_; }
+  // Whether the last load's times were plain numbers (a CSV's or an edge
+  // list's), not dates; such times starting below 10^8 are shown as time
+  // elapsed (model/TimeDisplay.h).
+  bool timesAreNumbers() const { return timesAreNumbers_; }
 
   // Node positions one and two completed layout steps ago, by node index.
   // The layout step's momentum term reads nothing else of them.
@@ -180,13 +187,25 @@ class DynamicNetwork {
   void resetPositions();
 
   Rect initRegion() const { return initRegion_; }
-  void setInitRegion(Rect region) { initRegion_ = region; }
+  void setInitRegion(Rect region);
   float repelForce() const { return layout_.repelForce(); }
   void setRepelForce(float force) { layout_.setRepelForce(force); }
   int32_t repelFrameSkip() const { return layout_.repelFrameSkip(); }
   void setRepelFrameSkip(int32_t skip) { layout_.setRepelFrameSkip(skip); }
   float springConstant() const { return layout_.springConstant(); }
   void setSpringConstant(float constant) { layout_.setSpringConstant(constant); }
+  // The forces of the layout between all nodes, off (0) by default: a
+  // repulsion of nodeRepulsion / distance from every other node (Barnes-Hut,
+  // opening angle repulsionTheta, 0.9 by default) and a pull toward the
+  // centre of initRegion of centerPull times the distance. Stored as given;
+  // the step takes NaN and values below 0 as 0 and caps large ones (see
+  // ManyBody).
+  float nodeRepulsion() const { return layout_.nodeRepulsion(); }
+  void setNodeRepulsion(float repulsion) { layout_.setNodeRepulsion(repulsion); }
+  float repulsionTheta() const { return layout_.repulsionTheta(); }
+  void setRepulsionTheta(float theta) { layout_.setRepulsionTheta(theta); }
+  float centerPull() const { return layout_.centerPull(); }
+  void setCenterPull(float pull) { layout_.setCenterPull(pull); }
   // How many parts setTime's layout steps are cut into, to run on the
   // process's worker threads: 0 (the default) chooses by the graph's size,
   // 1 keeps them on the calling thread. The positions are the same bits
@@ -214,6 +233,8 @@ class DynamicNetwork {
   EdgeStore data_;
   std::vector<Node> nodes_;
   NameTable loadedNames_;  // the names of the last load, until mapped
+  NodeTable nodeTable_;
+  bool timesAreNumbers_ = false;
   std::map<int32_t, std::string> uniqueNames_;
   bool namesMapped_ = true;  // uniqueNames_ holds the names, not loadedNames_
   double time_ = 0.0;

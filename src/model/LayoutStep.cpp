@@ -130,6 +130,15 @@ bool pullAlong(std::vector<Node>& nodes, Node& n, const uint32_t* list, size_t l
 
 }  // namespace
 
+const uint8_t* LayoutStep::shownFor(const std::vector<uint8_t>* shown, size_t count) {
+  if (shown == nullptr) return nullptr;
+  if (shown->size() >= count) return shown->data();
+  // Nodes past the end of a shorter mask take part, as without a mask.
+  paddedShown_.assign(count, 1);
+  std::copy(shown->begin(), shown->end(), paddedShown_.begin());
+  return paddedShown_.data();
+}
+
 RepelCounter& RepelCounter::shared() {
   static RepelCounter counter;
   return counter;
@@ -148,9 +157,10 @@ void LayoutStep::syncHistorySize(const std::vector<Node>& nodes) {
   }
 }
 
-void LayoutStep::advance(std::vector<Node>& nodes, double dt) {
+void LayoutStep::advance(std::vector<Node>& nodes, double dt, const std::vector<uint8_t>* shown) {
   if (dt < 0.0) return;
   syncHistorySize(nodes);
+  const bool many = manyBody_.active();
 
   // Positions do not change in the springs, so the centroid's sums are
   // gathered in the same pass that clears the forces.
@@ -177,6 +187,19 @@ void LayoutStep::advance(std::vector<Node>& nodes, double dt) {
     if (n.neighbors.empty()) continue;
     const size_t length = n.neighbors.size();
     if (!pullAlong(nodes, n, n.neighbors.data(), length, k)) return;
+  }
+
+  // The forces between all nodes, from the positions the springs saw.
+  if (many) {
+    plainPositions_.resize(count);
+    for (size_t i = 0; i < count; ++i) plainPositions_[i] = Point{nodes[i].x, nodes[i].y};
+    manyForces_.resize(count);
+    manyBody_.compute(plainPositions_.data(), count, shownFor(shown, count), manyForces_.data(),
+                      *pool_);
+    for (size_t i = 0; i < count; ++i) {
+      nodes[i].forceX += manyForces_[i].x;
+      nodes[i].forceY += manyForces_[i].y;
+    }
   }
 
   const float cx = sumX / static_cast<float>(count);
@@ -244,8 +267,10 @@ constexpr uint32_t kNoPull = 0xFFFFFFFFu;
 
 }  // namespace
 
-void LayoutStep::beginWalk(const std::vector<Node>& nodes) {
+void LayoutStep::beginWalk(const std::vector<Node>& nodes, const std::vector<uint8_t>* shown) {
   syncHistorySize(nodes);
+  walkShownAll_ = shown == nullptr;
+  if (shown != nullptr) walkShown_ = *shown;
   const size_t count = nodes.size();
   positions_.resize(count);
   forces_.resize(count);
@@ -283,18 +308,32 @@ void LayoutStep::prepareWalkIndex() {
   const uint32_t edges = static_cast<uint32_t>(lists_.targets.size());
   const uint32_t* starts = lists_.starts.data();
   const uint32_t* targets = lists_.targets.data();
+  // Made on the pool in parts: the sources by node, the pulls counted and
+  // filed by target through atomic counts and cursors, then each target's
+  // run put in edge order, so the index is the same whatever the parts.
+  const unsigned threads = pool_->threads();
+  const unsigned nodeParts = partsFor(count, kWorkPerPart * 4, kPartsPerThread * threads);
+  const unsigned edgeParts = partsFor(edges, kWorkPerPart * 4, kPartsPerThread * threads);
   edgeSources_.resize(edges);
-  for (uint32_t v = 0; v < count; ++v) {
-    std::fill(edgeSources_.begin() + starts[v], edgeSources_.begin() + starts[v + 1], v);
-  }
+  pool_->run(nodeParts, [&](unsigned part) {
+    const auto [first, past] = partRange(count, nodeParts, part);
+    for (size_t v = first; v < past; ++v) {
+      std::fill(edgeSources_.begin() + starts[v], edgeSources_.begin() + starts[v + 1],
+                static_cast<uint32_t>(v));
+    }
+  });
 
   // A counting sort of the pulls by target, each run in edge order.
   for (TargetPulls* pulls : {&before_, &after_}) pulls->starts.assign(size_t{count} + 1, 0);
-  for (uint32_t e = 0; e < edges; ++e) {
-    const uint32_t v = edgeSources_[e], o = targets[e];
-    if (o >= count || o == v) continue;
-    ++(o > v ? before_ : after_).starts[o + 1];
-  }
+  pool_->run(edgeParts, [&](unsigned part) {
+    const auto [first, past] = partRange(edges, edgeParts, part);
+    for (size_t e = first; e < past; ++e) {
+      const uint32_t v = edgeSources_[e], o = targets[e];
+      if (o >= count || o == v) continue;
+      std::atomic_ref<uint32_t>((o > v ? before_ : after_).starts[o + 1])
+          .fetch_add(1, std::memory_order_relaxed);
+    }
+  });
   for (TargetPulls* pulls : {&before_, &after_}) {
     for (uint32_t v = 0; v < count; ++v) pulls->starts[v + 1] += pulls->starts[v];
     const uint32_t total = pulls->starts[count];
@@ -302,22 +341,42 @@ void LayoutStep::prepareWalkIndex() {
     pulls->edges.resize(total);
     pulls->terms.resize(total);
   }
-  std::vector<uint32_t> nextBefore(before_.starts.begin(), before_.starts.end() - 1);
-  std::vector<uint32_t> nextAfter(after_.starts.begin(), after_.starts.end() - 1);
-  edgeSlots_.resize(edges);
-  for (uint32_t e = 0; e < edges; ++e) {
-    const uint32_t v = edgeSources_[e], o = targets[e];
-    if (o >= count || o == v) {
-      edgeSlots_[e] = kNoPull;
-      continue;
+  // The cursors live on from one index to the next: fresh pages for them
+  // every time would cost more than filling them.
+  std::vector<uint32_t>& nextBefore = nextBefore_;
+  std::vector<uint32_t>& nextAfter = nextAfter_;
+  nextBefore.assign(before_.starts.begin(), before_.starts.end() - 1);
+  nextAfter.assign(after_.starts.begin(), after_.starts.end() - 1);
+  pool_->run(edgeParts, [&](unsigned part) {
+    const auto [first, past] = partRange(edges, edgeParts, part);
+    for (size_t e = first; e < past; ++e) {
+      const uint32_t v = edgeSources_[e], o = targets[e];
+      if (o >= count || o == v) continue;
+      const bool later = o > v;  // the target comes after its source: pulled before its own edges
+      TargetPulls& pulls = later ? before_ : after_;
+      const uint32_t slot = std::atomic_ref<uint32_t>((later ? nextBefore : nextAfter)[o])
+                                .fetch_add(1, std::memory_order_relaxed);
+      pulls.nodes[slot] = o;
+      pulls.edges[slot] = static_cast<uint32_t>(e);
     }
-    const bool later = o > v;  // the target comes after its source: pulled before its own edges
-    TargetPulls& pulls = later ? before_ : after_;
-    const uint32_t slot = (later ? nextBefore : nextAfter)[o]++;
-    pulls.nodes[slot] = o;
-    pulls.edges[slot] = e;
-    edgeSlots_[e] = later ? slot : (slot | kAfterBit);
-  }
+  });
+  // Each target's run in edge order (the order the plain step pulls in),
+  // and every edge told where its pull went.
+  edgeSlots_.assign(edges, kNoPull);
+  pool_->run(nodeParts, [&](unsigned part) {
+    const auto [first, past] = partRange(count, nodeParts, part);
+    for (const bool later : {true, false}) {
+      TargetPulls& pulls = later ? before_ : after_;
+      for (size_t o = first; o < past; ++o) {
+        const auto begin = pulls.edges.begin() + pulls.starts[o];
+        const auto end = pulls.edges.begin() + pulls.starts[o + 1];
+        if (end - begin > 1) std::sort(begin, end);
+        for (uint32_t slot = pulls.starts[o]; slot < pulls.starts[o + 1]; ++slot) {
+          edgeSlots_[pulls.edges[slot]] = later ? slot : (slot | kAfterBit);
+        }
+      }
+    }
+  });
   sourceTerms_.resize(edges);
   sourceSkips_.resize(edges);
   indexReady_ = true;
@@ -461,6 +520,15 @@ void LayoutStep::walkStep(double dt) {
     return;
   }
 
+  // The forces between all nodes, from the positions the springs saw.
+  const bool many = manyBody_.active();
+  if (many) {
+    manyForces_.resize(count);
+    manyBody_.compute(positions_.data(), count,
+                      walkShownAll_ ? nullptr : shownFor(&walkShown_, count),
+                      manyForces_.data(), *pool_);
+  }
+
   float cx = 0.0f, cy = 0.0f;
   if (push) {
     float sumX = 0.0f, sumY = 0.0f;
@@ -475,6 +543,12 @@ void LayoutStep::walkStep(double dt) {
   pool_->run(parts, [&](unsigned index) {
     const Part& part = parts_[index];
     gatherForces<false>(part, kNoPull);
+    if (many) {
+      for (uint32_t v = part.firstNode; v < part.pastNode; ++v) {
+        forces_[v].x += manyForces_[v].x;
+        forces_[v].y += manyForces_[v].y;
+      }
+    }
     const Point* const positions = positions_.data();
     const Point* const forces = forces_.data();
     // prevNodes_ is the history of the step before: after this step's shift

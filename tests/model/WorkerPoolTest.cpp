@@ -50,3 +50,20 @@ TEST(WorkerPool, CallerWaitingLongForPartsIsWokenWhenTheyEnd) {
     EXPECT_EQ(done.load(), 4 * (job + 1));
   }
 }
+
+// Jobs right after each other, each with more parts than the one before: a
+// thread still holding a ticket of the job before must not take a part of
+// the new one (the part would then run twice, and the count of parts left
+// would fall below zero: the caller would wait forever).
+TEST(WorkerPool, AThreadLateFromOneJobTakesNoPartOfTheNext) {
+  WorkerPool pool(15);
+  std::vector<std::atomic<int>> runs(64);
+  for (int job = 0; job < 20000; ++job) {
+    const unsigned parts = job % 2 == 0 ? 2 : 64;
+    for (unsigned part = 0; part < parts; ++part) runs[part].store(0);
+    pool.run(parts, [&](unsigned part) { runs[part].fetch_add(1); });
+    for (unsigned part = 0; part < parts; ++part) {
+      ASSERT_EQ(runs[part].load(), 1) << "job " << job << ", part " << part;
+    }
+  }
+}

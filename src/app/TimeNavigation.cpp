@@ -152,3 +152,5 @@ void TimeNavigation::updateReadout() {
   readout_->setText(text);
   timeline_->setCurrentTime(time);
 }
+
+std::string TimeNavigation::dateText(double time) const { return localDateTimeText(time, zone_, naming_); }

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <string>
+
 #include "platform/TimeZone.h"
 
 class DynamicNetwork;
@@ -35,6 +37,8 @@ class TimeNavigation : public QObject {
   // The zone dates are shown in (the readout, the timeline), with its
   // abbreviation after each date when `naming`.
   void setDateZone(const TimeZone& zone, bool naming);
+  // A time as the readout shows it, in the zone dates are shown in.
+  std::string dateText(double time) const;
   // A load has reached the model: the timeline is counted anew and the
   // readout shows the new data set.
   void dataSetChanged();

@@ -13,6 +13,7 @@
 #include "model/LoadOutcome.h"
 #include "model/NameTable.h"
 #include "model/NodeLife.h"
+#include "model/NodeTable.h"
 #include "model/Node.h"
 #include "model/Random.h"
 #include "model/RecordParser.h"
@@ -112,6 +113,12 @@ class DynamicNetwork {
   std::string_view nameOf(int32_t id) const;
   // How many names the name table holds, without making the map.
   size_t nameCount() const { return namesMapped_ ? uniqueNames_.size() : loadedNames_.size(); }
+  // What the last load said of the nodes beyond their names: their groups
+  // (a contact list's classes, a CSV's group columns), by node id.
+  const NodeTable& nodeTable() const { return nodeTable_; }
+  // Puts a node table of other origin (a node table file) in place of the
+  // load's; the next load replaces it with its own again.
+  void setNodeTable(NodeTable table) { nodeTable_ = std::move(table); }
 
   // Node positions one and two completed layout steps ago, by node index.
   // The layout step's momentum term reads nothing else of them.
@@ -226,6 +233,7 @@ class DynamicNetwork {
   EdgeStore data_;
   std::vector<Node> nodes_;
   NameTable loadedNames_;  // the names of the last load, until mapped
+  NodeTable nodeTable_;
   std::map<int32_t, std::string> uniqueNames_;
   bool namesMapped_ = true;  // uniqueNames_ holds the names, not loadedNames_
   double time_ = 0.0;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "platform/ElapsedTimeText.h"
 #include "model/Duration.h"
 #include "model/GraphExport.h"
 #include "platform/TimeText.h"
@@ -73,11 +74,35 @@ const std::vector<ProgramOption>& programOptions() {
          line.seed = *seed;
          return std::string();
        }},
-      {"--format", nullptr, "native|csv|edges", Part::Window,
-       "read data sets in this format; without it the format is found from the content",
+      {"--format", nullptr, "native|csv|edges|contacts", Part::Window,
+       "read data sets in this format (contacts: a whitespace list with the time first); without "
+       "it the format is found from the content",
        [](Line& line, const std::string& text) {
          line.format = formatFromName(text);
-         if (!line.format) return "!unknown format '" + text + "' (native, csv or edges)";
+         if (!line.format) return "!unknown format '" + text + "' (native, csv, edges or contacts)";
+         return std::string();
+       }},
+      {"--columns", nullptr, "LIST", Part::Window,
+       "the columns of the time, the source and the target, in that order: names of a CSV header "
+       "(time,from,to) or positions from 1 for a file without one (3,1,2); a CSV may name a fourth "
+       "and fifth, the groups of the source and the target",
+       [](Line& line, const std::string& text) {
+         std::string why;
+         line.columns = ColumnChoice::parse(text, why);
+         if (!line.columns) return "!invalid value '" + text + "' for --columns: " + why;
+         return std::string();
+       }},
+      {"--time-unit", nullptr, "s|ms|us|ns", Part::Window,
+       "the unit of times that are plain numbers (default s; without it, times that all lie "
+       "between 10^11 and 10^14, Unix times in milliseconds, are read as milliseconds)",
+       [](Line& line, const std::string& text) {
+         const std::optional<TimeUnit> unit = timeUnitFromName(text);
+         if (!unit) return std::string("one of s, ms, us, ns");
+         if (line.timeUnit && *line.timeUnit != *unit) {
+           return "!conflicting time units: --time-unit " + std::string(timeUnitName(*line.timeUnit)) +
+                  " and --time-unit " + text + "; choose one";
+         }
+         line.timeUnit = unit;
          return std::string();
        }},
       {"--utc", nullptr, nullptr, Part::Window, "read time stamps that name no zone as UTC",
@@ -150,11 +175,13 @@ const std::vector<ProgramOption>& programOptions() {
        }},
       {"--play-from", nullptr, "TIME", Part::Recording,
        "start at TIME: 'yyyy-MM-dd HH:mm:ss' (in the zone time stamps are read in), or seconds "
-       "since 1970",
+       "since 1970; for a data set whose times are numbers from a start of their own (below "
+       "10^8), the time elapsed since its first event: 'day 9 08:34:16', '08:34:16' or seconds",
        [](Line& line, const std::string& text) {
          // The zone is not in force yet; the form is the same in every zone.
-         if (!playFromTime(text, TimeZone::utc())) {
-           return std::string("a date-time 'yyyy-MM-dd HH:mm:ss' or seconds since 1970");
+         if (!playFromTime(text, TimeZone::utc()) && !elapsedFromText(text)) {
+           return std::string("a date-time 'yyyy-MM-dd HH:mm:ss', seconds since 1970, or a time "
+                              "elapsed 'day D HH:mm:ss'");
          }
          recordOf(line).playFrom = text;
          return std::string();
@@ -172,8 +199,9 @@ const std::vector<ProgramOption>& programOptions() {
        "end at TIME (as --play-from); with --speed the frames stop there, with --duration the "
        "period up to it fills the movie",
        [](Line& line, const std::string& text) {
-         if (!playFromTime(text, TimeZone::utc())) {
-           return std::string("a date-time 'yyyy-MM-dd HH:mm:ss' or seconds since 1970");
+         if (!playFromTime(text, TimeZone::utc()) && !elapsedFromText(text)) {
+           return std::string("a date-time 'yyyy-MM-dd HH:mm:ss', seconds since 1970, or a time "
+                              "elapsed 'day D HH:mm:ss'");
          }
          recordOf(line).playTo = text;
          return std::string();
@@ -219,7 +247,7 @@ const std::vector<ProgramOption>& programOptions() {
        "the time of --export-graph (as --play-from); the network plays up to it from --play-from (or "
        "the first stamp) as a recording plays, with --speed, --fps and --ticks-per-frame",
        [](Line& line, const std::string& text) {
-         if (!playFromTime(text, TimeZone::utc())) {
+         if (!playFromTime(text, TimeZone::utc()) && !elapsedFromText(text)) {
            return std::string("a date-time 'yyyy-MM-dd HH:mm:ss' or seconds since 1970");
          }
          exportOf(line).at = text;
@@ -444,15 +472,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const Se
 }
 
 std::string usageText() {
-  return "Usage: dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [--show-tz ZONE]\n"
-         "              [--seed S] [SETTINGS...] [DATASET]\n";
+  return "Usage: dynnet [--play] [--format F] [--columns LIST] [--time-unit U] [--utc | --tz ZONE]\n"
+         "              [--show-tz ZONE] [--seed S] [SETTINGS...] [DATASET]\n";
 }
 
 std::string recordUsageText() {
   return "Usage: dynnet --record OUT --frames N [--size WxH] [--ticks-per-frame K] [--seed S]\n"
          "              [--play-from TIME] [--play-to TIME] [--duration D] [--fps F]\n"
-         "              [--frame-log FILE] [--no-clock] [--format F] [--utc | --tz ZONE]\n"
-         "              [--show-tz ZONE] [SETTINGS...] DATASET\n";
+         "              [--frame-log FILE] [--no-clock] [--format F] [--columns LIST]\n"
+         "              [--time-unit U] [--utc | --tz ZONE] [--show-tz ZONE] [SETTINGS...] DATASET\n";
 }
 
 std::string exportUsageText() {
@@ -474,7 +502,8 @@ std::string helpText(const SettingsTable& settings) {
                      helpLine("DATASET",
                               "a data set file to open, as if typed into the panel's data set field: one "
                               "record per line, \"yyyy-MM-dd HH:mm:ss<TAB>source<TAB>target\", local time "
-                              "(or CSV with a header, or a whitespace edge list; see --format)");
+                              "(or CSV with a header, a whitespace edge list or contact list; see --format), "
+                              "plain or compressed (gzip, bzip2, xz, zstd) or in an archive (tar, zip)");
   for (const ProgramOption& option : programOptions()) {
     if (option.part == Part::Window) text += helpLine(optionText(option), option.help);
   }
@@ -494,7 +523,7 @@ std::string helpText(const SettingsTable& settings) {
   for (const ProgramOption& option : programOptions()) {
     if (option.part == Part::Export) text += helpLine(optionText(option), option.help);
   }
-  text += helpLine("--format, --utc, --tz, --show-tz", "as above");
+    text += helpLine("--format, --columns, --time-unit, --utc, --tz, --show-tz", "as above");
   text +=
       "\n"
       "Settings, for the window and a recording alike, read as the panel reads\n"

@@ -9,7 +9,9 @@
 
 #include "app/FrameSink.h"
 #include "app/SettingsTable.h"
+#include "model/ColumnChoice.h"
 #include "model/RecordFormats.h"
+#include "model/TimeUnit.h"
 #include "platform/Geometry.h"
 #include "platform/TimeText.h"
 
@@ -51,8 +53,8 @@ struct GraphExportRequest {
 };
 
 // The program's command line:
-//   dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [--show-tz ZONE]
-//          [--seed S] [SETTINGS...] [DATASET]
+//   dynnet [--play] [--format F] [--columns LIST] [--time-unit U] [--utc | --tz ZONE]
+//          [--show-tz ZONE] [--seed S] [SETTINGS...] [DATASET]
 //   dynnet --record OUT --frames N [recording options] [reading options] [SETTINGS...] DATASET
 // SETTINGS are the options of the settings table (app/SettingsTable.h), one
 // for each setting of the panel: "--point-size 8".
@@ -88,6 +90,11 @@ struct CommandLine {
   // is the zone of time stamps that name none (default: the local zone).
   // The zone's name is checked when the program starts (TimeZone::named).
   std::optional<DataFormat> format;
+  // --columns LIST: which columns hold the time, the source and the target
+  // (model/ColumnChoice.h); --time-unit U: the unit of numeric times (given
+  // twice, the units must agree).
+  std::optional<ColumnChoice> columns;
+  std::optional<TimeUnit> timeUnit;
   bool utc = false;
   std::optional<std::string> timeZone;
   // --show-tz ZONE (or --show-tz=ZONE): the zone dates are shown in, in the

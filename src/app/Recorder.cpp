@@ -1,5 +1,7 @@
 #include "app/Recorder.h"
 
+#include "model/TimeDisplay.h"
+
 #include <signal.h>
 
 #include <QFont>
@@ -229,14 +231,24 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
   // A data set that cannot be read, or gives no record, makes no movie: a
   // recording of the empty network is no recording of it.
   model.setPath(*commandLine.dataSet);
+  if (!model.loadOutcome().report.columnError.empty() && options.columns) {
+    // The columns given do not fit the file: a misuse of --columns.
+    return complain("invalid value '" + options.columns->text() + "' for --columns: " +
+                        model.loadOutcome().report.columnError,
+                    kRecordUsageError);
+  }
   if (!model.loadOutcome().read()) return complain(model.loadOutcome().problem(), kRecordIoError);
   if (interrupted) return interruptedStatus();
   if (commandLine.nodeTable) {
     const std::string problem = applyNodeTableFile(model, *commandLine.nodeTable);
     if (!problem.empty()) return complain(problem, kRecordIoError);
   }
+  // Times that count from a start of their own show (and are given) as time
+  // elapsed since the first event; dates as dates.
+  const TimeShown shown = defaultTimeShown(model.timesAreNumbers(), model.minTime());
+  const double origin = model.minTime();
   if (request.playFrom) {
-    const std::optional<double> start = playFromTime(*request.playFrom, *options.zone);
+    const std::optional<double> start = timeFromShownText(*request.playFrom, shown, origin, *options.zone);
     if (!start) {
       return complain("invalid value '" + *request.playFrom + "' for --play-from", kRecordUsageError);
     }
@@ -244,7 +256,7 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
   }
   std::optional<double> end;
   if (request.playTo) {
-    end = playFromTime(*request.playTo, *options.zone);
+    end = timeFromShownText(*request.playTo, shown, origin, *options.zone);
     if (!end) return complain("invalid value '" + *request.playTo + "' for --play-to", kRecordUsageError);
   }
 
@@ -326,7 +338,9 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
     if (!renderFrame(context, &model, paint, rgb)) return complain(context.error(), kRecordIoError);
     const bool wantDate = request.clock || frameLog;
     const std::string date =
-        wantDate ? clockText(model.time(), clockZone, showZone.has_value()) : std::string();
+        !wantDate                  ? std::string()
+        : shown == TimeShown::Dates ? clockText(model.time(), clockZone, showZone.has_value())
+                                    : shownTimeText(model.time(), shown, origin, clockZone).value_or(std::string());
     if (request.clock) drawClockText(rgb.data(), width, height, date);
     if (frameLog) {
       frameLog->add(frame - 1, model.time(), date, model.activeEdgeRange().size(),
@@ -385,12 +399,14 @@ int runGraphExport(const CommandLine& commandLine, const ReadOptions& readOption
     const std::string problem = applyNodeTableFile(model, *commandLine.nodeTable);
     if (!problem.empty()) return complain(problem, kRecordIoError);
   }
+  const TimeShown shown = defaultTimeShown(model.timesAreNumbers(), model.minTime());
+  const double origin = model.minTime();
   if (record.playFrom) {
-    const std::optional<double> start = playFromTime(*record.playFrom, *options.zone);
+    const std::optional<double> start = timeFromShownText(*record.playFrom, shown, origin, *options.zone);
     if (!start) return complain("invalid value '" + *record.playFrom + "' for --play-from", kRecordUsageError);
     playback.setTime(*start);
   }
-  const std::optional<double> at = playFromTime(*request.at, *options.zone);
+  const std::optional<double> at = timeFromShownText(*request.at, shown, origin, *options.zone);
   if (!at) return complain("invalid value '" + *request.at + "' for --at", kRecordUsageError);
 
   const int32_t ticksPerFrame = record.ticksPerFrame.value_or(defaultTicksPerFrame(playback.modelFrameSkip()));
@@ -401,7 +417,9 @@ int runGraphExport(const CommandLine& commandLine, const ReadOptions& readOption
   playUpTo(*at, playback, recordingClock, pace, ticksPerFrame, nextFrame, stop);
   if (interrupted) return complain("interrupted; nothing was written to " + request.out, kInterruptedStatus);
 
-  const std::string date = clockText(model.time(), clockZone, showZone.has_value());
+  const std::string date = shown == TimeShown::Dates
+                               ? clockText(model.time(), clockZone, showZone.has_value())
+                               : shownTimeText(model.time(), shown, origin, clockZone).value_or(std::string());
   const GraphSnapshot graph = graphShown(model, paint, date);
   std::string error;
   if (!writeGraph(graph, *format, request.out, error)) return complain(error, kRecordIoError);

@@ -89,7 +89,29 @@ void TimeNavigation::setDateZone(const TimeZone& zone, bool naming) {
   timeline_->update();
 }
 
+TimeShown TimeNavigation::timesShown() const {
+  if (shownChoice_) return *shownChoice_;
+  const DynamicNetwork* data = model();
+  if (data == nullptr || data->data().empty()) return TimeShown::Dates;
+  return defaultTimeShown(data->timesAreNumbers(), data->minTime());
+}
+
+void TimeNavigation::setTimesShown(std::optional<TimeShown> chosen) {
+  shownChoice_ = chosen;
+  showTimesAsChosen();
+  readoutValid_ = false;
+  updateReadout();
+  timeline_->update();
+}
+
+void TimeNavigation::showTimesAsChosen() {
+  const DynamicNetwork* data = model();
+  const bool elapsed = timesShown() == TimeShown::Elapsed && data != nullptr && !data->data().empty();
+  timeline_->setElapsedOrigin(elapsed ? std::optional<double>(data->minTime()) : std::nullopt);
+}
+
 void TimeNavigation::dataSetChanged() {
+  showTimesAsChosen();
   if (!hasRecords()) {
     timeline_->setBuckets(TimelineBuckets());
   } else {
@@ -137,7 +159,10 @@ void TimeNavigation::updateReadout() {
   readoutShown_ = shown;
   readoutValid_ = true;
   QString text = QStringLiteral("%1   %2 active edge%3")
-                     .arg(QString::fromStdString(localDateTimeText(time, zone_, naming_)))
+                     .arg(QString::fromStdString(
+                         timesShown() == TimeShown::Elapsed
+                             ? shownTimeText(time, TimeShown::Elapsed, data->minTime(), zone_).value_or("-")
+                             : localDateTimeText(time, zone_, naming_)))
                      .arg(active)
                      .arg(active == 1 ? QString() : QStringLiteral("s"));
   if (countNodes) {
@@ -153,4 +178,10 @@ void TimeNavigation::updateReadout() {
   timeline_->setCurrentTime(time);
 }
 
-std::string TimeNavigation::dateText(double time) const { return localDateTimeText(time, zone_, naming_); }
+std::string TimeNavigation::dateText(double time) const {
+  const DynamicNetwork* data = model();
+  if (timesShown() == TimeShown::Elapsed && data != nullptr) {
+    return shownTimeText(time, TimeShown::Elapsed, data->minTime(), zone_).value_or("-");
+  }
+  return localDateTimeText(time, zone_, naming_);
+}

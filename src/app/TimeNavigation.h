@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include <optional>
+
+#include "model/TimeDisplay.h"
 #include "platform/TimeZone.h"
 
 class DynamicNetwork;
@@ -39,6 +42,13 @@ class TimeNavigation : public QObject {
   void setDateZone(const TimeZone& zone, bool naming);
   // A time as the readout shows it, in the zone dates are shown in.
   std::string dateText(double time) const;
+  // How times are shown (the readout, the timeline): as dates or as time
+  // elapsed since the first event; with no choice, as the data set's times
+  // suggest (model/TimeDisplay.h).
+  void setTimesShown(std::optional<TimeShown> chosen);
+  std::optional<TimeShown> timesShownChoice() const { return shownChoice_; }
+  // What they are shown as now.
+  TimeShown timesShown() const;
   // A load has reached the model: the timeline is counted anew and the
   // readout shows the new data set.
   void dataSetChanged();
@@ -52,8 +62,11 @@ class TimeNavigation : public QObject {
   DynamicNetworkOpenGLView* view_;
   TimelineStrip* timeline_;
   QLabel* readout_;
+  void showTimesAsChosen();
+
   TimeZone zone_;
   bool naming_ = false;
+  std::optional<TimeShown> shownChoice_;
   // The readout's last time, and the active edges counted for it.
   double readoutTime_ = 0.0;
   long long readoutActive_ = 0;

@@ -119,6 +119,10 @@ class DynamicNetwork {
   // Puts a node table of other origin (a node table file) in place of the
   // load's; the next load replaces it with its own again.
   void setNodeTable(NodeTable table) { nodeTable_ = std::move(table); }
+  // Whether the last load's times were plain numbers (a CSV's or an edge
+  // list's), not dates; such times starting below 10^8 are shown as time
+  // elapsed (model/TimeDisplay.h).
+  bool timesAreNumbers() const { return timesAreNumbers_; }
 
   // Node positions one and two completed layout steps ago, by node index.
   // The layout step's momentum term reads nothing else of them.
@@ -234,6 +238,7 @@ class DynamicNetwork {
   std::vector<Node> nodes_;
   NameTable loadedNames_;  // the names of the last load, until mapped
   NodeTable nodeTable_;
+  bool timesAreNumbers_ = false;
   std::map<int32_t, std::string> uniqueNames_;
   bool namesMapped_ = true;  // uniqueNames_ holds the names, not loadedNames_
   double time_ = 0.0;

@@ -382,6 +382,32 @@ TEST(WindowControls, TheStatusLineNamesTheMemberOfAnArchiveAndWhyADownloadIsRefu
   EXPECT_EQ(app.field("nodeCount")->text(), nodes);  // the data set shown stays
 }
 
+TEST(WindowControls, TimesFromAStartOfTheirOwnShowAsElapsedUnlessDatesAreChosen) {
+  dynnet_test::TempDir dir;
+  AppWindow app;
+  QLabel* readout = app.window().timeReadout();
+  // A contact list whose times count from 30 s: elapsed since the first event.
+  app.enter("dataSet", q(dir.write("contacts.dat", "30 a b\n90 b c\n90000 c a\n")));
+  EXPECT_TRUE(waitUntil([&] { return readout->text() == "day 0 00:00:00   1 active edge"; }))
+      << readout->text().toStdString();
+  app.window().timeline()->setFocus();
+  QTest::keyClick(app.window().timeline(), Qt::Key_End);
+  EXPECT_TRUE(waitUntil([&] { return readout->text() == "day 1 00:59:30   1 active edge"; }))
+      << readout->text().toStdString();
+  // View ▸ Show times as ▸ Dates: the same instant as a date.
+  app.window().findChild<QAction*>("timesAsDatesAction")->trigger();
+  EXPECT_TRUE(waitUntil([&] { return readout->text() == q(localDateTimeText(90000)) + "   1 active edge"; }))
+      << readout->text().toStdString();
+  // Native time stamps are dates unless elapsed time is chosen.
+  app.window().findChild<QAction*>("timesAsSuggestedAction")->trigger();
+  app.enter("dataSet", q(dir.write("three.tsv", kThreeRecords)));
+  EXPECT_TRUE(waitUntil([&] { return readout->text() == "2001-03-04 10:00:00   2 active edges"; }))
+      << readout->text().toStdString();
+  app.window().findChild<QAction*>("timesAsElapsedAction")->trigger();
+  EXPECT_TRUE(waitUntil([&] { return readout->text() == "day 0 00:00:00   2 active edges"; }))
+      << readout->text().toStdString();
+}
+
 TEST(WindowControls, PlayFromTheCommandLineWaitsForTheLoadAndIsRefusedForAPathThatCannotBeRead) {
   dynnet_test::TempDir dir;
   {
@@ -588,6 +614,9 @@ TEST(WindowControls, WithUtcChosenTheReadoutShowsUtcWhateverTheProcessZone) {
   dynnet_test::TempDir dir;
   AppWindow app;
   ASSERT_TRUE(app.window().chooseTimeZone("UTC", false));
+  // Seconds from a start of their own show as time elapsed unless dates are
+  // asked for.
+  app.window().findChild<QAction*>("timesAsDatesAction")->trigger();
   const struct {
     const char* file;
     const char* text;

@@ -361,6 +361,7 @@ TEST(Record, ErrorsSayWhyInOneLineAndLeaveNothingBehind) {
 
   const QString out = place.filePath("out");
   const QString dataSet = kExample;
+  const QString downloads = QStringLiteral(DYNNET_DOWNLOADS);
   const struct {
     QStringList arguments;
     QStringList environment;
@@ -379,6 +380,21 @@ TEST(Record, ErrorsSayWhyInOneLineAndLeaveNothingBehind) {
        "cannot write"},
       {{"--record", place.filePath("full"), "--frames", "2", dataSet}, {}, 1, "not empty"},
       {{"--record", out, "--frames", "2", place.filePath("none.tsv")}, {}, 1, "Cannot open "},
+      // Downloads that cannot be read, and columns that do not fit.
+      {{"--record", out, "--frames", "2", downloads + "/cut.txt.gz"}, {}, 1, "truncated gzip input"},
+      {{"--record", out, "--frames", "2", downloads + "/encrypted.zip"}, {}, 1, "is encrypted"},
+      {{"--record", out, "--frames", "2", "--columns", "4,1,2", downloads + "/headerless.csv"},
+       {},
+       2,
+       "--columns: the column at position 4 is past the last"},
+      {{"--record", out, "--frames", "2", "--columns", "time,from,to", downloads + "/messages-ms.csv"},
+       {},
+       2,
+       "the header has no column \"time\""},
+      {{"--record", out, "--frames", "2", "--time-unit", "ms", "--time-unit", "us", dataSet},
+       {},
+       2,
+       "conflicting time units"},
       // No EGL driver to be found: no OpenGL at all.
       {{"--record", out, "--frames", "2", dataSet},
        {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json"},
@@ -395,6 +411,34 @@ TEST(Record, ErrorsSayWhyInOneLineAndLeaveNothingBehind) {
     EXPECT_TRUE(lines[0].contains(c.says)) << what << "\n" << lines[0].toStdString();
     EXPECT_EQ(entriesOf(place.path()), (QStringList{"full", "plain"})) << what;
     EXPECT_EQ(entriesOf(place.filePath("full")), QStringList{"old"}) << what;
+  }
+}
+
+// The files the collections hand out record as they come: compressed,
+// archived, a contact list, milliseconds, a headerless CSV given columns.
+TEST(Record, DownloadsRecordAsTheyCome) {
+  QTemporaryDir place;
+  ASSERT_TRUE(place.isValid());
+  const QString downloads = QStringLiteral(DYNNET_DOWNLOADS);
+  const struct {
+    const char* file;
+    QStringList options;
+  } cases[] = {
+      {"collegemsg.txt.gz", {}},
+      {"download.tsv.ucsocial.tar.bz2", {}},
+      {"contacts.dat", {}},
+      // Its times count from a start of their own: --play-from takes the time elapsed.
+      {"contacts.dat", {"--play-from", "day 0 00:10:00"}},
+      {"messages-ms.csv", {}},
+      {"headerless.csv", {"--columns", "3,1,2"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const QString out = place.filePath(QString::number(++n));
+    const Finished run = runHeadless(QStringList{"--record", out, "--frames", "2", "--size", "64x48"} +
+                                     c.options + QStringList{downloads + "/" + c.file});
+    EXPECT_EQ(run.exitCode, 0) << c.file << "\n" << run.err.toStdString();
+    EXPECT_EQ(entriesOf(out).size(), 2) << c.file;
   }
 }
 

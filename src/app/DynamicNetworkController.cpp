@@ -55,7 +55,12 @@ void DynamicNetworkController::editSetting(const Setting& row, QObject* sender) 
   const auto* text = qobject_cast<const QLineEdit*>(widget);
   const QString typed = text != nullptr ? text->text() : QString();
   const std::string refused = row.edit(widget, targets());
-  if (refused.empty()) return;
+  if (refused.empty()) {
+    // The model's setters ask for no redraw; some of its settings (the time
+    // window, the node rule) change the picture at once.
+    if (row.owner == SettingOwner::Model && view_ != nullptr) view_->update();
+    return;
+  }
   QString label = QString::fromUtf8(row.info.label);
   if (label.endsWith(':')) label.chop(1);
   emit settingRefused(QStringLiteral("%1: '%2' refused (%3); kept %4")

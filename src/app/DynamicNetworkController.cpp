@@ -59,6 +59,8 @@ void DynamicNetworkController::editSetting(const Setting& row, QObject* sender) 
     // The model's setters ask for no redraw; some of its settings (the time
     // window, the node rule) change the picture at once.
     if (row.owner == SettingOwner::Model && view_ != nullptr) view_->update();
+    // A look sets other settings: the panel shows them.
+    if (std::string(row.info.name) == "look") setAllFields();
     return;
   }
   QString label = QString::fromUtf8(row.info.label);
@@ -73,6 +75,7 @@ void DynamicNetworkController::editNamed(const char* name, QObject* sender) {
 }
 
 void DynamicNetworkController::applySettings(const std::vector<GivenSetting>& settings) {
+  given_ = settings;
   ::applySettings(settings, targets());
   setAllFields();
 }
@@ -170,6 +173,12 @@ void DynamicNetworkController::finishLoad(quint64 serial) {
     return;
   }
   LoadReport report{*outcome, 0.0};
+  // A look other than classic follows the data: worked out again for this
+  // data set, with the command line's settings over it.
+  if (view_ != nullptr && view_->look() != Look::kClassic) {
+    view_->setLook(view_->look());
+    ::applySettings(given_, targets());
+  }
   // The panel as setAllFields shows it, but for a text field being edited
   // right now: the load ended while the user typed, and the typing stays.
   for (const PanelField& field : fields_) {

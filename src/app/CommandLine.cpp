@@ -508,9 +508,9 @@ std::string helpText(const SettingsTable& settings) {
     if (option.part == Part::Window) text += helpLine(optionText(option), option.help);
   }
   text += helpLine("--", "end of options: what follows is DATASET");
-  // Appended piece by piece: GCC 12 takes "\n" + a long string for an
-  // overlapping copy (-Wrestrict).
-  text += "\n";
+  // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about
+  // "\n" + recordUsageText() here.
+  text += '\n';
   text += recordUsageText();
   text += "\nRecords DATASET as it plays, with no window and no display needed.\n\n";
   for (const ProgramOption& option : programOptions()) {

@@ -12,6 +12,10 @@ DYNNET_RUN_PACKAGES=(
   # drawing with no display server at all (recording): Mesa's EGL with its
   # surfaceless platform, and the headers and libEGL to build against
   libegl-dev libegl-mesa0
+  # time zones from the zone database
+  libcctz-dev tzdata
+  # compressed and archived data files (gzip, bzip2, xz, zstd; tar, zip)
+  libarchive-dev
   # the graph export's XML writer
   libpugixml-dev
 )
@@ -28,6 +32,8 @@ DYNNET_TEST_PACKAGES=(
   # the example generator and the benchmarks' reports; networkx reads the
   # exported graphs back
   python3 python3-networkx
+  # the zstd program, for the test file compressed with it
+  zstd
   # the fuzzer: clang and its sanitizer runtime
   clang libclang-rt-14-dev
 )

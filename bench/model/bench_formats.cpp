@@ -59,7 +59,7 @@ Inputs makeInputs() {
     if (tab1 != 19 || tab2 == std::string::npos) continue;
     std::string stamp = line.substr(0, 19);
     const std::string source = line.substr(20, tab2 - 20), target = line.substr(tab2 + 1);
-    const std::optional<double> seconds = TimeTextReader(TimeZoneRule::Utc).read(stamp);
+    const std::optional<double> seconds = TimeTextReader(TimeZone::utc()).read(stamp);
     if (!seconds) continue;
     stamp[10] = 'T';
     csv += stamp + ',' + source + ',' + target + '\n';

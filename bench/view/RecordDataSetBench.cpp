@@ -158,7 +158,7 @@ void RecordFrames(benchmark::State& state) {
     context.readPixelsRgb(rgb);
     readBack += millisecondsSince(at);
     at = std::chrono::steady_clock::now();
-    drawClockText(rgb.data(), kWidth, kHeight, clockText(model.time()));
+    drawClockText(rgb.data(), kWidth, kHeight, clockText(model.time(), TimeZone::local()));
     clockText_ += millisecondsSince(at);
     at = std::chrono::steady_clock::now();
     if (sink && !sink->addFrame(rgb.data())) state.SkipWithError(sink->error().c_str());

@@ -29,6 +29,9 @@ BackgroundLoad::BackgroundLoad(std::string path, size_t readLimit, ReadOptions o
                                std::function<void()> finished)
     : path_(std::move(path)), shared_(std::make_shared<Shared>()) {
   shared_->finished = std::move(finished);
+  // The local zone is looked up here, on the watching thread, as the load
+  // starts: the loading thread reads no TZ of its own.
+  if (!options.zone) options.zone = TimeZone::local();
   thread_ = std::thread([shared = shared_, path = path_, readLimit, options] {
     // The install runs on the watching thread, between its events: all of
     // the pipeline that needs no model runs here, the dump too, so that it

@@ -1,69 +1,13 @@
 #include "app/CommandLine.h"
 
-#include <QString>
-
-#include <cctype>
 #include <charconv>
-#include <cstdlib>
 #include <limits>
 
-#include "platform/NumberText.h"
-#include "platform/RectText.h"
 #include "platform/TimeText.h"
 
 #ifndef DYNNET_VERSION
 #define DYNNET_VERSION "unknown"
 #endif
-
-namespace {
-
-// The options of how data sets are read: --format, --utc, --tz. Takes
-// arguments[at] (and its value, moving `at` past it) when it is one of
-// them; gives false, touching nothing, when it is not.
-bool takeReadOption(const std::vector<std::string>& arguments, size_t& at, CommandLine& result) {
-  const std::string& argument = arguments[at];
-  auto valueOf = [&](const std::string& option) -> std::optional<std::string> {
-    if (argument == option) {
-      if (at + 1 >= arguments.size()) {
-        result.action = CommandLine::Action::Misuse;
-        result.error = "option '" + option + "' needs a value";
-        return std::nullopt;
-      }
-      return arguments[++at];
-    }
-    return argument.substr(option.size() + 1);  // "--option=value"
-  };
-  auto isOption = [&](const std::string& option) {
-    return argument == option || argument.rfind(option + "=", 0) == 0;
-  };
-
-  if (isOption("--format")) {
-    const std::optional<std::string> name = valueOf("--format");
-    if (!name) return true;
-    result.format = formatFromName(*name);
-    if (!result.format) {
-      result.action = CommandLine::Action::Misuse;
-      result.error = "unknown format '" + *name + "' (native, csv or edges)";
-    }
-  } else if (argument == "--utc") {
-    result.utc = true;
-  } else if (isOption("--tz")) {
-    const std::optional<std::string> zone = valueOf("--tz");
-    if (!zone) return true;
-    result.timeZone = zone;
-  } else {
-    return false;
-  }
-  if (result.action != CommandLine::Action::Misuse && result.utc && result.timeZone) {
-    result.action = CommandLine::Action::Misuse;
-    result.error = "--utc and --tz both given: choose one zone";
-  }
-  return true;
-}
-
-}  // namespace
-
-// ---- Recording and seed options ------------------------------------------
 
 namespace {
 
@@ -81,149 +25,163 @@ std::optional<Int> wholeNumber(const std::string& text, Int least, Int most) {
   return static_cast<Int>(value);
 }
 
-// One number and nothing else but spaces around it, as strtod reads it.
-std::optional<double> wholeDecimal(std::string text) {
-  const char* start = text.c_str();
-  while (*start == ' ') ++start;
-  char* end = nullptr;
-  const double value = cLocaleStrtod(start, &end);
-  if (end == start) return std::nullopt;
-  while (*end == ' ') ++end;
-  if (*end != '\0') return std::nullopt;
-  return value;
-}
-
-bool isHex(const std::string& text) {
-  for (const char c : text) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
-enum class Taken { No, Yes, Misuse };
-
-// Options that need a value take it from "--name=VALUE" or from the next
-// argument (which may begin with '-', so that "--repel-force -1" works).
-struct OptionReader {
-  const std::vector<std::string>& arguments;
-  size_t& index;
-  CommandLine& result;
-  std::string name;                 // the option, without any "=VALUE"
-  std::optional<std::string> inlineValue;
-
-  std::optional<std::string> value() {
-    if (inlineValue) return inlineValue;
-    if (index + 1 >= arguments.size()) {
-      misuse("option '" + name + "' needs a value");
-      return std::nullopt;
-    }
-    return arguments[++index];
-  }
-  Taken misuse(std::string why) {
-    result.action = CommandLine::Action::Misuse;
-    result.error = std::move(why);
-    return Taken::Misuse;
-  }
-  Taken bad(const std::string& value, const std::string& expected) {
-    return misuse("invalid value '" + value + "' for " + name + ": " + expected);
-  }
-};
-
 RecordRequest& recordOf(CommandLine& line) {
   if (!line.record) line.record.emplace();
   return *line.record;
 }
 
-// Takes one of the recording's options (or --seed) at arguments[index];
-// Taken::No when the argument is none of them.
-Taken takeRecordOption(const std::vector<std::string>& arguments, size_t& index, CommandLine& result) {
-  const std::string& argument = arguments[index];
-  OptionReader reader{arguments, index, result, argument, std::nullopt};
-  if (const size_t equals = argument.find('='); equals != std::string::npos) {
-    reader.name = argument.substr(0, equals);
-    reader.inlineValue = argument.substr(equals + 1);
-  }
-  const std::string& name = reader.name;
+// ---- The options of the program and of a recording --------------------------
 
-  if (name == "--no-clock") {
-    if (reader.inlineValue) return reader.misuse("option '--no-clock' takes no value");
-    recordOf(result).clock = false;
-    return Taken::Yes;
-  }
+// Who an option is for, which decides where --help lists it.
+enum class Part { Window, Recording };
 
-  // Options with a value: read it first, then what it means.
-  static const char* const kWithValue[] = {
-      "--seed", "--record", "--frames", "--size", "--ticks-per-frame", "--play-from",
-      "--drawing-bounds", "--point-size", "--point-color", "--line-color", "--spring-constant",
-      "--repel-force", "--repel-frame-skip", "--model-frame-skip", "--init-region",
-      "--animation-rate"};
-  bool known = false;
-  for (const char* option : kWithValue) known = known || name == option;
-  if (!known) return Taken::No;
-  const std::optional<std::string> given = reader.value();
-  if (!given) return Taken::Misuse;
-  const std::string& text = *given;
+// One option that is not a setting: its names, its value (null: a flag,
+// which takes none), where --help lists it and what it says there, and
+// what it does: `take` gives, for a value its option refuses, what the
+// value should be (or, starting with '!', the whole misuse); empty when
+// taken.
+struct ProgramOption {
+  const char* name;
+  const char* alias;
+  const char* valueName;
+  Part part;
+  const char* help;
+  std::string (*take)(CommandLine& line, const std::string& value);
+};
 
-  if (name == "--seed") {
-    const auto seed = wholeNumber<uint32_t>(text, 0, std::numeric_limits<uint32_t>::max());
-    if (!seed) return reader.bad(text, "a whole number from 0 to 4294967295");
-    result.seed = *seed;
-    return Taken::Yes;
-  }
-  RecordRequest& record = recordOf(result);
-  if (name == "--record") {
-    if (text.empty()) return reader.bad(text, "a directory or a file ending in .mp4, .webm or .gif");
-    record.out = text;
-  } else if (name == "--frames") {
-    const auto frames = wholeNumber<int64_t>(text, 1, 100000000);
-    if (!frames) return reader.bad(text, "a whole number of frames, at least 1");
-    record.frames = *frames;
-  } else if (name == "--size") {
-    const auto size = frameSizeFromText(text);
-    if (!size) return reader.bad(text, "WIDTHxHEIGHT in pixels, e.g. 1280x720 (1 to 16384 each)");
-    record.size = *size;
-  } else if (name == "--ticks-per-frame") {
-    const auto ticks = wholeNumber<int32_t>(text, 1, std::numeric_limits<int32_t>::max());
-    if (!ticks) return reader.bad(text, "a whole number of clock ticks, at least 1");
-    record.ticksPerFrame = *ticks;
-  } else if (name == "--play-from") {
-    // The zone is not in force yet; the form is the same in every zone.
-    if (!playFromTime(text, TimeZoneRule::Utc)) {
-      return reader.bad(text, "a date-time 'yyyy-MM-dd HH:mm:ss' or seconds since 1970");
-    }
-    record.playFrom = text;
-  } else if (name == "--point-color" || name == "--line-color") {
-    const auto color = colorFromText(text);
-    if (!color) return reader.bad(text, "#rrggbb, #rrggbbaa, a colour name or r,g,b[,a] from 0 to 1");
-    (name == "--point-color" ? record.pointColor : record.lineColor) = *color;
-  } else if (name == "--drawing-bounds") {
-    record.drawingBounds = rectFromString(text);
-  } else if (name == "--init-region") {
-    record.initRegion = rectFromString(text);
-  } else if (name == "--point-size") {
-    record.pointSize = intFromText(text);
-  } else if (name == "--repel-frame-skip") {
-    record.repelFrameSkip = intFromText(text);
-  } else if (name == "--model-frame-skip") {
-    record.modelFrameSkip = intFromText(text);
-  } else if (name == "--spring-constant") {
-    record.springConstant = static_cast<float>(doubleFromText(text));
-  } else if (name == "--repel-force") {
-    record.repelForce = static_cast<float>(doubleFromText(text));
-  } else if (name == "--animation-rate") {
-    record.animationRate = static_cast<float>(doubleFromText(text));
-  }
-  return Taken::Yes;
+const std::vector<ProgramOption>& programOptions() {
+  using Line = CommandLine;
+  static const std::vector<ProgramOption> options{
+      {"--play", nullptr, nullptr, Part::Window, "switch \"Animate\" on once the data set is open",
+       [](Line& line, const std::string&) {
+         line.play = true;
+         return std::string();
+       }},
+      {"--seed", nullptr, "S", Part::Window,
+       "place the nodes from seed S (0 to 4294967295) on every load, instead of at random: the same "
+       "data set is laid out the same way every time",
+       [](Line& line, const std::string& text) {
+         const auto seed = wholeNumber<uint32_t>(text, 0, std::numeric_limits<uint32_t>::max());
+         if (!seed) return std::string("a whole number from 0 to 4294967295");
+         line.seed = *seed;
+         return std::string();
+       }},
+      {"--format", nullptr, "native|csv|edges", Part::Window,
+       "read data sets in this format; without it the format is found from the content",
+       [](Line& line, const std::string& text) {
+         line.format = formatFromName(text);
+         if (!line.format) return "!unknown format '" + text + "' (native, csv or edges)";
+         return std::string();
+       }},
+      {"--utc", nullptr, nullptr, Part::Window, "read time stamps that name no zone as UTC",
+       [](Line& line, const std::string&) {
+         line.utc = true;
+         return std::string();
+       }},
+      {"--tz", nullptr, "ZONE", Part::Window,
+       "read them in ZONE (Europe/Berlin, or a TZ text of a fixed offset such as JST-9); without "
+       "--utc or --tz, the local zone",
+       [](Line& line, const std::string& text) {
+         line.timeZone = text;
+         return std::string();
+       }},
+      {"--show-tz", nullptr, "ZONE", Part::Window,
+       "show dates in ZONE (UTC, Europe/Berlin, ...), named; without it, in the zone time stamps are "
+       "read in",
+       [](Line& line, const std::string& text) {
+         line.showTimeZone = text;
+         return std::string();
+       }},
+      {"--help", "-h", nullptr, Part::Window, "show this help and exit",
+       [](Line& line, const std::string&) {
+         line.action = CommandLine::Action::Help;
+         return std::string();
+       }},
+      {"--version", nullptr, nullptr, Part::Window, "show the version and exit",
+       [](Line& line, const std::string&) {
+         line.action = CommandLine::Action::Version;
+         return std::string();
+       }},
+      {"--record", nullptr, "OUT", Part::Recording,
+       "a directory for PNG frames (frame-000001.png ...), or a movie: OUT ending in .mp4, .webm or "
+       ".gif (made by ffmpeg, 30 frames a second)",
+       [](Line& line, const std::string& text) {
+         if (text.empty()) return std::string("a directory or a file ending in .mp4, .webm or .gif");
+         recordOf(line).out = text;
+         return std::string();
+       }},
+      {"--frames", nullptr, "N", Part::Recording,
+       "how many frames; frame 1 is the network as it stands after the load (and after --play-from)",
+       [](Line& line, const std::string& text) {
+         const auto frames = wholeNumber<int64_t>(text, 1, 100000000);
+         if (!frames) return std::string("a whole number of frames, at least 1");
+         recordOf(line).frames = *frames;
+         return std::string();
+       }},
+      {"--size", nullptr, "WxH", Part::Recording, "frame size in pixels (default 1280x720)",
+       [](Line& line, const std::string& text) {
+         const auto size = frameSizeFromText(text);
+         if (!size) return std::string("WIDTHxHEIGHT in pixels, e.g. 1280x720 (1 to 16384 each)");
+         recordOf(line).size = *size;
+         return std::string();
+       }},
+      {"--ticks-per-frame", nullptr, "K", Part::Recording,
+       "clock ticks between two frames (default: the model frame skip + 2, one time stamp a frame)",
+       [](Line& line, const std::string& text) {
+         const auto ticks = wholeNumber<int32_t>(text, 1, std::numeric_limits<int32_t>::max());
+         if (!ticks) return std::string("a whole number of clock ticks, at least 1");
+         recordOf(line).ticksPerFrame = *ticks;
+         return std::string();
+       }},
+      {"--play-from", nullptr, "TIME", Part::Recording,
+       "start at TIME: 'yyyy-MM-dd HH:mm:ss' (in the zone time stamps are read in), or seconds "
+       "since 1970",
+       [](Line& line, const std::string& text) {
+         // The zone is not in force yet; the form is the same in every zone.
+         if (!playFromTime(text, TimeZone::utc())) {
+           return std::string("a date-time 'yyyy-MM-dd HH:mm:ss' or seconds since 1970");
+         }
+         recordOf(line).playFrom = text;
+         return std::string();
+       }},
+      {"--no-clock", nullptr, nullptr, Part::Recording,
+       "leave out the date-time in the frame's corner (shown in the zone time stamps are read in, "
+       "or in the zone of --show-tz, named)",
+       [](Line& line, const std::string&) {
+         recordOf(line).clock = false;
+         return std::string();
+       }},
+  };
+  return options;
 }
 
-// What a recording needs besides its options, once all are read.
-void checkRecording(CommandLine& result) {
-  if (result.action != CommandLine::Action::Run || !result.record) return;
-  const RecordRequest& record = *result.record;
+// What the option of `name` is: one of the program's, a setting, or
+// neither (both null).
+struct KnownOption {
+  const ProgramOption* program = nullptr;
+  const Setting* setting = nullptr;
+};
+
+KnownOption findOption(const std::string& name, const SettingsTable& settings) {
+  for (const ProgramOption& option : programOptions()) {
+    if (name == option.name || (option.alias != nullptr && name == option.alias)) return {&option, nullptr};
+  }
+  for (const Setting& row : settings) {
+    if (name == row.option()) return {nullptr, &row};
+  }
+  return {};
+}
+
+// What follows the options: what a recording needs besides them, and one
+// zone.
+void checkWhole(CommandLine& result) {
+  if (result.action != CommandLine::Action::Run) return;
   auto misuse = [&result](std::string why) {
     result.action = CommandLine::Action::Misuse;
     result.error = std::move(why);
   };
+  if (!result.record) return;
+  const RecordRequest& record = *result.record;
   if (record.out.empty()) {
     misuse("recording options need --record OUT");
   } else if (result.play) {
@@ -235,138 +193,169 @@ void checkRecording(CommandLine& result) {
   }
 }
 
-}  // namespace
-
-std::optional<double> playFromTime(const std::string& text, TimeZoneRule zone) {
-  return TimeTextReader(zone).read(text);
+// Fits `text` into lines of at most `width` characters, each after `indent`
+// spaces but the first.
+std::string wrapped(const std::string& text, size_t indent, size_t width) {
+  std::string out;
+  size_t lineLength = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    if (lineLength > 0 && lineLength + 1 + word.size() > width) {
+      out += "\n" + std::string(indent, ' ');
+      lineLength = 0;
+    } else if (lineLength > 0) {
+      out += ' ';
+      ++lineLength;
+    }
+    out += word;
+    lineLength += word.size();
+    at = end + 1;
+  }
+  return out;
 }
 
-std::optional<QColor> colorFromText(const std::string& text) {
-  if (text.find(',') != std::string::npos) {
-    float parts[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    size_t count = 0;
-    size_t start = 0;
-    while (start <= text.size()) {
-      const size_t comma = std::min(text.find(',', start), text.size());
-      if (count == 4) return std::nullopt;
-      const auto part = wholeDecimal(text.substr(start, comma - start));
-      if (!part || !(*part >= 0.0 && *part <= 1.0)) return std::nullopt;
-      parts[count++] = static_cast<float>(*part);
-      start = comma + 1;
-    }
-    if (count < 3) return std::nullopt;
-    return QColor::fromRgbF(parts[0], parts[1], parts[2], parts[3]);
+// "  --size WxH           frame size ...": the option in a column of its
+// own, the help wrapped beside it.
+std::string helpLine(const std::string& option, const std::string& help) {
+  constexpr size_t kColumn = 25;
+  constexpr size_t kWidth = 78 - kColumn;
+  std::string line = "  " + option;
+  if (line.size() + 1 > kColumn) {
+    line += "\n" + std::string(kColumn, ' ');
+  } else {
+    line += std::string(kColumn - line.size(), ' ');
   }
-  if (text.size() == 9 && text[0] == '#' && isHex(text.substr(1))) {
-    const unsigned long value = std::strtoul(text.c_str() + 1, nullptr, 16);
-    return QColor(static_cast<int>((value >> 24) & 0xff), static_cast<int>((value >> 16) & 0xff),
-                  static_cast<int>((value >> 8) & 0xff), static_cast<int>(value & 0xff));
-  }
-  const QColor color = QColor::fromString(QString::fromStdString(text));
-  if (!color.isValid()) return std::nullopt;
-  return color;
+  return line + wrapped(help, kColumn, kWidth) + "\n";
+}
+
+}  // namespace
+
+std::optional<double> playFromTime(const std::string& text, const TimeZone& zone) {
+  return TimeTextReader(zone).read(text);
 }
 
 // ---- The command line as a whole -------------------------------------------
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+CommandLine parseCommandLine(const std::vector<std::string>& arguments, const SettingsTable& settings) {
   CommandLine result;
+  auto misuse = [&result](std::string why) {
+    result.action = CommandLine::Action::Misuse;
+    result.error = std::move(why);
+    return result;
+  };
   bool optionsEnded = false;
   for (size_t at = 0; at < arguments.size(); ++at) {
     const std::string& argument = arguments[at];
     const bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
     if (!isOption) {
       if (result.dataSet) {
-        result.action = CommandLine::Action::Misuse;
-        result.error = "more than one data set given: '" + *result.dataSet + "' and '" + argument + "'";
-        return result;
+        return misuse("more than one data set given: '" + *result.dataSet + "' and '" + argument + "'");
       }
       result.dataSet = argument;
-    } else if (argument == "--") {
+      continue;
+    }
+    if (argument == "--") {
       optionsEnded = true;
-    } else if (argument == "--play") {
-      result.play = true;
-    } else if (argument == "--help" || argument == "-h") {
-      result.action = CommandLine::Action::Help;
-      return result;
-    } else if (argument == "--version") {
-      result.action = CommandLine::Action::Version;
-      return result;
-    } else if (takeReadOption(arguments, at, result)) {
-      if (result.action == CommandLine::Action::Misuse) return result;
-    } else if (const Taken taken = takeRecordOption(arguments, at, result); taken != Taken::No) {
-      if (taken == Taken::Misuse) return result;
+      continue;
+    }
+
+    // "--name=VALUE" or "--name", then what the name is.
+    const size_t equals = argument.find('=');
+    const std::string name = argument.substr(0, equals);
+    std::optional<std::string> value;
+    if (equals != std::string::npos) value = argument.substr(equals + 1);
+    const KnownOption option = findOption(name, settings);
+    if (option.program == nullptr && option.setting == nullptr) {
+      return misuse("unknown option '" + argument + "'");
+    }
+    const bool takesValue =
+        option.program != nullptr ? option.program->valueName != nullptr : option.setting->takesValue;
+    if (!takesValue && value && option.program != nullptr) {
+      return misuse("option '" + name + "' takes no value ('" + argument + "')");
+    }
+    if (takesValue && !value) {
+      if (at + 1 >= arguments.size()) return misuse("option '" + name + "' needs a value");
+      value = arguments[++at];
+    }
+    if (!value) value = "on";  // a setting's flag given alone
+
+    if (option.program != nullptr) {
+      const std::string refused = option.program->take(result, *value);
+      if (!refused.empty()) {
+        if (refused[0] == '!') return misuse(refused.substr(1));
+        return misuse("invalid value '" + *value + "' for " + name + ": " + refused);
+      }
+      if (result.action == CommandLine::Action::Help || result.action == CommandLine::Action::Version) {
+        return result;
+      }
+      if (result.utc && result.timeZone) return misuse("--utc and --tz both given: choose one zone");
     } else {
-      result.action = CommandLine::Action::Misuse;
-      result.error = "unknown option '" + argument + "'";
-      return result;
+      const std::string refused = option.setting->check(*value);
+      if (!refused.empty()) return misuse("invalid value '" + *value + "' for " + name + ": " + refused);
+      result.settings.push_back({option.setting, *value});
     }
   }
-  checkRecording(result);
+  checkWhole(result);
   return result;
 }
 
 std::string usageText() {
-  return "Usage: dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [DATASET]\n";
+  return "Usage: dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [--show-tz ZONE]\n"
+         "              [--seed S] [SETTINGS...] [DATASET]\n";
 }
 
 std::string recordUsageText() {
   return "Usage: dynnet --record OUT --frames N [--size WxH] [--ticks-per-frame K] [--seed S]\n"
          "              [--play-from TIME] [--no-clock] [--format F] [--utc | --tz ZONE]\n"
-         "              [SETTINGS...] DATASET\n";
+         "              [--show-tz ZONE] [SETTINGS...] DATASET\n";
 }
 
-std::string helpText() {
-  return usageText() +
-         "\n"
-         "Animates a network whose edges change over time.\n"
-         "\n"
-         "  DATASET     a data set file to open, as if typed into the panel's\n"
-         "              data set field: one record per line,\n"
-         "              \"yyyy-MM-dd HH:mm:ss<TAB>source<TAB>target\", local time\n"
-         "              (or CSV with a header, or a whitespace edge list; see --format)\n"
-         "  --play      switch \"Animate\" on once the data set is open\n"
-         "  --seed S    place the nodes from seed S (0 to 4294967295) on every load,\n"
-         "              instead of at random: the same data set is laid out the\n"
-         "              same way every time\n"
-         "  --format native|csv|edges\n"
-         "              read data sets in this format; without it the format\n"
-         "              is found from the content\n"
-         "  --utc       read time stamps that name no zone as UTC\n"
-         "  --tz ZONE   read them in ZONE (Europe/Berlin, or a TZ text such as\n"
-         "              CET-1CEST); without --utc or --tz, the local zone\n"
-         "  -h, --help  show this help and exit\n"
-         "  --version   show the version and exit\n"
-         "  --          end of options: what follows is DATASET\n"
-         "\n" +
-         recordUsageText() +
-         "\n"
-         "Records DATASET as it plays, with no window and no display needed.\n"
-         "\n"
-         "  --record OUT           a directory for PNG frames (frame-000001.png ...),\n"
-         "                         or a movie: OUT ending in .mp4, .webm or .gif\n"
-         "                         (made by ffmpeg, 30 frames a second)\n"
-         "  --frames N             how many frames; frame 1 is the network as it\n"
-         "                         stands after the load (and after --play-from)\n"
-         "  --size WxH             frame size in pixels (default 1280x720)\n"
-         "  --ticks-per-frame K    clock ticks between two frames (default: the\n"
-         "                         model frame skip + 2, one time stamp a frame)\n"
-         "  --play-from TIME       start at TIME: 'yyyy-MM-dd HH:mm:ss' (in the\n"
-         "                         zone time stamps are read in), or seconds\n"
-         "                         since 1970\n"
-         "  --no-clock             leave out the date-time in the frame's corner\n"
-         "                         (shown in the zone time stamps are read in)\n"
-         "  --seed S               as above; the same seed gives the same frames\n"
-         "  --format, --utc, --tz  as above\n"
-         "\n"
-         "Settings, read as the panel reads its fields:\n"
-         "  --drawing-bounds R  --init-region R   rectangles '{{x, y}, {w, h}}'\n"
-         "  --point-size N  --model-frame-skip N  --repel-frame-skip N\n"
-         "  --spring-constant X  --repel-force X  --animation-rate X (no effect\n"
-         "                         on frames: they follow ticks, not time)\n"
-         "  --point-color C  --line-color C       #rrggbb, #rrggbbaa, a name\n"
-         "                         (red, steelblue) or r,g,b[,a] from 0 to 1\n";
+std::string helpText(const SettingsTable& settings) {
+  auto optionText = [](const ProgramOption& option) {
+    std::string text = option.alias != nullptr ? std::string(option.alias) + ", " + option.name : option.name;
+    if (option.valueName != nullptr) text += std::string(" ") + option.valueName;
+    return text;
+  };
+  std::string text = usageText() +
+                     "\n"
+                     "Animates a network whose edges change over time.\n"
+                     "\n" +
+                     helpLine("DATASET",
+                              "a data set file to open, as if typed into the panel's data set field: one "
+                              "record per line, \"yyyy-MM-dd HH:mm:ss<TAB>source<TAB>target\", local time "
+                              "(or CSV with a header, or a whitespace edge list; see --format)");
+  for (const ProgramOption& option : programOptions()) {
+    if (option.part == Part::Window) text += helpLine(optionText(option), option.help);
+  }
+  text += helpLine("--", "end of options: what follows is DATASET");
+  text += "\n" + recordUsageText() +
+          "\n"
+          "Records DATASET as it plays, with no window and no display needed.\n"
+          "\n";
+  for (const ProgramOption& option : programOptions()) {
+    if (option.part == Part::Recording) text += helpLine(optionText(option), option.help);
+  }
+  text += helpLine("--seed S", "as above; the same seed gives the same frames");
+  text += helpLine("--format, --utc, --tz, --show-tz", "as above");
+  text +=
+      "\n"
+      "Settings, for the window and a recording alike; each is also a field of\n"
+      "the panel, and is read as the panel reads it:\n"
+      "\n";
+  for (const Setting& row : settings) {
+    const std::string option = row.takesValue ? row.option() + " " + row.valueName
+                                              : row.option() + "[=" + row.valueName + "]";
+    text += helpLine(option, std::string(row.info.help) + " (default " + row.info.defaultText + ")");
+  }
+  text +=
+      "\n"
+      "  R is a rectangle '{{x, y}, {width, height}}' (missing numbers are 0); N and X\n"
+      "  are numbers, read from their start (\"7px\" is 7, a text with none 0); C is a\n"
+      "  colour: #rrggbb, #rrggbbaa, a name (red, steelblue) or r,g,b[,a] from 0 to 1.\n";
+  return text;
 }
-
 
 std::string versionText() { return std::string("dynnet ") + DYNNET_VERSION + "\n"; }

@@ -9,11 +9,6 @@
 #include "model/DynamicNetwork.h"
 #include "view/DynamicNetworkOpenGLView.h"
 
-using panel::Colour;
-using panel::FloatText;
-using panel::IntText;
-using panel::RectText;
-using View = DynamicNetworkOpenGLView;
 
 DynamicNetworkController::DynamicNetworkController(DynamicNetworkOpenGLView* view,
                                                    std::vector<PanelField> fields, QObject* parent)
@@ -36,8 +31,45 @@ DynamicNetworkController::~DynamicNetworkController() {
 
 void DynamicNetworkController::connectFields() {
   for (const PanelField& field : fields_) {
-    if (field.action != nullptr && field.connect != nullptr) field.connect(field.widget, this, field.action);
+    if (field.setting != nullptr) {
+      const Setting* row = field.setting;
+      QWidget* widget = field.widget;
+      row->connect(widget, this, [this, row, widget] { editSetting(*row, widget); });
+    } else if (field.action != nullptr && field.connect != nullptr) {
+      field.connect(field.widget, this, field.action);
+    }
   }
+}
+
+void DynamicNetworkController::showField(const PanelField& field) {
+  if (field.setting != nullptr) {
+    field.setting->show(field.widget, targets());
+  } else if (field.show != nullptr) {
+    field.show(field.widget, *this);
+  }
+}
+
+void DynamicNetworkController::editSetting(const Setting& row, QObject* sender) {
+  auto* widget = qobject_cast<QWidget*>(sender);
+  if (widget == nullptr || !row.fits(widget)) return;
+  const auto* text = qobject_cast<const QLineEdit*>(widget);
+  const QString typed = text != nullptr ? text->text() : QString();
+  const std::string refused = row.edit(widget, targets());
+  if (refused.empty()) return;
+  QString label = QString::fromUtf8(row.info.label);
+  if (label.endsWith(':')) label.chop(1);
+  emit settingRefused(QStringLiteral("%1: '%2' refused (%3); kept %4")
+                          .arg(label, typed, QString::fromStdString(refused),
+                               QString::fromStdString(row.textInForce(targets()))));
+}
+
+void DynamicNetworkController::editNamed(const char* name, QObject* sender) {
+  if (const Setting* row = findSetting(name)) editSetting(*row, sender);
+}
+
+void DynamicNetworkController::applySettings(const std::vector<GivenSetting>& settings) {
+  ::applySettings(settings, targets());
+  setAllFields();
 }
 
 void DynamicNetworkController::awakeFromNib() {
@@ -48,9 +80,7 @@ void DynamicNetworkController::awakeFromNib() {
 
 void DynamicNetworkController::setAllFields() {
   if (view_ == nullptr || !model_) return;
-  for (const PanelField& field : fields_) {
-    if (field.show != nullptr) field.show(field.widget, *this);
-  }
+  for (const PanelField& field : fields_) showField(field);
 }
 
 void DynamicNetworkController::resetPositions(QObject* /*sender*/) {
@@ -58,9 +88,7 @@ void DynamicNetworkController::resetPositions(QObject* /*sender*/) {
   if (view_ != nullptr) view_->update();
 }
 
-void DynamicNetworkController::setAnimationRate(QObject* sender) {
-  setValue<FloatText, &View::setAnimationRate, &View::animationRate>(sender);
-}
+void DynamicNetworkController::setAnimationRate(QObject* sender) { editNamed("animation-rate", sender); }
 
 void DynamicNetworkController::setDataSet(QObject* sender) {
   auto* field = qobject_cast<QLineEdit*>(sender);
@@ -140,10 +168,9 @@ void DynamicNetworkController::finishLoad(quint64 serial) {
   // The panel as setAllFields shows it, but for a text field being edited
   // right now: the load ended while the user typed, and the typing stays.
   for (const PanelField& field : fields_) {
-    if (field.show == nullptr) continue;
     const auto* text = qobject_cast<const QLineEdit*>(field.widget);
     if (text != nullptr && text->hasFocus() && text->isModified()) continue;
-    field.show(field.widget, *this);
+    showField(field);
   }
   if (view_ != nullptr) {
     // The selection named a node of the data set just replaced.
@@ -163,41 +190,23 @@ void DynamicNetworkController::showDataSetPath() {
   }
 }
 
-void DynamicNetworkController::setDrawingBounds(QObject* sender) {
-  setValue<RectText, &View::setDrawingBounds, &View::drawingBounds>(sender);
-}
+void DynamicNetworkController::setDrawingBounds(QObject* sender) { editNamed("drawing-bounds", sender); }
 
-void DynamicNetworkController::setInitRegion(QObject* sender) {
-  setValue<RectText, &DynamicNetwork::setInitRegion, &DynamicNetwork::initRegion>(sender);
-}
+void DynamicNetworkController::setInitRegion(QObject* sender) { editNamed("init-region", sender); }
 
-void DynamicNetworkController::setLineColor(QObject* sender) {
-  setValue<Colour, &View::setLineColor, &View::lineColor>(sender);
-}
+void DynamicNetworkController::setLineColor(QObject* sender) { editNamed("line-color", sender); }
 
-void DynamicNetworkController::setModelFrameSkip(QObject* sender) {
-  setValue<IntText, &View::setModelFrameSkip, &View::modelFrameSkip>(sender);
-}
+void DynamicNetworkController::setModelFrameSkip(QObject* sender) { editNamed("model-frame-skip", sender); }
 
-void DynamicNetworkController::setPointColor(QObject* sender) {
-  setValue<Colour, &View::setPointColor, &View::pointColor>(sender);
-}
+void DynamicNetworkController::setPointColor(QObject* sender) { editNamed("point-color", sender); }
 
-void DynamicNetworkController::setPointSize(QObject* sender) {
-  setValue<IntText, &View::setPointSize, &View::pointSize>(sender);
-}
+void DynamicNetworkController::setPointSize(QObject* sender) { editNamed("point-size", sender); }
 
-void DynamicNetworkController::setRepelForce(QObject* sender) {
-  setValue<FloatText, &DynamicNetwork::setRepelForce, &DynamicNetwork::repelForce>(sender);
-}
+void DynamicNetworkController::setRepelForce(QObject* sender) { editNamed("repel-force", sender); }
 
-void DynamicNetworkController::setRepelFrameSkip(QObject* sender) {
-  setValue<IntText, &DynamicNetwork::setRepelFrameSkip, &DynamicNetwork::repelFrameSkip>(sender);
-}
+void DynamicNetworkController::setRepelFrameSkip(QObject* sender) { editNamed("repel-frame-skip", sender); }
 
-void DynamicNetworkController::setSpringConstant(QObject* sender) {
-  setValue<FloatText, &DynamicNetwork::setSpringConstant, &DynamicNetwork::springConstant>(sender);
-}
+void DynamicNetworkController::setSpringConstant(QObject* sender) { editNamed("spring-constant", sender); }
 
 void DynamicNetworkController::setAnimationEnabled(QObject* sender) {
   auto* box = qobject_cast<QCheckBox*>(sender);

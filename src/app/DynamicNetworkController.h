@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/PanelField.h"
+#include "app/SettingsTable.h"
 #include "model/LoadOutcome.h"
 
 class BackgroundLoad;
@@ -31,9 +32,10 @@ struct LoadReport {
 // the control that sent it, never from the panel's widget of the same name.
 //
 // The panel is a table of fields (app/PanelFields.h): each row names its
-// widget (the controller's outlet), the action the widget sends and how the
-// value is shown. The settings live in the view and the model; the
-// controller keeps none.
+// widget (the controller's outlet) and either the action the widget sends
+// or its row of the settings table (app/SettingsTable.h), which reads the
+// widget and shows the value. The settings live in the view and the model;
+// the controller keeps none.
 class DynamicNetworkController : public QObject {
   Q_OBJECT
 
@@ -81,12 +83,18 @@ class DynamicNetworkController : public QObject {
     }
   }
 
-  // The action of a plain setting: reads the sender by `Rule` and hands the
-  // value to `setter`; a rule that shows what was stored then shows the
-  // getter's value in the sender. The named actions below are this, and a
-  // new field needs no action of its own beyond its row.
-  template <typename Rule, auto setter, auto getter>
-  void setValue(QObject* sender);
+  // What the settings rows set: the view and the model.
+  SettingTargets targets() const { return {view_, nullptr, model_.get()}; }
+
+  // The action of every setting: reads the sender (the widget of `row`'s
+  // kind) and hands the value to the view or the model. A value the row
+  // refuses changes nothing: the sender shows the value in force again and
+  // settingRefused says why. The named actions below are this, for their
+  // rows.
+  void editSetting(const Setting& row, QObject* sender);
+  // Settings given on the command line, handed to the view and the model,
+  // then the panel refreshed.
+  void applySettings(const std::vector<GivenSetting>& settings);
 
  signals:
   // A load has begun reading `path`.
@@ -102,6 +110,9 @@ class DynamicNetworkController : public QObject {
   // Sent from the loading thread when the load numbered `serial` has its
   // result in; queued to this object's thread, which installs it.
   void loadFinished(quint64 serial);
+  // A value typed or chosen in the panel was refused: `reason` says which
+  // and why, for the status bar.
+  void settingRefused(const QString& reason);
 
  public slots:
   void resetPositions(QObject* sender);
@@ -123,6 +134,9 @@ class DynamicNetworkController : public QObject {
   void finishLoad(quint64 serial);
   void stopLoad();
   void showDataSetPath();
+  void showField(const PanelField& field);
+  // editSetting for the row of `name`.
+  void editNamed(const char* name, QObject* sender);
 
   std::vector<PanelField> fields_;
   std::unique_ptr<BackgroundLoad> load_;
@@ -134,20 +148,3 @@ class DynamicNetworkController : public QObject {
   std::unique_ptr<DynamicNetwork> model_;
   DynamicNetworkOpenGLView* view_;
 };
-
-template <typename Rule, auto setter, auto getter>
-void DynamicNetworkController::setValue(QObject* sender) {
-  using Set = panel::Accessor<decltype(setter)>;
-  using Get = panel::Accessor<decltype(getter)>;
-  static_assert(std::is_same_v<typename Set::Value, typename Rule::Value>,
-                "the setter takes the value its reading rule reads");
-  static_assert(std::is_same_v<typename Get::Value, typename Rule::Value>,
-                "the getter gives the value its reading rule shows");
-  static_assert(std::is_same_v<typename Set::Target, typename Get::Target>,
-                "the setter and the getter belong to one object");
-  auto* widget = qobject_cast<typename Rule::Widget*>(sender);
-  auto* object = target<typename Set::Target>();
-  if (widget == nullptr || object == nullptr) return;
-  std::invoke(setter, *object, Rule::read(widget));
-  if constexpr (Rule::showsStored) Rule::show(widget, std::invoke(getter, *object));
-}

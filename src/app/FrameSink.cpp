@@ -1,5 +1,7 @@
 #include "app/FrameSink.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
 #include <QString>
@@ -13,12 +15,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
+
+#include "platform/InOrderWorkers.h"
 
 extern char** environ;
 
@@ -140,31 +146,97 @@ int writeAll(int fd, const uint8_t* bytes, size_t count) {
   return error;
 }
 
+// A frame encoded as PNG, or why it could not be.
+struct EncodedFrame {
+  QByteArray png;
+  std::string error;  // empty when encoded
+};
+
+EncodedFrame encodePng(const std::vector<uint8_t>& rgb, FrameSize size) {
+  const QImage image(rgb.data(), size.width, size.height, size.width * 3, QImage::Format_RGB888);
+  EncodedFrame encoded;
+  QBuffer buffer(&encoded.png);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  if (!writer.write(image)) encoded.error = writer.errorString().toStdString();
+  return encoded;
+}
+
+// The frames are encoded on a few threads beside the drawing (encoding
+// takes longer than drawing a frame) and written in their order, each file
+// whole, by the thread that hands the frames in. A frame that cannot be
+// encoded or written fails the recording from the call that finds it: the
+// addFrame of a later frame, or finish().
 class PngDirectorySink final : public FrameSink {
  public:
   PngDirectorySink(std::string out, FrameSinkOptions options, std::string temporary)
-      : FrameSink(std::move(out), std::move(options), std::move(temporary)) {}
+      : FrameSink(std::move(out), std::move(options), std::move(temporary)),
+        encoders_(encodingThreads()) {}
 
   bool addFrame(const uint8_t* rgb) override {
     if (failed_) return false;
     const FrameSize size = options_.size;
-    const QImage image(rgb, size.width, size.height, size.width * 3, QImage::Format_RGB888);
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(framesAdded_ + 1));
-    const std::string path = temporary_ + "/" + name;
-    QImageWriter writer(QString::fromStdString(path), "png");
-    if (!writer.write(image)) {
-      return fail("cannot write " + std::string(name) + ": " +
-                  writer.errorString().toStdString());
-    }
+    const size_t bytes = static_cast<size_t>(size.width) * static_cast<size_t>(size.height) * 3;
+    std::vector<uint8_t> frame(rgb, rgb + bytes);
+    encoders_.submit([frame = std::move(frame), size] { return encodePng(frame, size); });
     ++framesAdded_;
+    // Those done are written at once; beyond two frames a thread in hand
+    // (fewer for big frames: 256 MiB of them at the most, and one always),
+    // the drawing waits for the oldest, which bounds the memory.
+    while (auto done = encoders_.takeIfDone()) {
+      if (!writeNext(*done)) return false;
+    }
+    const size_t inHand = std::clamp<size_t>((size_t{256} << 20) / bytes, 1,
+                                             2 * static_cast<size_t>(encoders_.threads()));
+    while (encoders_.pending() > inHand) {
+      if (!writeNext(*encoders_.takeNext())) return false;
+    }
     return true;
   }
 
   bool finish() override {
     if (failed_) return false;
+    while (auto done = encoders_.takeNext()) {
+      if (!writeNext(*done)) return false;
+    }
     return moveIntoPlace();
   }
+
+ private:
+  // One thread per core, at most 16; one at the least.
+  static unsigned encodingThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores, 1u, 16u);
+  }
+
+  bool writeNext(const EncodedFrame& encoded) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(framesWritten_ + 1));
+    if (!encoded.error.empty()) return fail("cannot write " + std::string(name) + ": " + encoded.error);
+    const std::string path = temporary_ + "/" + name;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(encoded.png.constData());
+      size_t left = static_cast<size_t>(encoded.png.size());
+      while (left > 0 && error == 0) {
+        const ssize_t written = write(fd, bytes, left);
+        if (written < 0) {
+          if (errno != EINTR) error = errno;
+          continue;
+        }
+        bytes += written;
+        left -= static_cast<size_t>(written);
+      }
+      if (close(fd) != 0 && error == 0) error = errno;
+    }
+    if (error != 0) return fail("cannot write " + std::string(name) + ": " + errnoText(error));
+    ++framesWritten_;
+    return true;
+  }
+
+  InOrderWorkers<EncodedFrame> encoders_;
+  int64_t framesWritten_ = 0;
 };
 
 class FfmpegSink final : public FrameSink {

@@ -54,8 +54,11 @@ class FrameSink {
   FrameSink& operator=(const FrameSink&) = delete;
 
   // Takes one frame: width × height pixels of three bytes (red, green,
-  // blue), rows from the top down, tightly packed. False on failure, with
-  // error() saying why; every later call then fails at once.
+  // blue), rows from the top down, tightly packed (copied: the caller may
+  // reuse the memory at once). False on failure, with error() saying why;
+  // every later call then fails at once. PNG frames are encoded on threads
+  // beside the caller and written in order, so the failure of a frame may
+  // show at a later call (addFrame or finish), which names that frame.
   virtual bool addFrame(const uint8_t* rgb) = 0;
 
   // Completes the output and renames it into place under OUT's name. False

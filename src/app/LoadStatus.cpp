@@ -113,7 +113,9 @@ QString LoadStatus::describe(const LoadReport& report) {
   };
   const FormatReport& read = outcome.report;
   return QStringLiteral("Read %1 (%2): %3, %4%5, in %6 s")
-      .arg(QFileInfo(q(outcome.path)).fileName(), QString::fromUtf8(formatTitle(read.format)),
+      .arg(QFileInfo(q(outcome.path)).fileName() +
+               (read.member.empty() ? QString() : QStringLiteral(" › ") + q(read.member)),
+           QString::fromUtf8(formatTitle(read.format)),
            plural(read.recordsTaken, "record"), plural(outcome.names, "name"),
            read.linesNotTaken == 0
                ? QString()

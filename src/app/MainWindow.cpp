@@ -6,9 +6,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QActionGroup>
 #include <QImage>
-#include <QInputDialog>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +30,7 @@
 #include "app/PanelFields.h"
 #include "app/Timeline.h"
 #include "app/TimelineStrip.h"
+#include "app/ZoneMenus.h"
 #include "model/DynamicNetwork.h"
 #include "model/TimeWindow.h"
 #include "platform/RectText.h"
@@ -46,10 +45,11 @@ constexpr float kZoomStep = 1.25f;
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()) {
+MainWindow::MainWindow(QWidget* parent, const SettingsTable& settings)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()) {
   ui_->setupUi(this);
 
-  controller_ = std::make_unique<DynamicNetworkController>(ui_->view, panelFields(*ui_));
+  controller_ = std::make_unique<DynamicNetworkController>(ui_->view, panelFields(*ui_, settings));
   // The finder reads the names as the model holds them, without the map.
   finder_ = new NodeFinder(ui_->findNode,
                            NodeFinder::NameSource{
@@ -74,17 +74,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_uni
     const std::string_view name = controller_->model()->nameOf(id);
     statusLine_->setText(QStringLiteral("Selected %1").arg(name.empty() ? QString::number(id) : nameLabelText(name)));
   });
+  connect(controller_.get(), &DynamicNetworkController::settingRefused, this,
+          [this](const QString& reason) { statusLine_->setText(reason); });
   connect(finder_, &NodeFinder::notFound, this,
           [this](const QString& text) { statusLine_->setText(QStringLiteral("No node is named %1").arg(text)); });
 
-  // The readout keeps one width while its text changes with every frame:
-  // following the text, it was laid out a frame late (its last letters cut
-  // off) and pushed the node finder back and forth.
-  ui_->timeReadout->setMinimumWidth(
-      ui_->timeReadout->fontMetrics().horizontalAdvance(QStringLiteral("8888-88-88 88:88:88   8888888 active edges")) +
-      ui_->timeReadout->contentsMargins().left() + ui_->timeReadout->contentsMargins().right() + 8);
   setAcceptDrops(true);
-  updateReadout();
+  showDatesInZone();
 
   // First use: typing a path and pressing Return opens it.
   ui_->dataSet->setFocus(Qt::OtherFocusReason);
@@ -125,7 +121,7 @@ void MainWindow::buildMenus() {
   add(file, QStringLiteral("&Export picture…"), "exportPictureAction", QKeySequence(Qt::CTRL | Qt::Key_E),
       [this] { exportWithDialog(); });
   file->addSeparator();
-  buildTimeZoneMenu(file);
+  QMenu* readZoneMenu = file->addMenu(QStringLiteral("&Time zone"));
   file->addSeparator();
   add(file, QStringLiteral("&Quit"), "quitAction", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
 
@@ -154,6 +150,12 @@ void MainWindow::buildMenus() {
     ui_->findNode->setFocus(Qt::ShortcutFocusReason);
     ui_->findNode->selectAll();
   });
+  view->addSeparator();
+  QMenu* shownZoneMenu = view->addMenu(QStringLiteral("Show times &in"));
+  zones_ = new ZoneMenus(readZoneMenu, shownZoneMenu, this);
+  connect(zones_, &ZoneMenus::readZoneRequested, this, [this](const QString& zone) { chooseTimeZone(zone); });
+  connect(zones_, &ZoneMenus::shownZoneChanged, this, [this] { showDatesInZone(); });
+  connect(zones_, &ZoneMenus::refused, this, [this](const QString& message) { statusLine_->setText(message); });
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   add(help, QStringLiteral("&Keyboard shortcuts"), "shortcutsAction", QKeySequence(Qt::Key_F1),
@@ -167,83 +169,49 @@ void MainWindow::buildMenus() {
   connect(leave, &QShortcut::activated, this, [this] { setFullScreenMode(false); });
 }
 
-void MainWindow::buildTimeZoneMenu(QMenu* file) {
-  QMenu* zones = file->addMenu(QStringLiteral("&Time zone"));
-  zones->setObjectName(QStringLiteral("timeZoneMenu"));
-  auto* group = new QActionGroup(this);
-  const auto add = [&](const QString& text, const char* name) {
-    QAction* action = zones->addAction(text);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setCheckable(true);
-    group->addAction(action);
-    return action;
-  };
-  localZoneAction_ = add(QStringLiteral("&Local zone"), "localZoneAction");
-  utcZoneAction_ = add(QStringLiteral("&UTC"), "utcZoneAction");
-  otherZoneAction_ = add(QStringLiteral("&Other…"), "otherZoneAction");
-  connect(localZoneAction_, &QAction::triggered, this, [this] { chooseTimeZone(QString()); });
-  connect(utcZoneAction_, &QAction::triggered, this, [this] { chooseTimeZone(QStringLiteral("UTC")); });
-  connect(otherZoneAction_, &QAction::triggered, this, [this] { askForTimeZone(); });
-  showTimeZoneChoice();
-}
-
 bool MainWindow::chooseTimeZone(const QString& zone, bool reload) {
-  if (zone == timeZone_) {
-    showTimeZoneChoice();  // the same choice again reads nothing again
-    return true;
-  }
-  if (zone.isEmpty()) {
-    useStartingTimeZone();
-  } else if (!useTimeZone(zone.toStdString())) {
-    statusLine_->setText(QStringLiteral("Unknown time zone %1: the zone stays %2")
-                             .arg(zone, timeZone_.isEmpty() ? QStringLiteral("the local zone") : timeZone_));
-    showTimeZoneChoice();
-    return false;
-  }
-  timeZone_ = zone;
+  const ZoneMenus::Choice choice = zones_->chooseReadZone(zone);
+  // The same choice again reads nothing again.
+  if (choice != ZoneMenus::Choice::Changed) return choice == ZoneMenus::Choice::Same;
   if (DynamicNetwork* model = controller_->model()) {
-    // The process's zone now is the chosen one; the rule says so for the
-    // readers that take one.
     ReadOptions options = model->readOptions();
-    options.zone = zone == QStringLiteral("UTC") ? TimeZoneRule::Utc : TimeZoneRule::Local;
+    options.zone = zones_->readZone();
     model->setReadOptions(options);
   }
-  showTimeZoneChoice();
   // The dates shown follow at once; the times read follow with the reload.
-  readoutValid_ = false;
-  updateReadout();
-  ui_->timeline->update();
+  showDatesInZone();
   if (reload) controller_->reloadDataSet();
   return true;
 }
 
-void MainWindow::askForTimeZone() {
-  auto* dialog = new QInputDialog(this);
-  dialog->setObjectName(QStringLiteral("timeZoneDialog"));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setWindowTitle(QStringLiteral("Time zone"));
-  dialog->setLabelText(QStringLiteral("Zone of time stamps that name none\n"
-                                      "(a zone name such as Europe/Berlin, or a TZ text such as CET-1CEST):"));
-  dialog->setTextValue(timeZone_);
-  connect(dialog, &QInputDialog::textValueSelected, this, [this](const QString& text) {
-    const QString zone = text.trimmed();
-    if (zone.isEmpty()) {
-      showTimeZoneChoice();
-    } else {
-      chooseTimeZone(zone);
-    }
-  });
-  connect(dialog, &QDialog::rejected, this, [this] { showTimeZoneChoice(); });
-  dialog->open();
+const QString& MainWindow::timeZone() const { return zones_->readZoneName(); }
+
+bool MainWindow::chooseShownZone(const QString& zone) {
+  const ZoneMenus::Choice choice = zones_->chooseShownZone(zone);
+  if (choice == ZoneMenus::Choice::Changed) showDatesInZone();
+  return choice != ZoneMenus::Choice::Refused;
 }
 
-void MainWindow::showTimeZoneChoice() {
-  if (localZoneAction_ == nullptr) return;
-  const bool other = !timeZone_.isEmpty() && timeZone_ != QStringLiteral("UTC");
-  localZoneAction_->setChecked(timeZone_.isEmpty());
-  utcZoneAction_->setChecked(timeZone_ == QStringLiteral("UTC"));
-  otherZoneAction_->setChecked(other);
-  otherZoneAction_->setText(other ? QStringLiteral("&Other (%1)…").arg(timeZone_) : QStringLiteral("&Other…"));
+const QString& MainWindow::shownZone() const { return zones_->shownZoneName(); }
+
+void MainWindow::showDatesInZone() {
+  // The local zone is looked up as it stands now (a load reads in it as it
+  // starts), not on every frame.
+  shownDateZone_ = zones_->shownZone();
+  namingShownZone_ = zones_->namesShownZone();
+  ui_->timeline->setDateZone(shownDateZone_, namingShownZone_);
+  // The readout keeps one width while its text changes with every frame:
+  // following the text, it was laid out a frame late (its last letters cut
+  // off) and pushed the node finder back and forth. A zone named takes
+  // room for its abbreviation.
+  const QString widest = namingShownZone_ ? QStringLiteral("8888-88-88 88:88:88 +8888   8888888 active edges")
+                                          : QStringLiteral("8888-88-88 88:88:88   8888888 active edges");
+  ui_->timeReadout->setMinimumWidth(ui_->timeReadout->fontMetrics().horizontalAdvance(widest) +
+                                    ui_->timeReadout->contentsMargins().left() +
+                                    ui_->timeReadout->contentsMargins().right() + 8);
+  readoutValid_ = false;
+  updateReadout();
+  ui_->timeline->update();
 }
 
 void MainWindow::buildTimeKeys() {
@@ -274,8 +242,7 @@ void MainWindow::connectLoads() {
   connect(controller_.get(), &DynamicNetworkController::loadEnded, this, [this] {
     finder_->namesChanged();
     countTimeline();
-    readoutValid_ = false;
-    updateReadout();
+    showDatesInZone();
   });
 }
 
@@ -314,7 +281,8 @@ void MainWindow::updateReadout() {
   const auto [first, last] = findEdgeDataFor(model->data(), time);
   const auto active = static_cast<long long>(std::distance(first, last));
   ui_->timeReadout->setText(QStringLiteral("%1   %2 active edge%3")
-                                .arg(QString::fromStdString(localDateTimeText(time)))
+                                .arg(QString::fromStdString(
+                                    localDateTimeText(time, shownDateZone_, namingShownZone_)))
                                 .arg(active)
                                 .arg(active == 1 ? QString() : QStringLiteral("s")));
   ui_->timeline->setCurrentTime(time);

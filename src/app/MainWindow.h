@@ -4,6 +4,9 @@
 #include <QString>
 #include <memory>
 
+#include "app/SettingsTable.h"
+#include "platform/TimeZone.h"
+
 class DynamicNetworkController;
 class DynamicNetworkOpenGLView;
 class LoadStatus;
@@ -15,6 +18,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class TimelineStrip;
+class ZoneMenus;
 
 namespace Ui {
 class MainWindow;
@@ -24,7 +28,8 @@ class MainWindow;
 // the timeline and the time readout under it, and beside it the control
 // panel. Building it hands the panel's table of fields (app/PanelFields.h)
 // to the controller, connects each control to its action (the control
-// itself is the action's sender), then calls awakeFromNib once.
+// itself is the action's sender), then calls awakeFromNib once. A setting
+// refused in the panel is said in the status bar.
 //
 // Text fields send their action on Return and when the keyboard focus
 // leaves them after an edit, colour wells when a colour is chosen, the check
@@ -40,7 +45,9 @@ class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit MainWindow(QWidget* parent = nullptr);
+  // The panel shows the settings of `settings` (the program's table; a
+  // test may add rows).
+  explicit MainWindow(QWidget* parent = nullptr, const SettingsTable& settings = settingsTable());
   ~MainWindow() override;
 
   DynamicNetworkController* controller() const { return controller_.get(); }
@@ -77,15 +84,23 @@ class MainWindow : public QMainWindow {
   void setFullScreenMode(bool on);
 
   // The zone in which time stamps that name none are read by the following
-  // loads, and in which every date is shown (the readout, the timeline):
-  // empty for the zone the program started in, "UTC", or any name
-  // useTimeZone takes (Europe/Berlin, JST-9). File ▸ Time zone shows the
-  // choice. An unknown name changes nothing and is refused in the status
-  // line (gives false). With `reload`, the data set in force is read again
-  // in the new zone, so that the picture follows the choice.
+  // loads, and in which dates are shown unless a zone to show them in is
+  // chosen: empty for the local zone (the process's, as each load starts),
+  // "UTC", or any name TimeZone::named takes (Europe/Berlin, JST-9). File ▸
+  // Time zone shows the choice. An unknown name changes nothing and is
+  // refused in the status line (gives false). With `reload`, the data set
+  // in force is read again in the new zone, so that the picture follows
+  // the choice.
   bool chooseTimeZone(const QString& zone, bool reload = true);
   // The choice in force, as chooseTimeZone takes it.
-  const QString& timeZone() const { return timeZone_; }
+  const QString& timeZone() const;
+  // The zone every date is shown in (the readout, the timeline's dates),
+  // which then names it: empty for the data's zone (the one above; dates
+  // unnamed, as ever), "UTC" or a zone's name. It moves no instant and
+  // reads nothing again. View ▸ Show times in shows the choice; an unknown
+  // name is refused in the status line (gives false).
+  bool chooseShownZone(const QString& zone);
+  const QString& shownZone() const;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -105,9 +120,7 @@ class MainWindow : public QMainWindow {
   void updateReadout();
   void countTimeline();
   void showDrawingBounds();
-  void buildTimeZoneMenu(QMenu* file);
-  void askForTimeZone();
-  void showTimeZoneChoice();
+  void showDatesInZone();
 
   std::unique_ptr<Ui::MainWindow> ui_;
   // Declared after ui_ and so destroyed first, while the view still exists.
@@ -118,10 +131,10 @@ class MainWindow : public QMainWindow {
   QAction* fullScreenAction_ = nullptr;
   QAction* showPanelAction_ = nullptr;
   QAction* timelineAction_ = nullptr;
-  QAction* localZoneAction_ = nullptr;
-  QAction* utcZoneAction_ = nullptr;
-  QAction* otherZoneAction_ = nullptr;
-  QString timeZone_;
+  ZoneMenus* zones_ = nullptr;
+  // The zone dates are shown in, as it stood at the last choice or load.
+  TimeZone shownDateZone_;
+  bool namingShownZone_ = false;
   // The readout's last time, and the active edges counted for it.
   double readoutTime_ = 0.0;
   bool readoutValid_ = false;

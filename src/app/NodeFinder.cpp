@@ -3,6 +3,7 @@
 #include <QCompleter>
 #include <QEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <algorithm>
 #include <optional>
 #include <cstdint>
@@ -31,76 +32,82 @@ std::string sortKey(std::string_view name) {
 
 }  // namespace
 
-void NameListModel::setNames(const std::map<int32_t, std::string>& names) {
-  std::vector<std::pair<int32_t, std::string_view>> byId;
-  byId.reserve(names.size());
-  for (const auto& [id, name] : names) byId.emplace_back(id, name);
-  takeNames(byId);
+void NameList::add(int32_t id, std::string_view name) {
+  if (name.empty()) return;  // completes nothing
+  bytes.append(name.substr(0, kKeptBytes));
+  starts.push_back(bytes.size());
+  ids.push_back(id);
+  cut.push_back(name.size() > kKeptBytes);
 }
 
-void NameListModel::setNames(size_t count, const std::function<std::string_view(int32_t)>& nameOf) {
-  std::vector<std::pair<int32_t, std::string_view>> byId;
-  byId.reserve(count);
-  for (size_t id = 0; id < count; ++id) byId.emplace_back(static_cast<int32_t>(id), nameOf(static_cast<int32_t>(id)));
-  takeNames(byId);
+NameList copyNames(size_t count, const std::function<std::string_view(int32_t)>& nameOf) {
+  NameList list;
+  list.ids.reserve(count);
+  list.starts.reserve(count + 1);
+  for (size_t id = 0; id < count; ++id) list.add(static_cast<int32_t>(id), nameOf(static_cast<int32_t>(id)));
+  return list;
 }
 
-void NameListModel::takeNames(const std::vector<std::pair<int32_t, std::string_view>>& names) {
-  beginResetModel();
-  bytes_.clear();
-  starts_.clear();
-  ids_.clear();
+NameList sortNames(NameList names) {
   // Sorted as small entries: the key's first eight bytes as one number
   // (which settles most comparisons without touching the key) and the
   // name's place in `keys`. Equal but for case, by the exact bytes, so that
-  // the order is total. A million names sort in a tenth of a second or so.
+  // the order is total.
   struct Entry {
     uint64_t prefix;
     uint32_t index;
   };
+  const size_t count = names.ids.size();
   std::vector<std::string> keys;
-  std::vector<std::string_view> texts;
-  std::vector<int32_t> ids;
   std::vector<Entry> entries;
-  keys.reserve(names.size());
-  texts.reserve(names.size());
-  ids.reserve(names.size());
-  entries.reserve(names.size());
-  size_t totalBytes = 0;
-  for (const auto& [id, name] : names) {
-    if (name.empty()) continue;
-    keys.push_back(sortKey(name));
+  keys.reserve(count);
+  entries.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    keys.push_back(sortKey(names.name(i)));
     uint64_t prefix = 0;
     const std::string& key = keys.back();
-    for (size_t i = 0; i < 8; ++i) {
-      prefix = (prefix << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    for (size_t b = 0; b < 8; ++b) {
+      prefix = (prefix << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
     }
-    entries.push_back({prefix, static_cast<uint32_t>(texts.size())});
-    texts.push_back(name);
-    ids.push_back(id);
-    totalBytes += name.size();
+    entries.push_back({prefix, static_cast<uint32_t>(i)});
   }
-  std::sort(entries.begin(), entries.end(), [&keys, &texts](const Entry& a, const Entry& b) {
+  std::sort(entries.begin(), entries.end(), [&keys, &names](const Entry& a, const Entry& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     const int byKey = keys[a.index].compare(keys[b.index]);
     if (byKey != 0) return byKey < 0;
-    return texts[a.index] < texts[b.index];
+    return names.name(a.index) < names.name(b.index);
   });
-  bytes_.reserve(totalBytes);
-  starts_.reserve(entries.size() + 1);
-  ids_.reserve(entries.size());
+  NameList sorted;
+  sorted.bytes.reserve(names.bytes.size());
+  sorted.starts.reserve(count + 1);
+  sorted.ids.reserve(count);
+  sorted.cut.reserve(count);
   for (const Entry& entry : entries) {
-    starts_.push_back(bytes_.size());
-    bytes_ += texts[entry.index];
-    ids_.push_back(ids[entry.index]);
+    sorted.bytes.append(names.name(entry.index));
+    sorted.starts.push_back(sorted.bytes.size());
+    sorted.ids.push_back(names.ids[entry.index]);
+    sorted.cut.push_back(names.cut[entry.index]);
   }
-  starts_.push_back(bytes_.size());
+  return sorted;
+}
+
+void NameListModel::setNames(const std::map<int32_t, std::string>& names) {
+  NameList list;
+  for (const auto& [id, name] : names) list.add(id, name);
+  setSorted(sortNames(std::move(list)));
+}
+
+void NameListModel::setNames(size_t count, const std::function<std::string_view(int32_t)>& nameOf) {
+  setSorted(sortNames(copyNames(count, nameOf)));
+}
+
+void NameListModel::setSorted(NameList sorted) {
+  beginResetModel();
+  rows_ = std::move(sorted);
   endResetModel();
 }
 
-std::string_view NameListModel::bytesAt(size_t row) const {
-  return std::string_view(bytes_).substr(starts_[row], starts_[row + 1] - starts_[row]);
-}
+std::string_view NameListModel::bytesAt(size_t row) const { return rows_.name(row); }
 
 QString NameListModel::nameAt(size_t row, qsizetype length) const { return nameLead(bytesAt(row), length); }
 
@@ -110,7 +117,7 @@ int32_t NameListModel::idOf(const QString& name) const {
   // first name.size() + 1 characters compare with `name` as the whole row
   // would: a name megabytes long is never read whole.
   const qsizetype enough = name.size() + 1;
-  size_t low = 0, high = ids_.size();
+  size_t low = 0, high = rows_.ids.size();
   while (low < high) {
     const size_t middle = low + (high - low) / 2;
     if (QString::compare(nameAt(middle, enough), name, Qt::CaseInsensitive) < 0) {
@@ -120,26 +127,27 @@ int32_t NameListModel::idOf(const QString& name) const {
     }
   }
   size_t end = low;
-  while (end < ids_.size()) {
+  while (end < rows_.ids.size()) {
     const QString row = nameAt(end, enough);
     if (QString::compare(row, name, Qt::CaseInsensitive) != 0) break;
-    if (row == name) return ids_[end];
+    // A row kept cut equals no text that reaches its cut.
+    if (row == name && !(rows_.cut[end] && row.size() < enough)) return rows_.ids[end];
     ++end;
   }
-  return end - low == 1 ? ids_[low] : -1;
+  return end - low == 1 ? rows_.ids[low] : -1;
 }
 
 int NameListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(ids_.size());
+  return parent.isValid() ? 0 : static_cast<int>(rows_.ids.size());
 }
 
 QVariant NameListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() < 0 || static_cast<size_t>(index.row()) >= ids_.size()) return {};
+  if (!index.isValid() || index.row() < 0 || static_cast<size_t>(index.row()) >= rows_.ids.size()) return {};
   const auto row = static_cast<size_t>(index.row());
   if (role == Qt::DisplayRole) return shownName(bytesAt(row));
   if (role == Qt::EditRole) return nameAt(row, kNameToolTipLength);
   if (role == Qt::ToolTipRole) return nameIsCut(bytesAt(row)) ? QVariant(nameToolTip(bytesAt(row))) : QVariant();
-  if (role == Qt::UserRole) return ids_[row];
+  if (role == Qt::UserRole) return rows_.ids[row];
   return {};
 }
 
@@ -155,6 +163,9 @@ NodeFinder::NodeFinder(QLineEdit* field, NameSource names, QObject* parent)
   completer_->setModelSorting(QCompleter::CaseInsensitivelySortedModel);
   completer_->setCompletionMode(QCompleter::PopupCompletion);
   completer_->setMaxVisibleItems(12);
+  // Every row of the list is one line of text: laid out from one of them,
+  // not from each of the (perhaps a million) rows that match.
+  if (auto* list = qobject_cast<QListView*>(completer_->popup())) list->setUniformItemSizes(true);
   field_->setCompleter(completer_);
   field_->setClearButtonEnabled(true);
   // A row chosen gives its node by the id it carries: its text may be the
@@ -174,6 +185,11 @@ NodeFinder::NodeFinder(QLineEdit* field, NameSource names, QObject* parent)
   connect(field_, &QLineEdit::textEdited, this, [this] { chosenRow_.reset(); });
 }
 
+NodeFinder::~NodeFinder() {
+  // The sorter posts to this object when it is done: it must end first.
+  if (sorter_.joinable()) sorter_.join();
+}
+
 void NodeFinder::namesChanged() {
   stale_ = true;
   chosenRow_.reset();
@@ -182,14 +198,55 @@ void NodeFinder::namesChanged() {
 
 const NameListModel& NodeFinder::names() const {
   takeNamesIfChanged();
+  takeSortedNames(true);
   return *names_;
 }
 
 void NodeFinder::takeNamesIfChanged() const {
   if (!stale_) return;
   stale_ = false;
+  // A sort of earlier names still under way is of no use now.
+  takeSortedNames(true);
+  // Copied here, where the model is; a few thousand names are sorted at
+  // once too, more on the sorting thread.
+  constexpr size_t kSortedHere = 20000;
   const size_t count = source_.count ? source_.count() : 0;
-  names_->setNames(count, source_.nameOf);
+  NameList copied = copyNames(count, source_.nameOf);
+  if (copied.ids.size() <= kSortedHere) {
+    names_->setSorted(sortNames(std::move(copied)));
+    return;
+  }
+  names_->setSorted(NameList());  // the names of before are gone
+  sorter_ = std::thread([this, names = std::move(copied)]() mutable {
+    NameList sorted = sortNames(std::move(names));
+    {
+      const std::lock_guard<std::mutex> lock(sortedMutex_);
+      sorted_ = std::move(sorted);
+    }
+    QMetaObject::invokeMethod(const_cast<NodeFinder*>(this), [this] { takeSortedNames(false); },
+                              Qt::QueuedConnection);
+  });
+}
+
+void NodeFinder::takeSortedNames(bool wait) const {
+  if (!sorter_.joinable()) return;
+  if (!wait) {
+    const std::lock_guard<std::mutex> lock(sortedMutex_);
+    if (!sorted_) return;
+  }
+  sorter_.join();
+  std::optional<NameList> sorted;
+  {
+    const std::lock_guard<std::mutex> lock(sortedMutex_);
+    sorted.swap(sorted_);
+  }
+  if (!sorted) return;
+  names_->setSorted(std::move(*sorted));
+  // Whoever typed meanwhile sees the list for what is typed.
+  if (field_->hasFocus() && !field_->text().isEmpty()) {
+    completer_->setCompletionPrefix(field_->text());
+    completer_->complete();
+  }
 }
 
 bool NodeFinder::eventFilter(QObject* watched, QEvent* event) {
@@ -210,6 +267,7 @@ void NodeFinder::chooseRow(const QModelIndex& row) {
 
 void NodeFinder::choose(const QString& text) {
   takeNamesIfChanged();
+  takeSortedNames(true);
   const int32_t id = names_->idOf(text);
   if (id < 0) {
     if (!text.isEmpty()) emit notFound(text);

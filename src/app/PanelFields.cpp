@@ -1,5 +1,8 @@
 #include "app/PanelFields.h"
 
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <string>
 
 #include "model/DynamicNetwork.h"
@@ -12,33 +15,63 @@ namespace {
 // none.
 std::string dataSetText(const DynamicNetwork& model) { return model.path().value_or(std::string()); }
 
+QGroupBox* groupOf(Ui::MainWindow& ui, PanelGroup group) {
+  switch (group) {
+    case PanelGroup::Data:
+      return ui.dataGroup;
+    case PanelGroup::Animation:
+      return ui.animationGroup;
+    case PanelGroup::Layout:
+      return ui.layoutGroup;
+    case PanelGroup::Drawing:
+      return ui.drawingGroup;
+  }
+  return ui.drawingGroup;
+}
+
+// A widget for `row` with its label, at the end of its group.
+QWidget* makeWidget(Ui::MainWindow& ui, const Setting& row) {
+  QGroupBox* group = groupOf(ui, row.info.group);
+  QWidget* widget = row.makeWidget(group);
+  widget->setObjectName(QString::fromStdString(row.widgetName()));
+  widget->setToolTip(QString::fromUtf8(row.info.help));
+  QString label = QString::fromUtf8(row.info.label);
+  widget->setAccessibleName(label.endsWith(':') ? label.chopped(1) : label);
+  auto* labelWidget = new QLabel(label, group);
+  labelWidget->setObjectName(widget->objectName() + QStringLiteral("Label"));
+  labelWidget->setBuddy(widget);
+  if (auto* form = qobject_cast<QFormLayout*>(group->layout())) {
+    form->addRow(labelWidget, widget);
+  } else if (group->layout() != nullptr) {
+    group->layout()->addWidget(labelWidget);
+    group->layout()->addWidget(widget);
+  }
+  return widget;
+}
+
 }  // namespace
 
-std::vector<PanelField> panelFields(Ui::MainWindow& ui) {
+std::vector<PanelField> panelFields(Ui::MainWindow& ui, const SettingsTable& settings) {
   using namespace panel;
   using C = DynamicNetworkController;
   using M = DynamicNetwork;
-  using V = DynamicNetworkOpenGLView;
-  return {
+  std::vector<PanelField> fields{
       // Data
-      setting<PathText, &dataSetText>(ui.dataSet, &C::setDataSet),
-      shown<IntText, &M::nodeCount>(ui.nodeCount),
-      shown<IntText, &M::edgeCount>(ui.edgeCount),
-      shown<IntText, &M::timespan>(ui.timespan),
+      field<PathText, &dataSetText>(ui.dataSet, &C::setDataSet),
+      shown<rule::IntText, &M::nodeCount>(ui.nodeCount),
+      shown<rule::IntText, &M::edgeCount>(ui.edgeCount),
+      shown<rule::IntText, &M::timespan>(ui.timespan),
       // Animation
       control<CheckBox>(ui.animationEnabled, &C::setAnimationEnabled),
-      setting<FloatText, &V::animationRate>(ui.animationRate, &C::setAnimationRate),
-      setting<IntText, &V::modelFrameSkip>(ui.modelFrameSkip, &C::setModelFrameSkip),
       // Layout
-      setting<FloatText, &M::repelForce>(ui.repelForce, &C::setRepelForce),
-      setting<IntText, &M::repelFrameSkip>(ui.repelFrameSkip, &C::setRepelFrameSkip),
-      setting<FloatText, &M::springConstant>(ui.springConstant, &C::setSpringConstant),
-      setting<RectText, &M::initRegion>(ui.initRegion, &C::setInitRegion),
       control<Button>(ui.resetPositions, &C::resetPositions),
-      // Drawing
-      setting<RectText, &V::drawingBounds>(ui.drawingBounds, &C::setDrawingBounds),
-      setting<IntText, &V::pointSize>(ui.pointSize, &C::setPointSize),
-      setting<Colour, &V::pointColor>(ui.pointColor, &C::setPointColor),
-      setting<Colour, &V::lineColor>(ui.lineColor, &C::setLineColor),
   };
+  // Settings
+  for (const Setting& row : settings) {
+    if (!row.info.inPanel) continue;
+    QWidget* widget = ui.panel->findChild<QWidget*>(QString::fromStdString(row.widgetName()));
+    if (widget == nullptr || !row.fits(widget)) widget = makeWidget(ui, row);
+    fields.push_back(settingField(widget, row));
+  }
+  return fields;
 }

@@ -18,6 +18,8 @@
 
 #include "app/FrameSink.h"
 #include "app/ProgressLine.h"
+#include "app/RecordingView.h"
+#include "app/SettingsTable.h"
 #include "model/DynamicNetwork.h"
 #include "view/OffscreenContext.h"
 
@@ -61,8 +63,8 @@ void RecordingClock::tick(int64_t count, const std::function<bool()>& stop) {
   }
 }
 
-std::string clockText(double time, TimeZoneRule zone) {
-  return dateTimeText(time, zone).value_or(std::string());
+std::string clockText(double time, const TimeZone& zone, bool naming) {
+  return dateTimeText(time, zone, naming).value_or(std::string());
 }
 
 void drawClockText(uint8_t* rgb, int width, int height, const std::string& text) {
@@ -94,18 +96,10 @@ bool renderFrame(OffscreenContext& context, const DynamicNetwork* model,
   return !rgb.empty();
 }
 
-void applyRecordSettings(const RecordRequest& request, DynamicNetwork& model,
+void applyRecordSettings(const std::vector<GivenSetting>& settings, DynamicNetwork& model,
                          NetworkPaintSettings& paint, AnimationClock& clock) {
-  if (request.drawingBounds) paint.drawingBounds = *request.drawingBounds;
-  if (request.pointSize) paint.pointSize = *request.pointSize;
-  if (request.pointColor) paint.pointColor = *request.pointColor;
-  if (request.lineColor) paint.lineColor = *request.lineColor;
-  if (request.springConstant) model.setSpringConstant(*request.springConstant);
-  if (request.repelForce) model.setRepelForce(*request.repelForce);
-  if (request.repelFrameSkip) model.setRepelFrameSkip(*request.repelFrameSkip);
-  if (request.initRegion) model.setInitRegion(*request.initRegion);
-  if (request.modelFrameSkip) clock.setModelFrameSkip(*request.modelFrameSkip);
-  if (request.animationRate) clock.setAnimationRate(*request.animationRate);
+  RecordingView view(paint, clock);
+  applySettings(settings, {nullptr, &view, &model});
 }
 
 namespace {
@@ -172,8 +166,8 @@ int32_t defaultTicksPerFrame(int32_t modelFrameSkip) {
 
 }  // namespace
 
-int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions, int& qtArgc,
-                 char** qtArgv) {
+int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
+                 const std::optional<TimeZone>& showZone, int& qtArgc, char** qtArgv) {
   const RecordRequest& request = *commandLine.record;
   InterruptGuard interruptGuard;
   const auto interruptedStatus = [&request] {
@@ -199,8 +193,14 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
   clock.setModel(&model);
   RecordingClock recordingClock(clock, scheduler);
   NetworkPaintSettings paint;
-  applyRecordSettings(request, model, paint, clock);
-  model.setReadOptions(readOptions);
+  applyRecordSettings(commandLine.settings, model, paint, clock);
+  // The zone the time stamps are read in: the local zone as the recording
+  // starts when none is chosen. The clock shows times in it, or in the zone
+  // of --show-tz, named.
+  ReadOptions options = readOptions;
+  if (!options.zone) options.zone = TimeZone::local();
+  model.setReadOptions(options);
+  const TimeZone& clockZone = showZone ? *showZone : *options.zone;
 
   // A data set that cannot be read, or gives no record, makes no movie: a
   // recording of the empty network is no recording of it.
@@ -208,7 +208,7 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
   if (!model.loadOutcome().read()) return complain(model.loadOutcome().problem(), kRecordIoError);
   if (interrupted) return interruptedStatus();
   if (request.playFrom) {
-    const std::optional<double> start = playFromTime(*request.playFrom, readOptions.zone);
+    const std::optional<double> start = playFromTime(*request.playFrom, *options.zone);
     if (!start) {
       return complain("invalid value '" + *request.playFrom + "' for --play-from", kRecordUsageError);
     }
@@ -238,7 +238,7 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
     if (interrupted) return interruptedStatus();
     if (!renderFrame(context, &model, paint, rgb)) return complain(context.error(), kRecordIoError);
     if (request.clock) {
-      drawClockText(rgb.data(), width, height, clockText(model.time(), readOptions.zone));
+      drawClockText(rgb.data(), width, height, clockText(model.time(), clockZone, showZone.has_value()));
     }
     if (!sink->addFrame(rgb.data())) {
       // Ctrl+C on a terminal reaches ffmpeg too, which then ends first.

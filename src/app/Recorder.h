@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,10 +63,11 @@ class RecordingClock {
   bool started_ = false;
 };
 
-// The date-time drawn into a frame's corner: the model's time in the zone
-// the data set is read in (local time, or UTC with --utc),
-// "yyyy-MM-dd HH:mm:ss" in whole seconds (the native time stamps' form).
-std::string clockText(double time, TimeZoneRule zone = TimeZoneRule::Local);
+// The date-time drawn into a frame's corner: the model's time on the clock
+// of `zone`, "yyyy-MM-dd HH:mm:ss" in whole seconds (the native time stamps'
+// form); with `naming`, the zone's abbreviation after it
+// ("2004-05-26 14:00:00 UTC").
+std::string clockText(double time, const TimeZone& zone, bool naming = false);
 
 // Draws `text` small and legible (light on a dark box) into the bottom-left
 // corner of a frame of width × height RGB pixels, rows from the top down.
@@ -80,7 +82,9 @@ bool renderFrame(OffscreenContext& context, const DynamicNetwork* model,
 
 // The whole recording of a command line with `record` set: the off-screen
 // context, the sink, the load (with `readOptions`, as the window's model
-// reads), the frames and the progress line. Errors go to standard error as
+// reads), the frames and the progress line. The clock in the frames shows
+// the zone the data set is read in, or `showZone`, named, when one is
+// given (--show-tz). Errors go to standard error as
 // one line "dynnet: ..." (for a data set that gives no data set, the load's
 // problem: "Cannot open PATH: why", "Nothing read from PATH: why"); the
 // result is the exit
@@ -89,11 +93,12 @@ bool renderFrame(OffscreenContext& context, const DynamicNetwork* model,
 // It makes the QGuiApplication itself (Qt's off-screen platform, for the
 // fonts of the clock text), from qtArgc and qtArgv, so none may exist yet;
 // and no OpenGL context of another kind may be current in this thread.
-int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions, int& qtArgc,
+int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
+                 const std::optional<TimeZone>& showZone, int& qtArgc,
                  char** qtArgv);
 
-// The settings of the request put into the model and the paint settings,
-// and the clock's frame skip; what the request leaves out keeps its
-// default.
-void applyRecordSettings(const RecordRequest& request, DynamicNetwork& model,
+// The settings given put into the model, the paint settings and the clock,
+// through the settings table's rows (the view's rows on a RecordingView);
+// what is not given keeps its default.
+void applyRecordSettings(const std::vector<GivenSetting>& settings, DynamicNetwork& model,
                          NetworkPaintSettings& paint, AnimationClock& clock);

@@ -44,7 +44,9 @@ double TimelineBuckets::bucketEnd(int bucket) const {
 
 int timelineBucketCount(int pixels) { return std::clamp(pixels, 1, kMaxTimelineBuckets); }
 
-std::string localDateTimeText(double time) {
+std::string localDateTimeText(double time) { return localDateTimeText(time, TimeZone::local()); }
+
+std::string localDateTimeText(double time, const TimeZone& zone, bool naming) {
   if (!std::isfinite(time) || std::fabs(time) > 1e15) return "-";
-  return dateTimeText(time).value_or("-");
+  return dateTimeText(time, zone, naming).value_or("-");
 }

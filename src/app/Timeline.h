@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/TimeZone.h"
+
 // The data's range from minTime to maxTime cut into equal buckets, with the
 // number of records whose time falls in each. A record at maxTime counts in
 // the last bucket; one outside the range counts nowhere. A range that is a
@@ -105,8 +107,10 @@ TimelineBuckets countRecordsInOrder(const Store& times, double minTime, double m
 inline constexpr int kMaxTimelineBuckets = 4096;
 int timelineBucketCount(int pixels);
 
-// A time (seconds since 1970) as local date-time "yyyy-MM-dd HH:mm:ss", in
-// the process's zone (TZ), the zone the data set's time stamps are read
-// in. The fraction of a second is dropped (rounded down). A time that is no
-// date (not finite, or out of the calendar's reach) gives "-".
+// A time (seconds since 1970) as date-time "yyyy-MM-dd HH:mm:ss" on the
+// clock of `zone` (the process's local zone as it stands, when none is
+// given), with `naming` the zone's abbreviation after it. The fraction of a
+// second is dropped (rounded down). A time that is no date (not finite, or
+// out of the calendar's reach) gives "-".
 std::string localDateTimeText(double time);
+std::string localDateTimeText(double time, const TimeZone& zone, bool naming = false);

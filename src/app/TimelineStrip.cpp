@@ -7,12 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-QString dateText(double time) { return QString::fromStdString(localDateTimeText(time)); }
-
-}  // namespace
-
 TimelineStrip::TimelineStrip(QWidget* parent) : QWidget(parent) {
   // Reached by a click (its keys then work), not by Tab: the panel's tab
   // order stays the panel's.
@@ -20,6 +14,16 @@ TimelineStrip::TimelineStrip(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setToolTip(QStringLiteral("Records over time; click or drag to go there"));
+}
+
+void TimelineStrip::setDateZone(const TimeZone& zone, bool naming) {
+  dateZone_ = zone;
+  namingZone_ = naming;
+}
+
+QString TimelineStrip::dateText(double time) const {
+  return QString::fromStdString(dateZone_ ? localDateTimeText(time, *dateZone_, namingZone_)
+                                          : localDateTimeText(time));
 }
 
 QSize TimelineStrip::sizeHint() const { return {400, 40}; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 
 #include "app/Timeline.h"
 
@@ -22,6 +23,9 @@ class TimelineStrip : public QWidget {
   void setBuckets(TimelineBuckets buckets);
   double currentTime() const { return currentTime_; }
   void setCurrentTime(double time);
+  // The zone the tooltip's dates are shown in (the local zone as it stands
+  // until set), and whether they name it.
+  void setDateZone(const TimeZone& zone, bool naming);
 
   // The bucket under x (widget pixels), or -1 when there is none; and the
   // pixel column at the middle of a bucket.
@@ -47,7 +51,11 @@ class TimelineStrip : public QWidget {
  private:
   void seekAt(int x);
 
+  QString dateText(double time) const;
+
   TimelineBuckets buckets_;
+  std::optional<TimeZone> dateZone_;
+  bool namingZone_ = false;
   double currentTime_ = 0.0;
   int lastSoughtBucket_ = -1;
 };

@@ -1,6 +1,6 @@
 // dynnet: animates a network whose edges change over time.
-//   dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [--seed S] [DATASET]
-//   dynnet --record OUT --frames N [options] DATASET   (no window)
+//   dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [--seed S] [SETTINGS...] [DATASET]
+//   dynnet --record OUT --frames N [options] [SETTINGS...] DATASET   (no window)
 
 #include <QApplication>
 #include <QFile>
@@ -52,20 +52,27 @@ int main(int argc, char* argv[]) {
       break;
   }
 
-  // The zone of time stamps is in force before anything reads one.
-  if (commandLine.timeZone && !useTimeZone(*commandLine.timeZone)) {
-    print(stderr, "dynnet: unknown time zone '" + *commandLine.timeZone + "'\n" +
-                      (commandLine.record ? recordUsageText() : usageText()) +
+  // The zones are values handed to what reads and shows dates; the
+  // process's TZ is left as it is. A name the zone database lacks is a
+  // misuse.
+  const auto zoneNamed = [&commandLine](const std::optional<std::string>& name,
+                                        std::optional<TimeZone>& zone) {
+    if (!name) return true;
+    std::string why;
+    zone = TimeZone::named(*name, &why);
+    if (zone) return true;
+    print(stderr, "dynnet: " + why + "\n" + (commandLine.record ? recordUsageText() : usageText()) +
                       "Try 'dynnet --help' for more information.\n");
-    return kMisuseExitStatus;
-  }
-  // --utc puts UTC in force as the process's zone too, so that native time
-  // stamps, their cut-off and every date shown are in the zone the data
-  // was read in.
-  if (commandLine.utc) useTimeZone("UTC");
+    return false;
+  };
   ReadOptions readOptions;
   readOptions.format = commandLine.format;
-  readOptions.zone = commandLine.utc ? TimeZoneRule::Utc : TimeZoneRule::Local;
+  std::optional<TimeZone> showZone;
+  if (!zoneNamed(commandLine.timeZone, readOptions.zone) ||
+      !zoneNamed(commandLine.showTimeZone, showZone)) {
+    return kMisuseExitStatus;
+  }
+  if (commandLine.utc) readOptions.zone = TimeZone::utc();
 
   if (commandLine.seed) setFixedRandomSeed(*commandLine.seed);
 
@@ -77,7 +84,7 @@ int main(int argc, char* argv[]) {
   static char* qtArgv[] = {argv[0], nullptr};
 
   // A recording shows no window and needs no display server.
-  if (commandLine.record) return runRecording(commandLine, readOptions, qtArgc, qtArgv);
+  if (commandLine.record) return runRecording(commandLine, readOptions, showZone, qtArgc, qtArgv);
 
   DynamicNetworkOpenGLView::setDefaultSurfaceFormat();
   QApplication application(qtArgc, qtArgv);
@@ -98,9 +105,13 @@ int main(int argc, char* argv[]) {
 
   auto window = std::make_unique<MainWindow>();
   if (DynamicNetwork* model = window->controller()->model()) model->setReadOptions(readOptions);
-  // File ▸ Time zone shows the command line's choice.
+  // The settings of the command line, before the data set is opened.
+  window->controller()->applySettings(commandLine.settings);
+  // File ▸ Time zone and View ▸ Show times in show the command line's
+  // choices.
   window->chooseTimeZone(commandLine.utc ? QStringLiteral("UTC") : QString::fromStdString(commandLine.timeZone.value_or("")),
                          false);
+  if (commandLine.showTimeZone) window->chooseShownZone(QString::fromStdString(*commandLine.showTimeZone));
   window->show();
 
   // Once the event loop runs (the window has painted by then), the command

@@ -207,7 +207,7 @@ bool looksLikeCsv(std::string_view text) {
   return findHeader(text.substr(0, kRecognitionPrefix), false).has_value();
 }
 
-FormatReport readCsv(std::string_view text, TimeZoneRule zone, RecordSink& sink) {
+FormatReport readCsv(std::string_view text, const TimeZone& zone, RecordSink& sink) {
   FormatReport report;
   report.format = DataFormat::Csv;
   const std::optional<CsvHeader> header = readCsvHeader(text);

@@ -50,4 +50,4 @@ std::optional<CsvHeader> readCsvHeader(std::string_view text);
 // Recognition: readCsvHeader on the first 1 MiB of the text.
 bool looksLikeCsv(std::string_view text);
 
-FormatReport readCsv(std::string_view text, TimeZoneRule zone, RecordSink& sink);
+FormatReport readCsv(std::string_view text, const TimeZone& zone, RecordSink& sink);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "model/Dump.h"
+#include "platform/ArchiveReader.h"
 #include "platform/FileText.h"
 
 namespace {
@@ -130,7 +131,8 @@ size_t recordBoundaryAfter(std::string_view text, size_t from) {
 
 LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t readLimit,
                               LoadControl& control, LoadPieces pieces,
-                              const ReadOptions& options) {
+                              const ReadOptions& options,
+                              const std::function<uint64_t()>& fileBytesRead) {
   if (control.cancelled()) return cancelledLoad();
   const size_t step = std::max<size_t>(pieces.stepBytes, 1);
   // The format is found from the first MiB (where the CSV and edge-list
@@ -167,7 +169,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         return false;
       }
       held += static_cast<size_t>(got);
-      control.setBytesRead(bytesRead);
+      control.setBytesRead(fileBytesRead ? fileBytesRead() : bytesRead);
       return true;
     };
 
@@ -194,7 +196,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
       return result;
     }
 
-    NativeRecordReading reading(chosen.zone);
+    NativeRecordReading reading(chosen.zoneOrLocal());
     for (;;) {
       // Parse what is in, a step at a time, each step cut where a record
       // surely begins; the rest waits for more text. At the end of the file
@@ -233,13 +235,27 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
 LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl& control,
                           const ReadOptions& options) {
   if (control.cancelled()) return cancelledLoad();
-  FileOpening opening = openFileForReading(path, readLimit);
-  if (!opening.file.isOpen()) return failedLoad(std::move(opening.error));
-  control.setBytesTotal(opening.file.size());
-  const int fd = opening.file.fd();
-  return loadDataSetFrom(
-      [fd](char* into, size_t size, std::string& error) { return readSome(fd, into, size, error); },
-      opening.file.size(), readLimit, control, LoadPieces(), options);
+  // Of an archive's members, the one some reader recognises; any text at
+  // all when the format is chosen.
+  const bool anyText = options.format.has_value();
+  ArchiveReader::Opening opening = ArchiveReader::open(
+      path, readLimit,
+      [anyText](std::string_view head) { return anyText || recognisedFormat(head).has_value(); },
+      [&control] { return control.cancelled(); });
+  if (control.cancelled()) return cancelledLoad();
+  if (!opening.reader) return failedLoad(std::move(opening.error));
+  ArchiveReader& reader = *opening.reader;
+  const bool packed = reader.kind() != PackedKind::Plain;
+  control.setBytesTotal(reader.fileSize());
+  LoadedDataSet loaded = loadDataSetFrom(
+      [&reader](char* into, size_t size, std::string& error) { return reader.read(into, size, error); },
+      packed ? 0 : reader.fileSize(), readLimit, control, LoadPieces(), options,
+      [&reader] { return reader.bytesConsumed(); });
+  if (packed && loaded.readError.empty()) {
+    loaded.records.report.member = reader.member();
+    loaded.records.report.packing = std::string(packedKindName(reader.kind()));
+  }
+  return loaded;
 }
 
 LoadedDataSet readDataSet(const std::string& path, size_t readLimit, LoadControl& control,

@@ -85,6 +85,11 @@ LoadedDataSet readDataSet(const std::string& path, size_t readLimit, LoadControl
 // as `options` say (parseRecords). Safe to run on any thread; it reports
 // progress and stops early into `control`.
 //
+// A compressed file or an archive is expanded as it is read
+// (platform/ArchiveReader.h): of an archive, the member that a format
+// recognises is read, and the report names it. Progress counts the bytes of
+// the file itself; the read limit holds for the bytes expanded.
+//
 // The format is chosen (or found from the file's first MiB) before the
 // rest is read. A file of the native format is read a piece at a time and
 // each piece parsed as it comes, so that the text is never held whole
@@ -119,9 +124,12 @@ struct LoadPieces {
 // loadDataSet's reading and parsing over bytes from `read`; `sizeHint` is
 // the number of bytes expected (0 when unknown). A read that fails part way
 // ends the load as a file that cannot be read does, with its reason.
+// `fileBytesRead`, when given, is the progress in bytes of the file itself,
+// where they differ from the bytes read (a compressed file's).
 LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t readLimit,
                               LoadControl& control, LoadPieces pieces = {},
-                              const ReadOptions& options = {});
+                              const ReadOptions& options = {},
+                              const std::function<uint64_t()>& fileBytesRead = {});
 
 // Where the text can be cut so that reading each side on its own, the later
 // side into the same builder, gives what reading it whole gives: the end of

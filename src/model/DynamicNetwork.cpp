@@ -117,6 +117,10 @@ void DynamicNetwork::derive(const EdgeSummary& summary, bool nodesMade) {
   }
   layout_.restartHistory(nodes_);
   time_ = minTime_;
+  // A new store: the window and the node rule start afresh from it.
+  sliding_.forget();
+  nodeLife_.forget();
+  active_ = EdgeRange{};
 }
 
 void DynamicNetwork::placeNewNodes(size_t count) {
@@ -144,6 +148,8 @@ void DynamicNetwork::placeNodes(std::vector<Node>& nodes) {
 void DynamicNetwork::addEdgeFrom(int32_t source, int32_t target, double time) {
   // Edges added by hand go after every edge of an equal time, as a load's.
   data_.emplace_hint(data_.end(), time, std::make_pair(source, target));
+  sliding_.forget();
+  nodeLife_.forget();
 }
 
 void DynamicNetwork::setTime(double t) {
@@ -157,7 +163,46 @@ void DynamicNetwork::setTime(double t) {
     layout_.endWalk(nodes_);
   }
   time_ = t;
-  rebuildNeighbors(nodes_, data_, time_, window_, forward ? &layout_.walkLists() : nullptr);
+  moveWindow(forward);
+}
+
+void DynamicNetwork::moveWindow(bool forward) {
+  const EdgeRange from = active_;
+  if (windowLength_ > 0.0) {
+    active_ = sliding_.moveTo(nodes_, data_, time_, windowLength_);
+  } else {
+    rebuildNeighbors(nodes_, data_, time_, window_, forward ? &layout_.walkLists() : nullptr);
+    active_ = activeRangeAt(data_, time_, 0.0);
+  }
+  if (nodeLife_.rule() == NodeLifeRule::kAll) return;
+  nodeLife_.move(data_, nodes_.size(), from, active_);
+  if (forward && placeNew_ == NewNodePlacement::kNear) placeAppearing(from, active_);
+}
+
+void DynamicNetwork::placeAppearing(EdgeRange from, EdgeRange to) {
+  nodeLife_.appearing(data_, nodes_.size(), from, to, appearing_);
+  const float spreadX = initRegion_.size.width * 0.02f;
+  const float spreadY = initRegion_.size.height * 0.02f;
+  for (const NodeLife::Appearance& appearance : appearing_) {
+    if (appearance.partner < 0) continue;
+    const Node& partner = nodes_[static_cast<size_t>(appearance.partner)];
+    // x draws first, then y, as a scatter does.
+    const float x = partner.x + (randomFraction() - 0.5f) * spreadX;
+    const float y = partner.y + (randomFraction() - 0.5f) * spreadY;
+    layout_.placeNode(nodes_, appearance.node, Point{x, y});
+  }
+}
+
+void DynamicNetwork::setTimeWindow(double seconds) {
+  const double length = seconds > 0.0 ? seconds : 0.0;
+  if (length == windowLength_) return;
+  windowLength_ = length;
+  sliding_.forget();
+  moveWindow(false);
+}
+
+void DynamicNetwork::setNodeLife(NodeLifeRule rule) {
+  nodeLife_.setRule(rule, data_, nodes_.size(), active_);
 }
 
 double DynamicNetwork::nextTimeInterval() const { return nextTimeStamp(data_, time_, minTime_); }

@@ -12,6 +12,7 @@
 #include "model/LayoutStep.h"
 #include "model/LoadOutcome.h"
 #include "model/NameTable.h"
+#include "model/NodeLife.h"
 #include "model/Node.h"
 #include "model/Random.h"
 #include "model/RecordParser.h"
@@ -117,6 +118,51 @@ class DynamicNetwork {
   // Moves the model to time t: ten (or eleven) layout steps when t is later,
   // then the neighbour lists of every node are rebuilt for t.
   void setTime(double t);
+
+  // The length of the time window, in seconds: 0 (the default) makes the
+  // edges of the latest time stamp not later than the time active, as the
+  // program always did; a length D > 0 every edge whose time lies in
+  // (time - D, time]; kWholePast (infinity) every edge up to the time. A
+  // new length takes effect at once: the lists are rebuilt for the current
+  // time (no layout step runs). Negative lengths and NaN count as 0.
+  double timeWindow() const { return windowLength_; }
+  void setTimeWindow(double seconds);
+
+  // The active edges: the indices [first, past) into data().edges() of the
+  // edges active at the current time, whatever the window's length (they
+  // are always one run of the time-ordered store). With length 0 that is
+  // the latest stamp's edges, or before the first stamp the store's first
+  // edge alone; empty with an empty store. The neighbour lists hold the
+  // targets of exactly these edges, source by source; an edge that names
+  // an id without a node (only edges added by hand can) lies in the range
+  // but in no list, and readers pass it over. Drawing, labels, export and
+  // the readout read the active edges through this; each one's age is
+  // time() minus its time.
+  EdgeRange activeEdgeRange() const { return active_; }
+
+  // Which nodes are shown (all by default; see model/NodeLife.h). A new
+  // rule takes effect at once. Nodes not shown still move by the layout.
+  NodeLifeRule nodeLife() const { return nodeLife_.rule(); }
+  void setNodeLife(NodeLifeRule rule);
+  // Whether node `id` is shown at the current time; false for an id that
+  // is no node's index.
+  bool nodeShown(int32_t id) const {
+    return id >= 0 && static_cast<size_t>(id) < nodes_.size() && nodeLife_.shown(id);
+  }
+  // How many nodes are shown (nodeCount() with the rule all).
+  size_t shownNodeCount() const {
+    return nodeLife_.rule() == NodeLifeRule::kAll ? nodes_.size() : nodeLife_.shownCount();
+  }
+  // Where a node shown for the first time on a move forward goes: kKeep
+  // (the default) leaves it where the layout has it; kNear puts it at the
+  // position of the first partner its first edge names, when that one was
+  // shown before, offset by a small random draw (random(): seeded as the
+  // placement of a load is) of up to a hundredth of the initial region's
+  // size either way; its history goes with it, so it carries no movement
+  // from where it was. With the node rule all no node is ever shown for
+  // the first time, and nothing moves.
+  NewNodePlacement placeNew() const { return placeNew_; }
+  void setPlaceNew(NewNodePlacement placement) { placeNew_ = placement; }
   // The earliest time stamp later than the current time, or minTime when
   // none is later.
   double nextTimeInterval() const;
@@ -173,8 +219,17 @@ class DynamicNetwork {
   LoadOutcome loadOutcome_;
   size_t readLimit_;
   RandomSeeder* seeder_;
+  void moveWindow(bool forward);
+  void placeAppearing(EdgeRange from, EdgeRange to);
+
   LayoutStep layout_;
   ActiveWindow window_;  // what the last rebuild of the lists found
+  double windowLength_ = 0.0;
+  SlidingWindow sliding_;  // the lists of a window longer than a stamp
+  EdgeRange active_;
+  NodeLife nodeLife_;
+  NewNodePlacement placeNew_ = NewNodePlacement::kKeep;
+  std::vector<NodeLife::Appearance> appearing_;
   Rect initRegion_{{0.0f, 0.0f}, {1.0f, 1.0f}};
 };
 

@@ -518,6 +518,15 @@ void LayoutStep::endWalk(std::vector<Node>& nodes) {
   stepped_ = false;
 }
 
+void LayoutStep::placeNode(std::vector<Node>& nodes, size_t index, Point at) {
+  if (index >= nodes.size()) return;
+  syncHistorySize(nodes);
+  nodes[index].x = at.x;
+  nodes[index].y = at.y;
+  prevNodes_[index] = at;
+  prevPrevNodes_[index] = at;
+}
+
 void LayoutStep::restartHistory(const std::vector<Node>& nodes) {
   prevNodes_.clear();
   for (const Node& node : nodes) prevNodes_.push_back(Point{node.x, node.y});

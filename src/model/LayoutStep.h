@@ -77,6 +77,9 @@ class LayoutStep {
   // The lists the last walk stepped along (the nodes' lists at its start).
   const NeighborLists& walkLists() const { return lists_; }
 
+  // Puts node `index` at `at` with its history there too, so that it
+  // carries no movement from where it was.
+  void placeNode(std::vector<Node>& nodes, size_t index, Point at);
   // Both history lists become copies of the nodes, as after a load.
   void restartHistory(const std::vector<Node>& nodes);
   // Scatters every node to a random point of `region` (x drawn before y),

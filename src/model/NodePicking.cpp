@@ -24,3 +24,15 @@ int32_t pickNode(const std::vector<Node>& nodes, Point at) {
   }
   return -1;
 }
+
+int32_t pickNode(const std::vector<Node>& nodes, Point at, const std::function<bool(int32_t)>& shown) {
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const float dx = at.x - nodes[i].x;
+    const float dy = at.y - nodes[i].y;
+    const float d = dx * dx + dy * dy;
+    if (static_cast<double>(d) < kPickRadiusSquared && shown(static_cast<int32_t>(i))) {
+      return static_cast<int32_t>(i);
+    }
+  }
+  return -1;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "model/Node.h"
@@ -18,3 +19,7 @@ Point modelPointOfPress(Point press, Size viewSize, Rect bounds);
 // when none does. The squared distance is formed in single precision and
 // compared in double; a position that is not a number is never picked.
 int32_t pickNode(const std::vector<Node>& nodes, Point at);
+
+// As pickNode, among the nodes for which `shown(index)` is true: a node
+// that is not shown is never picked, and one below it can be.
+int32_t pickNode(const std::vector<Node>& nodes, Point at, const std::function<bool(int32_t)>& shown);

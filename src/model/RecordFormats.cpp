@@ -74,11 +74,15 @@ bool hasNativeLine(std::string_view text) {
   return false;
 }
 
-DataFormat detectFormat(std::string_view text) {
+std::optional<DataFormat> recognisedFormat(std::string_view text) {
   if (hasNativeLine(text)) return DataFormat::Native;
   if (looksLikeCsv(text)) return DataFormat::Csv;
   if (looksLikeEdgeList(text)) return DataFormat::EdgeList;
-  return DataFormat::Native;
+  return std::nullopt;
+}
+
+DataFormat detectFormat(std::string_view text) {
+  return recognisedFormat(text).value_or(DataFormat::Native);
 }
 
 std::string_view formatName(DataFormat format) {

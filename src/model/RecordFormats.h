@@ -38,6 +38,11 @@ struct FormatReport {
   // was refused, with that line quoted; when no record at all was taken, why
   // nothing was.
   std::string reason;
+  // Where the text came from, when the file was no plain one: the archive's
+  // member read ("ucsocial/out.ucsocial"; empty for a compressed stream of
+  // one file) and how it was packed ("gzip", "zip", ...).
+  std::string member;
+  std::string packing;
 
   // describeReport(*this): one line for a status bar.
   std::string describe() const;
@@ -54,6 +59,10 @@ struct FormatReport {
 // Only the native test may look at the whole text, and it stops at the first
 // line that passes; the others look at a bounded prefix.
 DataFormat detectFormat(std::string_view text);
+
+// The format a reader recognises in the text, by the tests detectFormat
+// makes; nothing where detectFormat would fall back to native.
+std::optional<DataFormat> recognisedFormat(std::string_view text);
 
 // True when some line begins with a native time stamp followed by a tab.
 bool hasNativeLine(std::string_view text);

@@ -11,9 +11,9 @@
 #include "platform/DateReader.h"
 #include "platform/TextScanner.h"
 
-double recordCutoffDate(TimeZoneRule zone) {
-  if (zone == TimeZoneRule::Utc) return static_cast<double>(daysFromCivil(1997, 1, 1) * 86400);
-  return localTimeToSeconds(1997, 1, 1, 0, 0, 0).value_or(0.0);
+double recordCutoffDate(const TimeZone& zone) {
+  if (zone.isUtc()) return static_cast<double>(daysFromCivil(1997, 1, 1) * 86400);
+  return static_cast<double>(zone.toSeconds(CivilTime{1997, 1, 1, 0, 0, 0}).value_or(0));
 }
 
 RecordBuilder::RecordBuilder(double cutoff) : cutoff_(cutoff) {}
@@ -32,14 +32,15 @@ ParsedRecords RecordBuilder::finish() {
 
 namespace {
 
-// The native time stamp "yyyy-MM-dd HH:mm:ss" in local time (the date
-// reader) or in UTC (the same strict form, converted without a zone).
+// The native time stamp "yyyy-MM-dd HH:mm:ss" in a zone's local time (the
+// date reader) or in UTC (the same strict form, converted without a zone).
 class NativeStampReader {
  public:
-  explicit NativeStampReader(TimeZoneRule zone) : zone_(zone), utc_(TimeZoneRule::Utc) {}
+  explicit NativeStampReader(const TimeZone& zone)
+      : utcZone_(zone.isUtc()), local_(zone), utc_(TimeZone::utc()) {}
 
   std::optional<double> read(std::string_view stamp) {
-    if (zone_ == TimeZoneRule::Local) return local_.read(stamp);
+    if (!utcZone_) return local_.read(stamp);
     static constexpr char kShape[] = "dddd-dd-dd dd:dd:dd";
     if (stamp.size() != 19) return std::nullopt;
     for (size_t i = 0; i < 19; ++i) {
@@ -50,7 +51,7 @@ class NativeStampReader {
   }
 
  private:
-  TimeZoneRule zone_;
+  bool utcZone_;
   DateReader local_;
   TimeTextReader utc_;
 };
@@ -71,11 +72,11 @@ std::string timeStampWhy(std::string_view stamp) {
 }  // namespace
 
 struct NativeRecordReading::Stamps {
-  explicit Stamps(TimeZoneRule zone) : reader(zone) {}
+  explicit Stamps(const TimeZone& zone) : reader(zone) {}
   NativeStampReader reader;
 };
 
-NativeRecordReading::NativeRecordReading(TimeZoneRule zone)
+NativeRecordReading::NativeRecordReading(const TimeZone& zone)
     : builder_(recordCutoffDate(zone)), stamps_(std::make_unique<Stamps>(zone)) {}
 
 NativeRecordReading::~NativeRecordReading() = default;
@@ -165,7 +166,7 @@ ParsedRecords NativeRecordReading::finish(std::string_view head) {
   return records;
 }
 
-ParsedRecords parseNativeRecords(std::string_view text, TimeZoneRule zone) {
+ParsedRecords parseNativeRecords(std::string_view text, const TimeZone& zone) {
   NativeRecordReading reading(zone);
   reading.read(text);
   return reading.finish(text);
@@ -185,12 +186,13 @@ struct BuilderSink : RecordSink {
 
 ParsedRecords parseRecords(std::string_view text, const ReadOptions& options) {
   const DataFormat format = options.format ? *options.format : detectFormat(text);
-  if (format == DataFormat::Native) return parseNativeRecords(text, options.zone);
+  const TimeZone zone = options.zoneOrLocal();
+  if (format == DataFormat::Native) return parseNativeRecords(text, zone);
 
   // The other formats have no cut-off: every record whose time reads counts.
   RecordBuilder builder(-std::numeric_limits<double>::infinity());
   BuilderSink sink(builder);
-  FormatReport report = format == DataFormat::Csv ? readCsv(text, options.zone, sink)
+  FormatReport report = format == DataFormat::Csv ? readCsv(text, zone, sink)
                                                   : readEdgeList(text, sink);
   ParsedRecords records = builder.finish();
   records.linesNotTaken = report.linesNotTaken;

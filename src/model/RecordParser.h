@@ -34,16 +34,20 @@ struct ParsedRecords {
 
 // How a text is read: its format (found from the content when none is
 // chosen) and the zone in which time stamps without a zone of their own
-// are read.
+// are read; with no zone, the process's local zone as it stands when the
+// reading starts (TimeZone::local()).
 struct ReadOptions {
   std::optional<DataFormat> format;
-  TimeZoneRule zone = TimeZoneRule::Local;
+  std::optional<TimeZone> zone = std::nullopt;
   bool operator==(const ReadOptions&) const = default;
+  // The zone, the local zone resolved now when none is chosen.
+  TimeZone zoneOrLocal() const { return zone ? *zone : TimeZone::local(); }
 };
 
-// The start of 1 January 1997 in the given zone (local time by default):
-// records of the native format before it are not taken.
-double recordCutoffDate(TimeZoneRule zone = TimeZoneRule::Local);
+// The start of 1 January 1997 in the given zone (the local zone as it
+// stands now by default): records of the native format before it are not
+// taken.
+double recordCutoffDate(const TimeZone& zone = TimeZone::local());
 
 // Collects one data set as a form's scanner finds its records: interns the
 // names (dense ids in order of first appearance, the source of a record
@@ -83,7 +87,7 @@ class RecordBuilder {
 ParsedRecords parseRecords(std::string_view text, const ReadOptions& options = {});
 
 // The native format: records of three fields (time stamp "yyyy-MM-dd
-// HH:mm:ss" in the given zone, local time by default; source name, target
+// HH:mm:ss" in the given zone, the local zone by default; source name, target
 // name) separated by tabs and line feeds; white space
 // and line ends before a field are passed over. A record whose first field
 // is no time stamp, or one before the cut-off, is passed over to the end of
@@ -94,7 +98,7 @@ ParsedRecords parseRecords(std::string_view text, const ReadOptions& options = {
 // end of the text, belongs to the line end, not to the field: a file with
 // Windows line ends reads as the same file with line feeds alone. Any
 // other carriage return (before a tab, inside a name) is part of the name.
-ParsedRecords parseNativeRecords(std::string_view text, TimeZoneRule zone = TimeZoneRule::Local);
+ParsedRecords parseNativeRecords(std::string_view text, const TimeZone& zone = TimeZone::local());
 
 // parseNativeRecords over a text that comes in pieces, each cut where a
 // record surely begins (recordBoundaryAfter in model/DataSetLoad.h): read()
@@ -105,7 +109,7 @@ ParsedRecords parseNativeRecords(std::string_view text, TimeZoneRule zone = Time
 // where parseNativeRecords looks at the whole text.
 class NativeRecordReading {
  public:
-  explicit NativeRecordReading(TimeZoneRule zone = TimeZoneRule::Local);
+  explicit NativeRecordReading(const TimeZone& zone = TimeZone::local());
   ~NativeRecordReading();
   void read(std::string_view piece);
   ParsedRecords finish(std::string_view head);

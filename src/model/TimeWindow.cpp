@@ -149,3 +149,158 @@ double nextTimeStamp(const EdgeStore& data, double time, double minTime) {
   auto next = timestampAfter(data, time);
   return next == data.end() ? minTime : next->first;
 }
+
+EdgeRange activeRangeAt(const EdgeStore& data, double t, double length) {
+  const auto index = [&](EdgeStore::const_iterator it) {
+    return static_cast<size_t>(it - data.begin());
+  };
+  if (!(length > 0.0)) {
+    const auto [first, past] = findEdgeDataFor(data, t);
+    // Before the first stamp the first edge stands alone.
+    if (first == past && first != data.end()) return EdgeRange{index(first), index(first) + 1};
+    return EdgeRange{index(first), index(past)};
+  }
+  const size_t past = index(data.upper_bound(t));
+  if (length == kWholePast) return EdgeRange{0, past};
+  const size_t first = index(data.upper_bound(t - length));
+  return EdgeRange{std::min(first, past), past};
+}
+
+size_t upperBoundNear(std::span<const RecordEdge> edges, double t, size_t hint) {
+  const size_t size = edges.size();
+  hint = std::min(hint, size);
+  const auto later = [&](size_t i) { return t < edges[i].time; };
+  // The answer lies in [low, high]; gallop from the hint until it does.
+  size_t low = 0, high = size;
+  if (hint < size && !later(hint)) {
+    low = hint + 1;
+    for (size_t step = 1; low < size; step *= 2) {
+      const size_t probe = std::min(size - 1, low + step - 1);
+      if (later(probe)) {
+        high = probe;
+        break;
+      }
+      low = probe + 1;
+    }
+    if (low >= size) return size;
+  } else {
+    high = hint;
+    for (size_t step = 1; high > 0; step *= 2) {
+      const size_t probe = high >= step ? high - step : 0;
+      if (!later(probe)) {
+        low = probe + 1;
+        break;
+      }
+      high = probe;
+    }
+  }
+  const RecordEdge* base = edges.data();
+  return static_cast<size_t>(std::partition_point(base + low, base + high,
+                                                  [t](const RecordEdge& e) { return !(t < e.time); }) -
+                             base);
+}
+
+EdgeRange SlidingWindow::moveTo(std::vector<Node>& nodes, const EdgeStore& data, double t,
+                                double length) {
+  const std::span<const RecordEdge> edges = data.edges();
+  const size_t count = nodes.size();
+  const bool same = valid_ && store_ == edges.data() && storeSize_ == edges.size() &&
+                    nodeCount_ == count && length_ == length;
+  if (!same) {
+    const EdgeRange to = activeRangeAt(data, t, length);
+    for (Node& node : nodes) node.neighbors.clear();
+    counts_.assign(count, 0);
+    touched_.clear();
+    fill(nodes, edges, to);
+    valid_ = true;
+    store_ = edges.data();
+    storeSize_ = edges.size();
+    nodeCount_ = count;
+    length_ = length;
+    range_ = to;
+    return to;
+  }
+
+  const EdgeRange from = range_;
+  EdgeRange to;
+  to.past = upperBoundNear(edges, t, from.past);
+  to.first = length == kWholePast ? 0 : std::min(upperBoundNear(edges, t - length, from.first), to.past);
+  if (to == from) return to;
+
+  auto countSources = [&](size_t first, size_t past) {
+    for (size_t e = first; e < past; ++e) {
+      const RecordEdge& edge = edges[e];
+      if (!namesNodes(edge, count)) continue;
+      const auto source = static_cast<size_t>(edge.source);
+      if (counts_[source]++ == 0) touched_.push_back(static_cast<uint32_t>(source));
+    }
+  };
+  auto append = [&](size_t first, size_t past) {
+    for (size_t e = first; e < past; ++e) {
+      const RecordEdge& edge = edges[e];
+      if (!namesNodes(edge, count)) continue;
+      nodes[static_cast<size_t>(edge.source)].neighbors.push_back(static_cast<uint32_t>(edge.target));
+    }
+  };
+
+  if (to.first >= from.first && to.past >= from.past && to.first <= from.past) {
+    // Forward: the leaving edges are the first ones of their sources'
+    // lists, the entering ones come after every edge held.
+    countSources(from.first, to.first);
+    for (const uint32_t v : touched_) {
+      std::vector<uint32_t>& list = nodes[v].neighbors;
+      // (A list shortened by other hands since gives up what it has.)
+      list.erase(list.begin(),
+                 list.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(counts_[v], list.size())));
+      counts_[v] = 0;
+    }
+    touched_.clear();
+    append(from.past, to.past);
+  } else if (to.first <= from.first && to.past <= from.past && to.past >= from.first) {
+    // Back: the leaving edges are the last ones of their sources' lists,
+    // the entering ones come before every edge held, in store order.
+    for (size_t e = to.past; e < from.past; ++e) {
+      const RecordEdge& edge = edges[e];
+      if (!namesNodes(edge, count)) continue;
+      std::vector<uint32_t>& list = nodes[static_cast<size_t>(edge.source)].neighbors;
+      if (!list.empty()) list.pop_back();
+    }
+    countSources(to.first, from.first);
+    for (const uint32_t v : touched_) {
+      std::vector<uint32_t>& list = nodes[v].neighbors;
+      list.insert(list.begin(), counts_[v], 0u);
+      counts_[v] = 0;  // from here on the node's cursor into its new entries
+    }
+    for (size_t e = to.first; e < from.first; ++e) {
+      const RecordEdge& edge = edges[e];
+      if (!namesNodes(edge, count)) continue;
+      const auto source = static_cast<size_t>(edge.source);
+      nodes[source].neighbors[counts_[source]++] = static_cast<uint32_t>(edge.target);
+    }
+    for (const uint32_t v : touched_) counts_[v] = 0;
+    touched_.clear();
+  } else {
+    // No overlap (or a window that grew or shrank at both ends): the lists
+    // of the sources held are emptied, then filled from the new window.
+    if (from.size() < count) {
+      for (size_t e = from.first; e < from.past; ++e) {
+        const RecordEdge& edge = edges[e];
+        if (namesNodes(edge, count)) nodes[static_cast<size_t>(edge.source)].neighbors.clear();
+      }
+    } else {
+      for (Node& node : nodes) node.neighbors.clear();
+    }
+    fill(nodes, edges, to);
+  }
+  range_ = to;
+  return to;
+}
+
+void SlidingWindow::fill(std::vector<Node>& nodes, std::span<const RecordEdge> edges, EdgeRange to) {
+  const size_t count = nodes.size();
+  for (size_t e = to.first; e < to.past; ++e) {
+    const RecordEdge& edge = edges[e];
+    if (!namesNodes(edge, count)) continue;
+    nodes[static_cast<size_t>(edge.source)].neighbors.push_back(static_cast<uint32_t>(edge.target));
+  }
+}

@@ -1,8 +1,5 @@
 #include "platform/DateReader.h"
 
-#include <cerrno>
-#include <ctime>
-
 namespace {
 
 bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -25,26 +22,6 @@ int digits(std::string_view text, size_t at, size_t count) {
 
 }  // namespace
 
-std::optional<double> localTimeToSeconds(int year, int month, int day, int hour, int minute,
-                                         int second) {
-  tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_sec = second;
-  fields.tm_isdst = -1;
-  errno = 0;
-  time_t seconds = mktime(&fields);
-  // -1 is also a valid moment (23:59:59 UTC on 1969-12-31); mktime then
-  // leaves errno alone and fills in the weekday.
-  if (seconds == static_cast<time_t>(-1) && (errno != 0 || fields.tm_wday < 0)) {
-    return std::nullopt;
-  }
-  return static_cast<double>(seconds);
-}
-
 std::optional<double> DateReader::read(std::string_view text) {
   if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
       text[13] != ':' || text[16] != ':') {
@@ -64,19 +41,21 @@ std::optional<double> DateReader::read(std::string_view text) {
   }
   const Span& part = lookup(hours_, dayKey * 24 + hour, year, month, day, hour, hour, 3600);
   if (part.uniform) return static_cast<double>(part.start + minute * 60 + second);
-  return localTimeToSeconds(year, month, day, hour, minute, second);
+  const std::optional<int64_t> seconds = zone_.toSeconds(CivilTime{year, month, day, hour, minute, second});
+  if (!seconds) return std::nullopt;
+  return static_cast<double>(*seconds);
 }
 
 const DateReader::Span& DateReader::lookup(std::array<Span, 512>& cache, int64_t key, int year,
                                            int month, int day, int hour, int lastHour,
-                                           int64_t length) {
+                                           int64_t length) const {
   Span& span = cache[static_cast<size_t>(key) % cache.size()];
   if (span.key != key) {
-    std::optional<double> first = localTimeToSeconds(year, month, day, hour, 0, 0);
-    std::optional<double> last = localTimeToSeconds(year, month, day, lastHour, 59, 59);
+    const std::optional<int64_t> first = zone_.toSeconds(CivilTime{year, month, day, hour, 0, 0});
+    const std::optional<int64_t> last = zone_.toSeconds(CivilTime{year, month, day, lastHour, 59, 59});
     span.key = key;
-    span.uniform = first && last && *last - *first == static_cast<double>(length - 1);
-    span.start = span.uniform ? static_cast<int64_t>(*first) : 0;
+    span.uniform = first && last && *last - *first == length - 1 && zone_.sameOffsetBetween(*first, *last);
+    span.start = span.uniform ? *first : 0;
   }
   return span;
 }

@@ -1,10 +1,8 @@
 #include "platform/TimeText.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <cstdio>
 #include <ctime>
 #include <limits>
 #include <string>
@@ -155,20 +153,20 @@ std::optional<double> TimeTextReader::read(std::string_view text) {
 
   const int64_t day = daysFromCivil(when->year, when->month, when->day);
   const int64_t timeOfDay = when->hour * 3600 + when->minute * 60 + when->second;
-  if (!when->offset && zone_ == TimeZoneRule::Local) {
+  if (!when->offset && !zone_.isUtc()) {
     // Most days keep one offset from UTC throughout: those take it from a
     // cache of days. A day holding a zone change goes to the date reader,
     // which takes it an hour at a time.
     LocalDay& cached = localDays_[static_cast<uint64_t>(day) % localDays_.size()];
     if (!cached.known || cached.day != day) {
-      const std::optional<double> first =
-          localTimeToSeconds(when->year, when->month, when->day, 0, 0, 0);
-      const std::optional<double> last =
-          localTimeToSeconds(when->year, when->month, when->day, 23, 59, 59);
+      const std::optional<int64_t> first =
+          zone_.toSeconds(CivilTime{when->year, when->month, when->day, 0, 0, 0});
+      const std::optional<int64_t> last =
+          zone_.toSeconds(CivilTime{when->year, when->month, when->day, 23, 59, 59});
       cached.known = true;
       cached.day = day;
-      cached.uniform = first && last && *last - *first == 86399.0;
-      cached.start = cached.uniform ? static_cast<int64_t>(*first) : 0;
+      cached.uniform = first && last && *last - *first == 86399 && zone_.sameOffsetBetween(*first, *last);
+      cached.start = cached.uniform ? *first : 0;
     }
     if (cached.uniform) return static_cast<double>(cached.start + timeOfDay) + when->fraction;
 
@@ -187,94 +185,23 @@ std::optional<double> TimeTextReader::read(std::string_view text) {
   return static_cast<double>(whole) + when->fraction;
 }
 
-namespace {
-
-bool isZoneFile(const std::string& directory, std::string_view name) {
-  if (name.empty() || name.front() == '/' || name.find("..") != std::string_view::npos) {
-    return false;
-  }
-  struct stat info {};
-  const std::string path = directory + "/" + std::string(name);
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// A POSIX TZ text begins with a zone abbreviation (three letters or more,
-// or any text in <>) and an offset from UTC.
-bool isPosixZone(std::string_view zone) {
-  size_t at = 0;
-  if (!zone.empty() && zone[0] == '<') {
-    at = zone.find('>');
-    if (at == std::string_view::npos || at < 4) return false;
-    ++at;
-  } else {
-    while (at < zone.size() && ((zone[at] >= 'A' && zone[at] <= 'Z') ||
-                                (zone[at] >= 'a' && zone[at] <= 'z'))) {
-      ++at;
-    }
-    if (at < 3) return false;
-  }
-  if (at < zone.size() && (zone[at] == '+' || zone[at] == '-')) ++at;
-  return at < zone.size() && isDigit(zone[at]);
-}
-
-// TZ as it was before useTimeZone first changed it.
-struct StartingZone {
-  bool saved = false;
-  bool set = false;
-  std::string value;
-};
-
-StartingZone& startingZone() {
-  static StartingZone zone;
-  return zone;
-}
-
-}  // namespace
-
-bool useTimeZone(std::string_view zone) {
-  std::string_view name = zone;
-  if (!name.empty() && name.front() == ':') name.remove_prefix(1);
-  const char* folder = std::getenv("TZDIR");
-  const bool known = name == "UTC" || name == "GMT" || isPosixZone(name) ||
-                     isZoneFile(folder && *folder ? folder : "/usr/share/zoneinfo", name);
-  if (!known) return false;
-  StartingZone& starting = startingZone();
-  if (!starting.saved) {
-    const char* tz = std::getenv("TZ");
-    starting.saved = true;
-    starting.set = tz != nullptr;
-    if (tz != nullptr) starting.value = tz;
-  }
-  setenv("TZ", std::string(zone).c_str(), 1);
-  tzset();
-  return true;
-}
-
-void useStartingTimeZone() {
-  const StartingZone& starting = startingZone();
-  if (!starting.saved) return;
-  if (starting.set) {
-    setenv("TZ", starting.value.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
-}
-
-std::optional<std::string> dateTimeText(double time, TimeZoneRule zone) {
+std::optional<std::string> dateTimeText(double time, const TimeZone& zone, bool naming) {
   if (!std::isfinite(time)) return std::nullopt;
   const double whole = std::floor(time);
   if (whole < static_cast<double>(std::numeric_limits<time_t>::min()) ||
       whole > static_cast<double>(std::numeric_limits<time_t>::max())) {
     return std::nullopt;
   }
-  const time_t seconds = static_cast<time_t>(whole);
-  struct tm parts {};
-  const bool converted = zone == TimeZoneRule::Utc ? gmtime_r(&seconds, &parts) != nullptr
-                                                   : localtime_r(&seconds, &parts) != nullptr;
-  if (!converted) return std::nullopt;
-  char text[64];
-  const size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-  if (length == 0) return std::nullopt;
-  return std::string(text, length);
+  std::string abbreviation;
+  const std::optional<CivilTime> civil = zone.toCivil(static_cast<int64_t>(whole), &abbreviation);
+  if (!civil) return std::nullopt;
+  // The year as strftime's %Y writes it: as many digits as it has.
+  char text[96];
+  const int length = std::snprintf(text, sizeof text, "%lld-%02d-%02d %02d:%02d:%02d",
+                                   static_cast<long long>(civil->year), civil->month, civil->day,
+                                   civil->hour, civil->minute, civil->second);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof text) return std::nullopt;
+  std::string shown(text, static_cast<size_t>(length));
+  if (naming && !abbreviation.empty()) shown += " " + abbreviation;
+  return shown;
 }

@@ -7,12 +7,7 @@
 #include <string_view>
 
 #include "platform/DateReader.h"
-
-// The zone in which a date-time without a zone of its own is read.
-enum class TimeZoneRule {
-  Local,  // the process's zone (TZ), as the native time stamps are read
-  Utc,
-};
+#include "platform/TimeZone.h"
 
 // Reads the time texts of the data formats beside the native one and gives
 // seconds since 1970-01-01 00:00:00 UTC. Accepted, the whole text and
@@ -34,17 +29,20 @@ enum class TimeZoneRule {
 // hexadecimal are no numbers here. Decimal points are '.', whatever the
 // locale.
 //
-// A date-time without a zone is read in the rule's zone. Local time costs
-// two mktime calls per distinct day, not one per record: a day whose offset
-// from UTC stays the same is converted once, as the DateReader does, and a
-// day holding a zone change goes through the DateReader itself.
+// A date-time without a zone is read in the reader's zone (the process's
+// local zone as it stands when the reader is made, when none is given).
+// Local time costs two conversions per distinct day, not one per record: a
+// day whose offset from UTC stays the same is converted once, as the
+// DateReader does, and a day holding a zone change goes through the
+// DateReader itself.
 class TimeTextReader {
  public:
-  explicit TimeTextReader(TimeZoneRule zone = TimeZoneRule::Local) : zone_(zone) {}
+  TimeTextReader() : TimeTextReader(TimeZone::local()) {}
+  explicit TimeTextReader(const TimeZone& zone) : zone_(zone), local_(zone) {}
 
   std::optional<double> read(std::string_view text);
 
-  TimeZoneRule zone() const { return zone_; }
+  const TimeZone& zone() const { return zone_; }
 
  private:
   // A day of local time whose offset from UTC is the same throughout.
@@ -55,7 +53,7 @@ class TimeTextReader {
     int64_t start = 0;  // seconds since 1970 of its first second
   };
 
-  TimeZoneRule zone_;
+  TimeZone zone_;
   std::array<LocalDay, 512> localDays_{};
   DateReader local_;
 };
@@ -63,23 +61,13 @@ class TimeTextReader {
 // A plain number of seconds, as TimeTextReader reads one.
 std::optional<double> secondsFromNumberText(std::string_view text);
 
-// `time` (seconds since 1970) as "yyyy-MM-dd HH:mm:ss" in the process's
-// local zone or in UTC; nothing for a time that is no number or that the
-// C library cannot convert.
-std::optional<std::string> dateTimeText(double time, TimeZoneRule zone = TimeZoneRule::Local);
+// `time` (seconds since 1970) as "yyyy-MM-dd HH:mm:ss" on the clock of
+// `zone`, the fraction of a second dropped (rounded down); with `naming`,
+// the zone's abbreviation follows after a space ("2004-05-26 14:00:00
+// UTC"). Nothing for a time that is no number or beyond the calendar's
+// reach.
+std::optional<std::string> dateTimeText(double time, const TimeZone& zone, bool naming = false);
 
 // The days from 1970-01-01 to the given date of the proleptic Gregorian
 // calendar (negative before it).
 int64_t daysFromCivil(int year, int month, int day);
-
-// Makes `zone` the process's local zone (TZ, then tzset), so that every
-// zone-less time stamp of every format is read in it. Takes a name of the
-// zone database (Europe/Berlin, UTC) or a POSIX TZ text (CET-1CEST,
-// EST5EDT,M3.2.0,M11.1.0). Gives false and leaves the zone as it was when
-// the name is neither: the C library would otherwise read an unknown name
-// as UTC without a word.
-bool useTimeZone(std::string_view zone);
-
-// Puts back the zone the process had before the first useTimeZone that
-// changed it (TZ as it was, or unset); nothing happens before one did.
-void useStartingTimeZone();

@@ -78,6 +78,11 @@ void DynamicNetworkOpenGLView::setPointSize(int32_t size) {
   update();
 }
 
+void DynamicNetworkOpenGLView::setFadeEdges(bool fade) {
+  paint_.fadeEdges = fade;
+  update();
+}
+
 void DynamicNetworkOpenGLView::play() { clock_.play(); }
 void DynamicNetworkOpenGLView::stop() { clock_.stop(); }
 void DynamicNetworkOpenGLView::advanceTime() { clock_.advanceTime(); }
@@ -157,7 +162,12 @@ void DynamicNetworkOpenGLView::mousePressEvent(QMouseEvent* event) {
   }
   if (button != Qt::LeftButton || !model()) return;
   const QPointF at = event->position();
-  const int32_t hit = pickNode(model()->nodes(), modelPointAt(at));
+  const DynamicNetwork& network = *model();
+  const int32_t hit =
+      network.nodeLife() == NodeLifeRule::kAll
+          ? pickNode(network.nodes(), modelPointAt(at))
+          : pickNode(network.nodes(), modelPointAt(at),
+                     [&network](int32_t id) { return network.nodeShown(id); });
   if (hit < 0) {
     clearSelection();
   } else {

@@ -77,6 +77,10 @@ class DynamicNetworkOpenGLView : public QOpenGLWidget {
   void setModelFrameSkip(int32_t skip);
   int32_t pointSize() const { return paint_.pointSize; }
   void setPointSize(int32_t size);
+  // Whether lines fade as their edges age through a time window of a
+  // length (view/NetworkPainter.h); off by default.
+  bool fadeEdges() const { return paint_.fadeEdges; }
+  void setFadeEdges(bool fade);
 
   // The animation clock. play starts a chain of ticks (after checking that
   // there is a data set to play), stop lets every pending tick end its

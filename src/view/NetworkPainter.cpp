@@ -5,7 +5,10 @@
 #include <qopengl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <span>
 #include <vector>
 
 #include "model/DynamicNetwork.h"
@@ -71,6 +74,7 @@ void writeVertices(const std::vector<Node>& nodes, const VertexPlan& plan, Worke
   auto write = [&](unsigned part) {
     const auto [begin, end] = partRange(nodes.size(), plan.parts, part);
     for (size_t i = begin; i < end; ++i) into[i] = Vertex{nodes[i].x, nodes[i].y};
+    if (plan.lineEnds() == 0) return;
     Vertex* line = into + nodes.size() + plan.lineStart[part];
     for (size_t i = begin; i < end; ++i) {
       const Node& node = nodes[i];
@@ -94,9 +98,16 @@ void writeVertices(const std::vector<Node>& nodes, const VertexPlan& plan, Worke
 // client-side array.
 class FrameVertices {
  public:
-  explicit FrameVertices(const std::vector<Node>& nodes) {
+  // Without `lines` the nodes' vertices alone (the lines are drawn some
+  // other way).
+  explicit FrameVertices(const std::vector<Node>& nodes, bool lines = true) {
     WorkerPool& pool = WorkerPool::shared();
-    const VertexPlan plan = planVertices(nodes, pool);
+    VertexPlan plan = lines ? planVertices(nodes, pool) : VertexPlan{};
+    if (!lines) {
+      plan.lineStart.assign(2, 0);
+      plan.parts = partsFor(nodes.size(), kNodesAPart, pool.threads() * 4);
+      plan.lineStart.assign(plan.parts + 1, 0);
+    }
     lineEnds_ = plan.lineEnds();
     const size_t all = nodes.size() + lineEnds_;
     glGenBuffers(1, &buffer_);
@@ -118,6 +129,16 @@ class FrameVertices {
     writeVertices(nodes, plan, pool, fallback_.data());
     glVertexPointer(2, GL_FLOAT, sizeof(Vertex), fallback_.data());
   }
+  // Makes these the vertex array again, after another was drawn from.
+  void bind() const {
+    if (fallback_.empty()) {
+      glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+      glVertexPointer(2, GL_FLOAT, sizeof(Vertex), nullptr);
+    } else {
+      glBindBuffer(GL_ARRAY_BUFFER, 0);
+      glVertexPointer(2, GL_FLOAT, sizeof(Vertex), fallback_.data());
+    }
+  }
   ~FrameVertices() {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glDeleteBuffers(1, &buffer_);
@@ -136,6 +157,82 @@ class FrameVertices {
 void drawVertices(GLenum mode, size_t first, size_t count) {
   if (count == 0) return;
   glDrawArrays(mode, static_cast<GLint>(first), static_cast<GLsizei>(count));
+}
+
+bool fades(const DynamicNetwork& model, const NetworkPaintSettings& settings) {
+  const double length = model.timeWindow();
+  return settings.fadeEdges && length > 0.0 && length != kWholePast;
+}
+
+// The points of the nodes the model shows, by index into the vertices.
+void drawShownPoints(const DynamicNetwork& model) {
+  thread_local std::vector<GLuint> shown;
+  shown.clear();
+  const size_t count = model.nodes().size();
+  for (size_t i = 0; i < count; ++i) {
+    if (model.nodeShown(static_cast<int32_t>(i))) shown.push_back(static_cast<GLuint>(i));
+  }
+  if (shown.empty()) return;
+  glDrawElements(GL_POINTS, static_cast<GLsizei>(shown.size()), GL_UNSIGNED_INT, shown.data());
+}
+
+// The active edges as lines, each in the line colour with its alpha times
+// what the edge's age leaves of it, blended over what lies below; from
+// arrays of our own, filled anew each frame (in parts on the worker pool
+// for big windows, each part a run of edges written to places fixed
+// beforehand).
+void drawFadingLines(const DynamicNetwork& model, const Rgba& line) {
+  struct Coloured {
+    float x, y;
+    uint8_t rgba[4];
+  };
+  thread_local std::vector<Coloured> vertices;
+  const std::vector<Node>& nodes = model.nodes();
+  const std::span<const RecordEdge> edges = model.data().edges();
+  const EdgeRange range = model.activeEdgeRange();
+  const size_t past = std::min(range.past, edges.size());
+  const size_t first = std::min(range.first, past);
+  const double t = model.time();
+  const double length = model.timeWindow();
+  auto byte = [](float value) {
+    return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+  };
+  const uint8_t red = byte(line[0]), green = byte(line[1]), blue = byte(line[2]);
+  vertices.resize((past - first) * 2);
+  WorkerPool& pool = WorkerPool::shared();
+  const unsigned parts = partsFor(past - first, kNodesAPart, pool.threads() * 4);
+  std::vector<size_t> written(parts, 0);
+  auto write = [&](unsigned part) {
+    const auto [begin, end] = partRange(past - first, parts, part);
+    Coloured* out = vertices.data() + begin * 2;
+    for (size_t e = first + begin; e < first + end; ++e) {
+      const RecordEdge& edge = edges[e];
+      if (!namesNodes(edge, nodes.size())) continue;
+      const Node& from = nodes[static_cast<size_t>(edge.source)];
+      const Node& to = nodes[static_cast<size_t>(edge.target)];
+      const uint8_t alpha = byte(line[3] * edgeFade(edge.time, t, length));
+      *out++ = Coloured{from.x, from.y, {red, green, blue, alpha}};
+      *out++ = Coloured{to.x, to.y, {red, green, blue, alpha}};
+    }
+    written[part] = static_cast<size_t>(out - (vertices.data() + begin * 2));
+  };
+  if (parts <= 1) {
+    if (parts == 1) write(0);
+  } else {
+    pool.run(parts, write);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(2, GL_FLOAT, sizeof(Coloured), &vertices.data()->x);
+  glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Coloured), vertices.data()->rgba);
+  for (unsigned part = 0; part < parts; ++part) {
+    const size_t begin = partRange(past - first, parts, part).first * 2;
+    drawVertices(GL_LINES, begin, written[part]);
+  }
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisable(GL_BLEND);
 }
 
 }  // namespace
@@ -162,22 +259,34 @@ void paintNetwork(const DynamicNetwork* model, const NetworkPaintSettings& setti
   if (!model) return;
   const std::vector<Node>& nodes = model->nodes();
 
+  const bool everyNode = model->nodeLife() == NodeLifeRule::kAll;
+  const bool fading = fades(*model, settings);
   glEnableClientState(GL_VERTEX_ARRAY);
   {
-    const FrameVertices vertices(nodes);
+    const FrameVertices vertices(nodes, !fading);
     glPointSize(static_cast<float>(settings.pointSize));
     const Rgba point = componentsOf(settings.pointColor);
     glColor4f(point[0], point[1], point[2], point[3]);
-    drawVertices(GL_POINTS, 0, nodes.size());
+    if (everyNode) {
+      drawVertices(GL_POINTS, 0, nodes.size());
+    } else {
+      drawShownPoints(*model);
+    }
 
     const Rgba line = componentsOf(settings.lineColor);
-    glColor4f(line[0], line[1], line[2], line[3]);
-    drawVertices(GL_LINES, nodes.size(), vertices.lineEnds());
+    if (fading) {
+      drawFadingLines(*model, line);
+      vertices.bind();
+    } else {
+      glColor4f(line[0], line[1], line[2], line[3]);
+      drawVertices(GL_LINES, nodes.size(), vertices.lineEnds());
+    }
 
     // The selected node once more over everything, so that neither the
     // lines nor later nodes hide it.
     const int64_t selected = settings.selectedNode;
-    if (selected >= 0 && selected < static_cast<int64_t>(nodes.size())) {
+    if (selected >= 0 && selected < static_cast<int64_t>(nodes.size()) &&
+        (everyNode || model->nodeShown(static_cast<int32_t>(selected)))) {
       glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
       drawVertices(GL_POINTS, static_cast<size_t>(selected), 1);
     }

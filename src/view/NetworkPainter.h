@@ -17,6 +17,10 @@ struct NetworkPaintSettings {
   int32_t pointSize = 4;
   // The node index drawn white; any other value (-1: none) highlights none.
   int32_t selectedNode = -1;
+  // Lines fade as their edges age through a time window of a length (not
+  // 0, not all): each is drawn with the line colour's alpha times
+  // 1 - age / length, blended over what lies below. Off by default.
+  bool fadeEdges = false;
 };
 
 // Draws one frame from scratch into the current OpenGL context, which must
@@ -26,7 +30,10 @@ struct NetworkPaintSettings {
 // in index order (the selected one white), then the active edges as lines
 // over them, then the selected node once more, white, on top of it all. No
 // blending and no depth test, so what comes later covers what came earlier.
-// Without a model only the background is drawn.
+// Without a model only the background is drawn. Nodes the model does not
+// show (its node rule) are not drawn. With fadeEdges and a window of a
+// length the lines are drawn from the model's active edges in store order,
+// each faded by its age, with blending.
 void paintNetwork(const DynamicNetwork* model, const NetworkPaintSettings& settings);
 
 // Clears the frame and draws nothing: for a context without fixed-function

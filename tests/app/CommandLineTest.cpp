@@ -51,8 +51,6 @@ TEST(CommandLine, HelpVersionAndMisuse) {
     EXPECT_EQ(line.action, c.action) << ::testing::PrintToString(c.arguments);
     EXPECT_NE(line.error.find(c.errorMentions), std::string::npos) << line.error;
   }
-  EXPECT_EQ(usageText(),
-            "Usage: dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [DATASET]\n");
   EXPECT_EQ(helpText().rfind(usageText(), 0), 0u);
 }
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
+#include <QImageWriter>
 
 #include <cstdio>
 #include <filesystem>
@@ -125,6 +128,65 @@ TEST(FrameSink, PngDirectoryHoldsEveryFrameInOrder) {
     }
   }
   EXPECT_EQ(namesIn(place.path()), (std::set<std::string>{"frames", "empty"}));
+}
+
+// The pictures are encoded on threads but written in order: after every
+// frame handed in, the files there are frame 1 to some n, with none
+// missing; each is, byte for byte, what Qt's PNG writer makes of its frame.
+TEST(FrameSink, PngFramesAreWrittenInOrderAsTheWriterEncodesThem) {
+  TempDir place;
+  const FrameSize size{96, 64};
+  const std::string out = place.path() + "/frames";
+  FrameSinkOpening opening = openFrameSink(out, FrameSinkOptions{size});
+  ASSERT_TRUE(opening.sink) << opening.error;
+  const std::string growing = opening.sink->temporaryPath();
+  constexpr int kFrames = 60;
+  for (int i = 0; i < kFrames; ++i) {
+    ASSERT_TRUE(opening.sink->addFrame(frame(size, i % 7).data())) << opening.sink->error();
+    const std::set<std::string> names = namesIn(growing);
+    std::set<std::string> prefix;
+    for (size_t n = 1; n <= names.size(); ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, "frame-%06zu.png", n);
+      prefix.insert(name);
+    }
+    ASSERT_EQ(names, prefix) << "after frame " << i + 1;
+  }
+  ASSERT_TRUE(opening.sink->finish()) << opening.sink->error();
+  ASSERT_EQ(namesIn(out).size(), static_cast<size_t>(kFrames));
+  for (int i = 0; i < kFrames; ++i) {
+    const std::vector<uint8_t> rgb = frame(size, i % 7);
+    const QImage image(rgb.data(), size.width, size.height, size.width * 3, QImage::Format_RGB888);
+    QByteArray expected;
+    QBuffer buffer(&expected);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImageWriter(&buffer, "png").write(image));
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06d.png", i + 1);
+    EXPECT_EQ(bytesOf(fs::path(out) / name), expected.toStdString()) << name;
+  }
+}
+
+// A frame that cannot be written (its directory gone) fails the recording
+// at the call that finds it, naming the frame; nothing is left.
+TEST(FrameSink, APngFrameThatCannotBeWrittenFailsTheRecording) {
+  TempDir place;
+  const FrameSize size{32, 32};
+  FrameSinkOpening opening = openFrameSink(place.path() + "/frames", FrameSinkOptions{size});
+  ASSERT_TRUE(opening.sink) << opening.error;
+  ASSERT_TRUE(opening.sink->addFrame(frame(size, 0).data()));
+  fs::remove_all(opening.sink->temporaryPath());
+  bool ok = true;
+  for (int i = 1; i < 40 && ok; ++i) ok = opening.sink->addFrame(frame(size, i % 7).data());
+  ok = ok && opening.sink->finish();
+  EXPECT_FALSE(ok);
+  EXPECT_NE(opening.sink->error().find("cannot write frame-0000"), std::string::npos)
+      << opening.sink->error();
+  EXPECT_NE(opening.sink->error().find("No such file or directory"), std::string::npos)
+      << opening.sink->error();
+  EXPECT_FALSE(opening.sink->addFrame(frame(size, 0).data()));
+  EXPECT_FALSE(opening.sink->finish());
+  EXPECT_TRUE(namesIn(place.path()).empty());
 }
 
 // Two recordings of the same frames are the same files, byte for byte.

@@ -1,16 +1,23 @@
-// The panel's table of fields: every control of the window's panel is one
-// row of it, and a row made from a getter and a setter alone is a working
-// field.
+// The panel's table of fields and the settings table behind it: every
+// control of the window's panel is one row, and a row of the settings
+// table is a panel control, an option of the command line and a line of
+// --help, with nothing else to write.
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <map>
 
 #include "AppTestSupport.h"
+#include "app/CommandLine.h"
 #include "app/PanelFields.h"
+#include "app/RecordingView.h"
 
 using app_test::AppWindow;
 
@@ -33,50 +40,144 @@ TEST(PanelTable, EveryControlOfThePanelIsOneRowAndEditableOnesSendAnAction) {
     SCOPED_TRACE(control->objectName().toStdString());
     const auto row = rows.find(control);
     ASSERT_NE(row, rows.end()) << "a control of the panel without a row";
+    const PanelField& field = *row->second;
     auto* text = qobject_cast<QLineEdit*>(control);
     const bool readOnly = text != nullptr && text->isReadOnly();
-    EXPECT_EQ(row->second->action == nullptr, readOnly);
-    EXPECT_EQ(row->second->connect == nullptr, readOnly);
+    EXPECT_EQ(field.setting == nullptr && field.action == nullptr, readOnly);
     // The check box and the button show no value of the view or the model.
     const bool showsValue = text != nullptr || qobject_cast<ColorWell*>(control) != nullptr;
-    EXPECT_EQ(row->second->show != nullptr, showsValue);
+    EXPECT_EQ(field.setting != nullptr || field.show != nullptr, showsValue);
+    if (field.setting != nullptr) {
+      EXPECT_EQ(control->objectName().toStdString(), field.setting->widgetName());
+      EXPECT_TRUE(field.setting->fits(control));
+    }
   }
 }
 
-TEST(PanelTable, ARowOfAGetterAndASetterAloneShowsSetsAndShowsWhatWasStored) {
-  using namespace panel;
-  using M = DynamicNetwork;
-  using V = DynamicNetworkOpenGLView;
-  DynamicNetworkOpenGLView view;
-  QLineEdit size, bounds, spring;
-  DynamicNetworkController controller(&view, {
-                                                 setting<IntText, &V::setPointSize, &V::pointSize>(&size),
-                                                 setting<RectText, &V::setDrawingBounds, &V::drawingBounds>(&bounds),
-                                                 setting<FloatText, &M::setSpringConstant, &M::springConstant>(&spring),
-                                             });
-  controller.connectFields();
-  controller.awakeFromNib();
-  EXPECT_EQ(size.text(), "4");
-  EXPECT_EQ(bounds.text(), "{{-0.5, -0.5}, {2, 2}}");
-  EXPECT_EQ(spring.text(), "2");
+TEST(PanelTable, EveryRowHoldsItsDefaultAndIsAnOptionAndAHelpLine) {
+  AppWindow app;
+  // The view's stand-in in a recording, with the defaults of its own.
+  NetworkPaintSettings paint;
+  struct NoTicks : TickScheduler {
+    TickTimerId scheduleTick(double, std::function<void()>) override { return 0; }
+    void cancelTick(TickTimerId) override {}
+  } scheduler;
+  TickCounter ticks;
+  AnimationClock clock(scheduler, ticks);
+  RecordingView recordingView(paint, clock);
+  const std::string help = helpText();
 
-  size.setText("9 px");
-  emit size.editingFinished();
+  for (const Setting& row : settingsTable()) {
+    SCOPED_TRACE(row.info.name);
+    EXPECT_TRUE(row.holdsDefault(app.controller().targets())) << "in the window";
+    EXPECT_TRUE(row.holdsDefault({nullptr, &recordingView, &app.model()})) << "in a recording";
+    EXPECT_NE(help.find(row.option() + " "), std::string::npos);
+    const CommandLine line = parseCommandLine({row.option(), row.info.defaultText});
+    ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+    EXPECT_EQ(line.settings, (std::vector<GivenSetting>{{&row, row.info.defaultText}}));
+    EXPECT_EQ(app.window().findChildren<QWidget*>(QString::fromStdString(row.widgetName())).size(), 1);
+  }
+}
+
+namespace {
+
+// Point sizes by name, and a rule for even sizes only: settings of kinds
+// the program's table does not have yet, on a getter and setter of the view.
+struct SizeNames {
+  using Value = int32_t;
+  static constexpr std::array choices{std::pair{"small", 4}, std::pair{"large", 9}};
+};
+
+Parsed<int32_t> evenSize(const std::string& text) {
+  const int32_t size = intFromText(text);
+  if (text.empty() || size % 2 != 0) return Parsed<int32_t>::refused("an even number of pixels");
+  return Parsed<int32_t>::ok(size);
+}
+
+}  // namespace
+
+TEST(PanelTable, ARowAddedToTheTableIsAPanelControlAnOptionAndAHelpLine) {
+  SettingsTable table = settingsTable();
+  const auto getSize = [](const auto& v) { return v.pointSize(); };
+  table.push_back(viewSetting<rule::Choice<SizeNames>>(
+      {.name = "size-name", .label = "Size name:", .group = PanelGroup::Drawing, .defaultText = "small",
+       .help = "the point size by name"},
+      getSize, [](auto& v, int32_t size) { v.setPointSize(size); }));
+  table.push_back(viewSetting<rule::ParsedText<int32_t, &evenSize, &textFromInt>>(
+      {.name = "even-size", .label = "Even size:", .group = PanelGroup::Drawing, .defaultText = "4",
+       .help = "an even point size", .valueName = "EVEN"},
+      getSize, [](auto& v, int32_t size) { v.setPointSize(size); }));
+  table.push_back(viewSetting<rule::Flag>(
+      {.name = "big-points", .label = "Big points", .group = PanelGroup::Drawing, .defaultText = "off",
+       .help = "large points"},
+      [](const auto& v) { return v.pointSize() >= 9; }, [](auto& v, bool big) { v.setPointSize(big ? 9 : 4); }));
+
+  // The command line and --help of the table.
+  const CommandLine line = parseCommandLine({"--size-name", "large", "--big-points", "--even-size=6"}, table);
+  ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+  ASSERT_EQ(line.settings.size(), 3u);
+  EXPECT_EQ(line.settings[1].text, "on");  // a flag given alone
+  for (const auto& [arguments, says] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"--size-name", "huge"}, "invalid value 'huge' for --size-name: one of small, large"},
+           {{"--even-size", "3"}, "invalid value '3' for --even-size: an even number of pixels"},
+           {{"--big-points=maybe"}, "invalid value 'maybe' for --big-points: on or off"},
+       }) {
+    const CommandLine misuse = parseCommandLine(arguments, table);
+    EXPECT_EQ(misuse.action, CommandLine::Action::Misuse);
+    EXPECT_EQ(misuse.error, says);
+  }
+  const std::string help = helpText(table);
+  for (const char* shown : {"  --size-name small|large", "the point size by name (default small)",
+                            "  --even-size EVEN", "  --big-points[=on|off]"}) {
+    EXPECT_NE(help.find(shown), std::string::npos) << shown << "\n" << help;
+  }
+
+  // The panel: a control of the row's kind, labelled, in the row's group.
+  MainWindow window(nullptr, table);
+  DynamicNetworkOpenGLView& view = *window.view();
+  auto* names = window.findChild<QComboBox*>("sizeName");
+  auto* even = window.findChild<QLineEdit*>("evenSize");
+  auto* big = window.findChild<QCheckBox*>("bigPoints");
+  ASSERT_NE(names, nullptr);
+  ASSERT_NE(even, nullptr);
+  ASSERT_NE(big, nullptr);
+  auto* drawing = window.findChild<QGroupBox*>("drawingGroup");
+  auto* form = qobject_cast<QFormLayout*>(drawing->layout());
+  ASSERT_NE(form, nullptr);
+  auto* label = qobject_cast<QLabel*>(form->labelForField(even));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), "Even size:");
+  EXPECT_EQ(label->buddy(), even);
+  EXPECT_EQ(even->toolTip(), "an even point size");
+  EXPECT_EQ(names->count(), 2);
+  EXPECT_EQ(names->currentText(), "small");
+  EXPECT_EQ(even->text(), "4");
+  EXPECT_FALSE(big->isChecked());
+
+  // The command line's values, applied to the window and shown.
+  window.controller()->applySettings(line.settings);
+  EXPECT_EQ(view.pointSize(), 6);
+  EXPECT_EQ(even->text(), "6");
+  EXPECT_EQ(names->currentText(), "small");  // 6 is no size of a name
+  EXPECT_FALSE(big->isChecked());
+
+  // Each control sets the view.
+  names->setCurrentIndex(1);
+  emit names->activated(1);
   EXPECT_EQ(view.pointSize(), 9);
-  EXPECT_EQ(size.text(), "9 px");
+  // An edit leaves the other fields alone: the box still shows off.
+  big->click();
+  EXPECT_EQ(view.pointSize(), 9);
+  big->click();
+  EXPECT_EQ(view.pointSize(), 4);
+  even->setText("8");
+  emit even->editingFinished();
+  EXPECT_EQ(view.pointSize(), 8);
 
-  bounds.setText("1 2");
-  emit bounds.editingFinished();
-  EXPECT_EQ(view.drawingBounds(), (Rect{{1, 2}, {0, 0}}));
-  EXPECT_EQ(bounds.text(), "{{1, 2}, {0, 0}}");
-
-  spring.setText("0.5");
-  emit spring.editingFinished();
-  EXPECT_EQ(controller.model()->springConstant(), 0.5f);
-
-  // Refreshing shows the values in force again.
-  size.setText("");
-  controller.setAllFields();
-  EXPECT_EQ(size.text(), "9");
-  EXPECT_EQ(spring.text(), "0.5");
+  // A refused value changes nothing, says why and shows the value in force.
+  even->setText("7");
+  emit even->editingFinished();
+  EXPECT_EQ(view.pointSize(), 8);
+  EXPECT_EQ(even->text(), "8");
+  EXPECT_EQ(window.statusLine()->text(), "Even size: '7' refused (an even number of pixels); kept 8");
 }

@@ -8,11 +8,33 @@
 
 #include "TestSupport.h"
 #include "app/CommandLine.h"
+#include "app/RecordingView.h"
+#include "model/DynamicNetwork.h"
 #include "view/NetworkPainter.h"
 
 namespace {
 
 using Args = std::vector<std::string>;
+
+// A clock that is never played.
+class NoTicks : public TickScheduler {
+ public:
+  TickTimerId scheduleTick(double, std::function<void()>) override { return 0; }
+  void cancelTick(TickTimerId) override {}
+};
+
+// What a recording's settings come to: the command line's settings handed
+// to a model and to the view's stand-in.
+struct Applied {
+  NoTicks scheduler;
+  TickCounter ticks;
+  AnimationClock clock{scheduler, ticks};
+  NetworkPaintSettings paint;
+  RecordingView view{paint, clock};
+  DynamicNetwork model;
+
+  explicit Applied(const CommandLine& line) { applySettings(line.settings, {nullptr, &view, &model}); }
+};
 
 Args recording(Args options) {
   Args arguments{"--record", "out", "--frames", "3"};
@@ -34,7 +56,7 @@ TEST(RecordCommandLine, ReadsTheRecordingAndItsDefaults) {
   EXPECT_FALSE(line.record->ticksPerFrame);
   EXPECT_FALSE(line.record->playFrom);
   EXPECT_TRUE(line.record->clock);
-  EXPECT_FALSE(line.record->pointSize);
+  EXPECT_TRUE(line.settings.empty());
   EXPECT_FALSE(line.seed);
 
   // Without --record nothing is recorded; --seed serves the window too.
@@ -63,24 +85,37 @@ TEST(RecordCommandLine, ReadsTheSettingsAsThePanelReadsItsFields) {
   EXPECT_EQ(line.seed, 0u);
   // The time is read once the zone of --utc or --tz is in force.
   ASSERT_EQ(r.playFrom, "2004-06-07 08:00:00");
-  EXPECT_EQ(playFromTime(*r.playFrom, TimeZoneRule::Utc), 1086595200.0);
+  EXPECT_EQ(playFromTime(*r.playFrom, TimeZone::utc()), 1086595200.0);
   dynnet_test::setTimeZone("EST5");
-  EXPECT_EQ(playFromTime(*r.playFrom, TimeZoneRule::Local), 1086595200.0 + 5 * 3600);
-  EXPECT_EQ(playFromTime(*r.playFrom, TimeZoneRule::Utc), 1086595200.0);
+  EXPECT_EQ(playFromTime(*r.playFrom, TimeZone::local()), 1086595200.0 + 5 * 3600);
+  EXPECT_EQ(playFromTime(*r.playFrom, TimeZone::utc()), 1086595200.0);
   dynnet_test::setTimeZone("UTC0");
-  EXPECT_EQ(r.pointSize, 7);
-  EXPECT_EQ(r.modelFrameSkip, -3);
-  EXPECT_EQ(r.repelFrameSkip, 0);
-  EXPECT_EQ(r.springConstant, 0.1f);  // the double narrowed to the nearest float
-  EXPECT_EQ(r.repelForce, -std::numeric_limits<float>::infinity());
-  EXPECT_EQ(r.animationRate, 0.5f);
-  EXPECT_EQ(r.drawingBounds, (Rect{{-1.0f, -2.0f}, {3.0f, 4.0f}}));
-  EXPECT_EQ(r.initRegion, (Rect{{5.0f, 6.0f}, {0.0f, 0.0f}}));
+  const Applied applied(line);
+  EXPECT_EQ(applied.view.pointSize(), 7);
+  EXPECT_EQ(applied.view.modelFrameSkip(), -3);
+  EXPECT_EQ(applied.model.repelFrameSkip(), 0);
+  EXPECT_EQ(applied.model.springConstant(), 0.1f);  // the double narrowed to the nearest float
+  EXPECT_EQ(applied.model.repelForce(), -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(applied.view.animationRate(), 0.5f);
+  EXPECT_EQ(applied.view.drawingBounds(), (Rect{{-1.0f, -2.0f}, {3.0f, 4.0f}}));
+  EXPECT_EQ(applied.model.initRegion(), (Rect{{5.0f, 6.0f}, {0.0f, 0.0f}}));
+
+  // A later value of a setting replaces an earlier one.
+  const Applied twice(parseCommandLine(recording({"--point-size", "3", "--point-size=5"})));
+  EXPECT_EQ(twice.view.pointSize(), 5);
+
+  // Every setting is an option of the window too.
+  const CommandLine window = parseCommandLine({"--point-size", "8", "--line-color=white", "data.tsv"});
+  ASSERT_EQ(window.action, CommandLine::Action::Run) << window.error;
+  EXPECT_FALSE(window.record);
+  const Applied shown(window);
+  EXPECT_EQ(shown.view.pointSize(), 8);
+  EXPECT_EQ(shown.view.lineColor(), QColor(Qt::white));
 
   // Seconds since 1970 serve as the time too.
   const CommandLine seconds = parseCommandLine(recording({"--play-from", "1086595200.5"}));
   ASSERT_EQ(seconds.action, CommandLine::Action::Run) << seconds.error;
-  EXPECT_EQ(playFromTime(*seconds.record->playFrom, TimeZoneRule::Local), 1086595200.5);
+  EXPECT_EQ(playFromTime(*seconds.record->playFrom, TimeZone::local()), 1086595200.5);
 
   // The reading options go with a recording as with the window.
   const CommandLine zone = parseCommandLine(recording({"--utc", "--format", "csv"}));
@@ -132,7 +167,9 @@ TEST(RecordCommandLine, MisusesNameWhatIsWrong) {
       {recording({"--seed", "-1"}), "--seed"},
       {recording({"--seed", "4294967296"}), "--seed"},
       {recording({"--play-from", "yesterday"}), "--play-from"},
-      {recording({"--point-color", "#12"}), "--point-color"},
+      {recording({"--point-color", "#12"}), "invalid value '#12' for --point-color"},
+      {{"--line-color", "nocolour", "data.tsv"}, "--line-color"},
+      {{"data.tsv", "--point-size"}, "'--point-size' needs a value"},
       {recording({"--no-clock=yes"}), "--no-clock"},
       {recording({"--play"}), "--play"},
       {{"--record", "out", "--frames", "0", "data.tsv"}, "--frames"},
@@ -141,7 +178,6 @@ TEST(RecordCommandLine, MisusesNameWhatIsWrong) {
       {{"--record", "out", "--frames", "3"}, "DATASET"},
       {{"--record", "", "--frames", "3", "data.tsv"}, "--record"},
       {{"--frames", "3", "data.tsv"}, "--record"},
-      {{"--point-size", "3", "data.tsv"}, "--record"},
       {{"data.tsv", "--record"}, "--record"},
       {{"--record", "out", "--frames", "3", "--unknown", "data.tsv"}, "--unknown"},
   };

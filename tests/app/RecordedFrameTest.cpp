@@ -33,13 +33,13 @@ TEST(RecordedFrame, EqualsTheWindowsViewAtTheSameSizeAndState) {
   ASSERT_EQ(model.nodeCount(), 3);
   model.setTime(model.nextTimeInterval());  // nodes moved, edges active
 
-  RecordRequest defaults;
-  RecordRequest chosen;
-  chosen.drawingBounds = Rect{{-0.2f, -0.1f}, {1.5f, 1.3f}};
-  chosen.pointSize = 9;
-  chosen.pointColor = QColor(40, 200, 90);
-  chosen.lineColor = QColor::fromRgbF(0.9f, 0.8f, 0.1f, 0.5f);
-  for (const RecordRequest* request : {&defaults, &chosen}) {
+  const std::vector<GivenSetting> defaults;
+  const std::vector<GivenSetting> chosen =
+      parseCommandLine({"--drawing-bounds", "{{-0.2, -0.1}, {1.5, 1.3}}", "--point-size", "9", "--point-color",
+                        "#28c85a", "--line-color", "0.9,0.8,0.1,0.5"})
+          .settings;
+  ASSERT_EQ(chosen.size(), 4u);
+  for (const std::vector<GivenSetting>* request : {&defaults, &chosen}) {
     // The recording's settings...
     NetworkPaintSettings paint;
     SteppedTickScheduler scheduler;

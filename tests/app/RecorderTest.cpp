@@ -26,25 +26,29 @@ std::vector<Point> positionsAfterLoading(const std::string& path) {
 
 }  // namespace
 
-TEST(Recorder, ClockTextIsTheModelTimeInTheReadingZoneInWholeSeconds) {
+TEST(Recorder, ClockTextIsTheModelTimeInTheGivenZoneInWholeSeconds) {
   const struct {
     const char* tz;
-    TimeZoneRule zone;
+    bool utc;  // --utc; else the local zone
+    bool naming;
     double time;
     const char* text;
   } cases[] = {
-      {"UTC0", TimeZoneRule::Local, 0.0, "1970-01-01 00:00:00"},
-      {"UTC0", TimeZoneRule::Local, 1086595200.9, "2004-06-07 08:00:00"},
-      {"UTC0", TimeZoneRule::Local, -0.5, "1969-12-31 23:59:59"},
-      {"EST5", TimeZoneRule::Local, 0.0, "1969-12-31 19:00:00"},
-      {"EST5", TimeZoneRule::Utc, 0.0, "1970-01-01 00:00:00"},  // --utc
-      {"UTC0", TimeZoneRule::Local, std::nan(""), ""},
-      {"UTC0", TimeZoneRule::Local, std::numeric_limits<double>::infinity(), ""},
-      {"UTC0", TimeZoneRule::Utc, 1e300, ""},
+      {"UTC0", false, false, 0.0, "1970-01-01 00:00:00"},
+      {"UTC0", false, false, 1086595200.9, "2004-06-07 08:00:00"},
+      {"UTC0", false, false, -0.5, "1969-12-31 23:59:59"},
+      {"EST5", false, false, 0.0, "1969-12-31 19:00:00"},
+      {"EST5", true, false, 0.0, "1970-01-01 00:00:00"},
+      {"EST5", true, true, 0.0, "1970-01-01 00:00:00 UTC"},  // --show-tz UTC
+      {"EST5EDT,M3.2.0,M11.1.0", false, true, 1086595200.0, "2004-06-07 04:00:00 EDT"},
+      {"UTC0", false, false, std::nan(""), ""},
+      {"UTC0", false, false, std::numeric_limits<double>::infinity(), ""},
+      {"UTC0", true, false, 1e300, ""},
   };
   for (const auto& c : cases) {
     dynnet_test::setTimeZone(c.tz);
-    EXPECT_EQ(clockText(c.time, c.zone), c.text) << c.tz << " " << c.time;
+    EXPECT_EQ(clockText(c.time, c.utc ? TimeZone::utc() : TimeZone::local(), c.naming), c.text)
+        << c.tz << " " << c.time;
   }
   dynnet_test::setTimeZone("UTC0");
 }

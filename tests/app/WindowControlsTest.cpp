@@ -225,6 +225,35 @@ TEST(WindowControls, AHugeNameShowsCutInTheListTheLabelAndTheStatusLine) {
   EXPECT_EQ(app.view().selectedEmployee()->toolTip(), "");
 }
 
+// Many names are sorted for completion on a thread of their own: what is
+// typed before they are in completes once they are, and a name entered
+// with Return meanwhile waits for them.
+TEST(WindowControls, ManyNamesCompleteOnceSortedAndAnEnteredNameWaitsForThem) {
+  dynnet_test::TempDir dir;
+  std::string text;
+  for (int i = 0; i < 40000; i += 2) text += "2001-03-04 10:00:00\tn" + std::to_string(i) + "\tn" + std::to_string(i + 1) + "\n";
+  AppWindow app;
+  app.enter("dataSet", q(dir.write("many.tsv", text)));
+  ASSERT_EQ(app.model().nodeCount(), 40000);
+  auto* find = app.window().findChild<QLineEdit*>("findNode");
+  QTest::mouseClick(find, Qt::LeftButton);
+  QTest::keyClicks(find, "N3999");
+  QAbstractItemView* popup = find->completer()->popup();
+  ASSERT_TRUE(waitUntil([&] { return popup->isVisible(); }));
+  std::vector<QString> rows;
+  for (int row = 0; row < popup->model()->rowCount(); ++row) rows.push_back(popup->model()->index(row, 0).data().toString());
+  EXPECT_EQ(rows, (std::vector<QString>{"n3999", "n39990", "n39991", "n39992", "n39993", "n39994", "n39995", "n39996",
+                                        "n39997", "n39998", "n39999"}));
+
+  // Names of another load, entered at once.
+  std::string other;
+  for (int i = 0; i < 40000; i += 2) other += "2001-03-04 10:00:00\tm" + std::to_string(i) + "\tm" + std::to_string(i + 1) + "\n";
+  app.enter("dataSet", q(dir.write("other.tsv", other)));
+  app.enter(find, "M12345");
+  EXPECT_EQ(app.view().selectedNode(), 12345);
+  EXPECT_EQ(app.view().selectedEmployee()->text(), "m12345");
+}
+
 TEST(WindowControls, NamesSortForCompletionAndAreFoundWhateverTheirCase) {
   NameListModel names;
   names.setNames({{0, "bob"}, {1, "Alice"}, {2, "alice"}, {3, "Zoë"}, {4, "carol"}, {5, ""}});
@@ -298,6 +327,20 @@ TEST(WindowControls, TheStatusLineSaysWhatALoadCameToAndMarksAPathThatCannotBeRe
   app.enter("dataSet", q(dir.write("two.csv", "time,from,to\n2001-03-04 10:00:00,a,b\n2001-03-04 10:01:00,c,d\n")));
   EXPECT_TRUE(statusText(app).startsWith("Read two.csv (CSV): 2 records, 4 names, in ")) << statusText(app).toStdString();
   EXPECT_FALSE(app.field("dataSet")->property("loadFailed").toBool());
+}
+
+TEST(WindowControls, TheStatusLineNamesTheMemberOfAnArchiveAndWhyADownloadIsRefused) {
+  AppWindow app;
+  const std::string downloads = DYNNET_DOWNLOADS;
+  app.enter("dataSet", q(downloads + "/download.tsv.ucsocial.tar.bz2"));
+  EXPECT_TRUE(statusText(app).startsWith(
+      "Read download.tsv.ucsocial.tar.bz2 › ucsocial/out.ucsocial (edge list): 300 records, "))
+      << statusText(app).toStdString();
+  const QString nodes = app.field("nodeCount")->text();
+  const std::string cut = downloads + "/cut.txt.gz";
+  app.enter("dataSet", q(cut));
+  EXPECT_EQ(statusText(app), q("Cannot open " + cut + ": cannot expand the gzip data: truncated gzip input"));
+  EXPECT_EQ(app.field("nodeCount")->text(), nodes);  // the data set shown stays
 }
 
 TEST(WindowControls, PlayFromTheCommandLineWaitsForTheLoadAndIsRefusedForAPathThatCannotBeRead) {
@@ -574,6 +617,54 @@ TEST(WindowControls, TheTimeZoneMenuReadsTheDataSetAgainInTheChosenZone) {
   EXPECT_EQ(app.model().minTime(), fresh.minTime());
   EXPECT_TRUE(readoutShowsTheFile()) << app.window().timeReadout()->text().toStdString();
   EXPECT_TRUE(app.window().findChild<QAction*>("localZoneAction")->isChecked());
+}
+
+// View > Show times in: UTC data watched in another zone. The dates shown
+// move to that zone's clock and name it; the data's instants stay (nothing
+// is read again), and the data's zone shows them as before, unnamed.
+TEST(WindowControls, ShowTimesInMovesTheDatesShownAndNotTheData) {
+  const ProcessZone zone("JST-9");
+  dynnet_test::TempDir dir;
+  AppWindow app;
+  ASSERT_TRUE(app.window().chooseTimeZone("UTC", false));
+  app.enter("dataSet", q(dir.write("three.tsv", kThreeRecords)));
+  const auto readoutIs = [&](const char* text) {
+    return waitUntil([&] { return app.window().timeReadout()->text() == text; });
+  };
+  ASSERT_TRUE(readoutIs("2001-03-04 10:00:00   2 active edges")) << app.window().timeReadout()->text().toStdString();
+
+  const auto choose = [&](const char* action, const char* typed) {
+    app.window().findChild<QAction*>(action)->trigger();
+    if (typed != nullptr) {
+      auto* dialog = app.window().findChild<QInputDialog*>("shownZoneDialog");
+      ASSERT_NE(dialog, nullptr);
+      dialog->setTextValue(QString::fromLatin1(typed));
+      dialog->accept();
+    }
+  };
+  choose("shownOtherZoneAction", "America/Sao_Paulo");
+  EXPECT_TRUE(readoutIs("2001-03-04 07:00:00 -03   2 active edges")) << app.window().timeReadout()->text().toStdString();
+  EXPECT_FALSE(app.controller().loading());
+  EXPECT_EQ(app.model().minTime(), k20010304_100000);
+  EXPECT_EQ(app.window().shownZone(), "America/Sao_Paulo");
+  EXPECT_TRUE(app.window().findChild<QAction*>("shownOtherZoneAction")->isChecked());
+
+  choose("shownOtherZoneAction", "Nowhere/Atlantis");
+  EXPECT_EQ(statusText(app), "Unknown time zone Nowhere/Atlantis: dates stay in America/Sao_Paulo");
+  EXPECT_EQ(app.window().shownZone(), "America/Sao_Paulo");
+
+  choose("shownUtcZoneAction", nullptr);
+  EXPECT_TRUE(readoutIs("2001-03-04 10:00:00 UTC   2 active edges")) << app.window().timeReadout()->text().toStdString();
+
+  // The read zone moves the instants; the dates shown stay on UTC's clock.
+  ASSERT_TRUE(app.window().chooseTimeZone("Asia/Tokyo"));
+  app.waitForLoad();
+  EXPECT_EQ(app.model().minTime(), k20010304_100000 - 9 * 3600);
+  EXPECT_TRUE(readoutIs("2001-03-04 01:00:00 UTC   2 active edges")) << app.window().timeReadout()->text().toStdString();
+
+  choose("shownStandardZoneAction", nullptr);
+  EXPECT_TRUE(readoutIs("2001-03-04 10:00:00   2 active edges")) << app.window().timeReadout()->text().toStdString();
+  EXPECT_EQ(app.window().shownZone(), "");
 }
 
 // A zone chosen while the command line's data set loads: the load starts

@@ -156,7 +156,7 @@ TEST(ProgramCommandLine, HelpAndVersionPrintAndSucceedWithoutADisplay) {
   const Finished help = runWithoutDisplay({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.out.startsWith("Usage: dynnet [--play] ")) << help.out.toStdString();
-  for (const char* option : {"--play", "--format", "--utc", "--tz"}) {
+  for (const char* option : {"--play", "--format", "--utc", "--tz", "--show-tz"}) {
     EXPECT_TRUE(help.out.contains(option)) << option;
   }
   EXPECT_EQ(help.err, "");
@@ -169,7 +169,8 @@ TEST(ProgramCommandLine, HelpAndVersionPrintAndSucceedWithoutADisplay) {
 TEST(ProgramCommandLine, AnUnknownOptionPrintsTheUsageToStandardErrorAndExitsWith2) {
   for (const QStringList& arguments :
        {QStringList{"--bogus"}, QStringList{"--play", "a.tsv", "b.tsv"},
-        QStringList{"--format", "xml"}, QStringList{"--tz", "Nowhere/Atlantis", "a.tsv"}}) {
+        QStringList{"--format", "xml"}, QStringList{"--tz", "Nowhere/Atlantis", "a.tsv"},
+        QStringList{"--show-tz", "Nowhere/Atlantis", "a.tsv"}}) {
     const Finished run = runWithoutDisplay(arguments);
     EXPECT_EQ(run.exitCode, 2) << arguments.join(' ').toStdString();
     EXPECT_TRUE(run.err.contains("Usage: dynnet [--play] ")) << run.err.toStdString();

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStringList>
@@ -120,6 +121,36 @@ TEST(Record, TheSameSeedGivesByteIdenticalFramesAndAnotherSeedOthers) {
     EXPECT_EQ(a, bytesOf(place.filePath("b/" + frameName(frame)))) << "frame " << frame;
     EXPECT_NE(a, bytesOf(place.filePath("c/" + frameName(frame)))) << "frame " << frame;
   }
+}
+
+// --show-tz moves no instant: the frames show the same network, and only
+// the clock in the bottom-left corner differs (another zone's time, named).
+TEST(Record, ShowTzChangesTheClockAlone) {
+  QTemporaryDir place;
+  ASSERT_TRUE(place.isValid());
+  const struct {
+    const char* name;
+    QStringList options;
+  } runs[] = {{"plain", {}}, {"utc", {"--show-tz", "UTC"}}, {"tokyo", {"--show-tz=Asia/Tokyo"}}};
+  for (const auto& r : runs) {
+    const Finished run = record(place.filePath(r.name), 2, QStringList{"--seed", "11"} + r.options);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  }
+  for (int frame = 1; frame <= 2; ++frame) {
+    const QImage plain = QImage(place.filePath("plain/" + frameName(frame))).convertToFormat(QImage::Format_RGB888);
+    ASSERT_FALSE(plain.isNull());
+    for (const char* shown : {"utc", "tokyo"}) {
+      const QImage other =
+          QImage(place.filePath(QString::fromLatin1(shown) + "/" + frameName(frame))).convertToFormat(QImage::Format_RGB888);
+      ASSERT_EQ(other.size(), plain.size());
+      EXPECT_EQ(other.copy(0, 0, 320, 160), plain.copy(0, 0, 320, 160)) << shown << " frame " << frame;
+      EXPECT_NE(other.copy(0, 200, 200, 40), plain.copy(0, 200, 200, 40)) << shown << " frame " << frame;
+    }
+  }
+  const Finished unknown = record(place.filePath("none"), 1, {"--show-tz", "Nowhere/Atlantis"});
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_EQ(errorLines(unknown.err), QStringList{"dynnet: unknown time zone 'Nowhere/Atlantis'"});
+  EXPECT_FALSE(QFileInfo::exists(place.filePath("none")));
 }
 
 // A frame is the network after (frame - 1) × K ticks of the clock, whatever

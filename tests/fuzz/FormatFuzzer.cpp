@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   expect(looksLikeCsv(text) == readCsvHeader(text).has_value(), "recognition reads the header");
   expect(isShowable(nothingTakenReason(text)), "nothing-taken reason is printable ASCII");
 
-  for (TimeZoneRule zone : {TimeZoneRule::Local, TimeZoneRule::Utc}) {
+  for (const TimeZone& zone : {TimeZone::local(), TimeZone::utc()}) {
     CheckingSink csv(false);
     checkReport(readCsv(text, zone, csv), csv.count, lines);
   }
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The whole input as one time text, in both zones.
   if (size <= 64) {
-    for (TimeZoneRule zone : {TimeZoneRule::Local, TimeZoneRule::Utc}) {
+    for (const TimeZone& zone : {TimeZone::local(), TimeZone::utc()}) {
       TimeTextReader reader(zone);
       if (std::optional<double> seconds = reader.read(text)) {
         expect(std::isfinite(*seconds), "a time that reads is finite");

@@ -45,7 +45,7 @@ void expect(bool condition, const char* what) {
 // Ids dense from 0 in order of first appearance, a name per id, edges in
 // the order of the text, the report's count, and in the native format
 // none before the cut-off; the others take any finite time.
-void checkParse(const ParsedRecords& records, TimeZoneRule zone) {
+void checkParse(const ParsedRecords& records, const TimeZone& zone) {
   const FormatReport& report = records.report;
   expect(report.recordsTaken == records.edges.size(), "the report counts the records taken");
   expect(report.linesNotTaken == records.linesNotTaken, "the report counts the lines not taken");
@@ -191,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every format forced, in both zones, parses to a data set that holds
   // together; the one found from the content is installed.
   for (const DataFormat format : {DataFormat::Native, DataFormat::Csv, DataFormat::EdgeList}) {
-    for (const TimeZoneRule zone : {TimeZoneRule::Local, TimeZoneRule::Utc}) {
+    for (const TimeZone& zone : {TimeZone::local(), TimeZone::utc()}) {
       const ParsedRecords forced = parseRecords(text, ReadOptions{format, zone});
       expect(forced.report.format == format, "a forced format is the one read");
       checkParse(forced, zone);
@@ -199,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ParsedRecords records = parseRecords(text);
   expect(records.report.format == detectFormat(text), "the format found is the one read");
-  checkParse(records, TimeZoneRule::Local);
+  checkParse(records, TimeZone::local());
   const size_t edges = records.edges.size();
   checkPieces(std::string_view(reinterpret_cast<const char*>(data), size), records);
 

@@ -554,13 +554,13 @@ TEST_F(Loader, TheReadOptionsChooseTheFormatAndTheZone) {
             "CSV: 1 record, 1 line not taken (line 3: the time \"later\" does not read; line 3 "
             "is: \"later,b,a\")");
 
-  network->setReadOptions(ReadOptions{std::nullopt, TimeZoneRule::Utc});
+  network->setReadOptions(ReadOptions{std::nullopt, TimeZone::utc()});
   load(*network, csv);
   EXPECT_EQ(network->minTime(), k20010304_100000 + 9 * 3600);
 
   // Read as native, the file gives nothing: the model is emptied, as by a
   // native file without a record, and the report says why.
-  network->setReadOptions(ReadOptions{DataFormat::Native, TimeZoneRule::Local});
+  network->setReadOptions(ReadOptions{DataFormat::Native, TimeZone::local()});
   EXPECT_EQ(load(*network, csv), "Data:\n");
   EXPECT_EQ(network->edgeCount(), 0);
   EXPECT_EQ(network->loadError(), "");

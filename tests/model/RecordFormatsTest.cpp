@@ -41,7 +41,7 @@ void expectCase(const Case& c, const Records& records, const FormatReport& repor
 
 FormatReport readCsvUtc(std::string_view text, Records& records) {
   Collect sink;
-  FormatReport report = readCsv(text, TimeZoneRule::Utc, sink);
+  FormatReport report = readCsv(text, TimeZone::utc(), sink);
   records = sink.records;
   return report;
 }
@@ -109,8 +109,8 @@ TEST(CsvFormat, ZoneLessTimesAreReadInTheChosenZone) {
   setTimeZone("JST-9");
   const std::string_view text = "time,from,to\n2004-04-15 14:56:01,a,b\n2004-04-15T05:56:01Z,a,b\n";
   Collect local, utc;
-  readCsv(text, TimeZoneRule::Local, local);
-  readCsv(text, TimeZoneRule::Utc, utc);
+  readCsv(text, TimeZone::local(), local);
+  readCsv(text, TimeZone::utc(), utc);
   EXPECT_EQ(local.records, (Records{{k20040415_055601, "a", "b"}, {k20040415_055601, "a", "b"}}));
   EXPECT_EQ(utc.records,
             (Records{{k20040415_055601 + 9 * 3600, "a", "b"}, {k20040415_055601, "a", "b"}}));

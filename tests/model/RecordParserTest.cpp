@@ -340,17 +340,17 @@ TEST(RecordParser, ZoneLessTimesOfEveryFormatAreReadInTheChosenZone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    for (const auto& [zone, expected] : {std::pair{TimeZoneRule::Local, c.local},
-                                         std::pair{TimeZoneRule::Utc, c.utc}}) {
+    for (const auto& [zone, expected] : {std::pair{TimeZone::local(), c.local},
+                                         std::pair{TimeZone::utc(), c.utc}}) {
       const ParsedRecords records = parseRecords(c.text, ReadOptions{std::nullopt, zone});
       ASSERT_EQ(records.edges.size(), 1u);
       EXPECT_EQ(records.edges[0].time, expected);
     }
   }
   // The native cut-off moves with the zone.
-  EXPECT_EQ(recordCutoffDate(TimeZoneRule::Utc), cutoff);
+  EXPECT_EQ(recordCutoffDate(TimeZone::utc()), cutoff);
   const std::string early = "1996-12-31 23:59:59\ta\tb\n1997-01-01 00:00:00\tc\td\n";
-  const ParsedRecords utc = parseRecords(early, ReadOptions{std::nullopt, TimeZoneRule::Utc});
+  const ParsedRecords utc = parseRecords(early, ReadOptions{std::nullopt, TimeZone::utc()});
   EXPECT_EQ(utc.edges, (Edges{{cutoff, 0, 1}}));
   EXPECT_EQ(namesOf(utc), (Names{"c", "d"}));
 }

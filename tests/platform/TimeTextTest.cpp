@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -89,14 +90,14 @@ TEST(TimeText, ReadsEachFormInUtc) {
       {"2004-04-15T", std::nullopt},
       {"2004-04-15 ", std::nullopt},
   };
-  TimeTextReader reader(TimeZoneRule::Utc);
+  TimeTextReader reader(TimeZone::utc());
   for (const Case& c : cases) EXPECT_EQ(reader.read(c.text), c.seconds) << c.text;
 }
 
 TEST(TimeText, ZoneLessTimesAreLocalAndNamedZonesAreNot) {
   // Eastern time: daylight saving from the second Sunday of March.
   setTimeZone("EST5EDT,M3.2.0,M11.1.0");
-  TimeTextReader reader(TimeZoneRule::Local);
+  TimeTextReader reader(TimeZone::local());
   EXPECT_EQ(reader.read("2004-04-15T05:56:01"), k20040415_055601 + 4 * 3600);
   EXPECT_EQ(reader.read("2004-01-15 05:56:01.5"), k20040415_055601 - 91 * 86400 + 5 * 3600 + 0.5);
   EXPECT_EQ(reader.read("2004-04-15"), 1081987200.0 + 4 * 3600);
@@ -117,33 +118,30 @@ TEST(TimeText, ZoneLessTimesAreLocalAndNamedZonesAreNot) {
   }
 }
 
-TEST(TimeText, UseTimeZoneTakesDatabaseNamesAndPosixTextsAndRefusesOthers) {
-  dynnet_test::TempDir zones;
-  zones.write("Test_Zone", "");  // only its being there is looked at
-  setenv("TZDIR", zones.path().c_str(), 1);
-  setTimeZone("UTC0");
-
-  struct Choice {
-    const char* zone;
-    bool taken;
+// Dates shown: on the clock of the zone given, whatever the process's zone,
+// with its abbreviation when asked; nothing where the calendar ends.
+TEST(TimeText, DateTimeTextShowsTheGivenZonesClock) {
+  setTimeZone("JST-9");
+  const std::optional<TimeZone> berlin = TimeZone::named("Europe/Berlin");
+  ASSERT_TRUE(berlin);
+  const struct {
+    TimeZone zone;
+    double time;
+    bool naming;
+    std::optional<std::string> text;
+  } cases[] = {
+      {TimeZone::utc(), k20040415_055601 + 0.75, false, "2004-04-15 05:56:01"},
+      {TimeZone::utc(), k20040415_055601, true, "2004-04-15 05:56:01 UTC"},
+      {*berlin, k20040415_055601, true, "2004-04-15 07:56:01 CEST"},
+      {*berlin, 1072915200.0, true, "2004-01-01 01:00:00 CET"},
+      {TimeZone::local(), k20040415_055601, true, "2004-04-15 14:56:01 JST"},
+      {TimeZone::local(), -0.5, false, "1970-01-01 08:59:59"},
+      {TimeZone::utc(), -62135596800.0, false, "1-01-01 00:00:00"},  // as strftime's %Y
+      {TimeZone::utc(), 253402300800.0, false, "10000-01-01 00:00:00"},
+      {TimeZone::utc(), 9.0e18, false, std::nullopt},  // the year is beyond an int
+      {TimeZone::utc(), 1e300, false, std::nullopt},
+      {TimeZone::utc(), std::nan(""), false, std::nullopt},
   };
-  const Choice choices[] = {
-      {"Test_Zone", true}, {":Test_Zone", true}, {"UTC", true},
-      {"GMT", true},       {"JST-9", true},      {"EST5EDT,M3.2.0,M11.1.0", true},
-      {"<+0330>-3:30", true},
-      {"Mars/Olympus", false}, {"", false},     {"../Test_Zone", false},
-      {"/etc/passwd", false},  {"EST", false},  {"AB-1", false},
-  };
-  for (const Choice& choice : choices) {
-    setTimeZone("UTC0");
-    EXPECT_EQ(useTimeZone(choice.zone), choice.taken) << choice.zone;
-    EXPECT_STREQ(std::getenv("TZ"), choice.taken ? choice.zone : "UTC0") << choice.zone;
-  }
-  unsetenv("TZDIR");
-
-  // The zone taken is the one local times are read in from then on.
-  ASSERT_TRUE(useTimeZone("JST-9"));
-  TimeTextReader reader(TimeZoneRule::Local);
-  EXPECT_EQ(reader.read("2004-04-15 14:56:01"), k20040415_055601);
+  for (const auto& c : cases) EXPECT_EQ(dateTimeText(c.time, c.zone, c.naming), c.text) << c.time;
   setTimeZone("UTC0");
 }

@@ -274,3 +274,56 @@ TEST(ViewDrawing, LogsPrepareOpenGLOnceTheContextIsReady) {
   EXPECT_EQ(lines, 1u) << log;
   EXPECT_NE(log.find("] prepareOpenGL\n"), std::string::npos) << log;
 }
+
+// With a window of a length and fading on, each line keeps the share of
+// the line colour's alpha that its age leaves (blended over the black); off,
+// or with the latest stamp's rule, the lines are drawn as always. Nodes the
+// node rule hides are not drawn, nor picked.
+TEST(ViewDrawing, LinesFadeWithAgeAndHiddenNodesAreNotDrawn) {
+  ViewWindow shown(500, 500);
+  DynamicNetwork model;
+  model.addEdgeFrom(0, 1, 60);   // age 40 of 100 at time 100: 0.6 left
+  model.addEdgeFrom(2, 3, 100);  // age 0: all of it
+  model.addEdgeFrom(4, 4, 200);  // node 4 acts later
+  dynnet_test::standardErrorOf([&] { model.update(); });
+  model.setTimeWindow(100);
+  model.setTime(100);
+  const float low = 150.25f / 250.0f - 0.5f, high = 350.25f / 250.0f - 0.5f;
+  const float places[][2] = {{0.0f, low}, {1.0f, low}, {0.0f, high}, {1.0f, high}, {0.5f, 0.5f}};
+  for (size_t v = 0; v < 5; ++v) {
+    model.nodes()[v].x = places[v][0];
+    model.nodes()[v].y = places[v][1];
+  }
+  DynamicNetworkOpenGLView& view = shown.view();
+  view.setModel(&model);
+  view.setLineColor(kGreen);
+  const int lowRow = 499 - 150, highRow = 499 - 350;
+
+  QImage picture = view.grabFramebuffer();
+  EXPECT_TRUE(pixelIs(picture, 250, lowRow, kGreen)) << describePixel(picture, 250, lowRow);
+  EXPECT_TRUE(pixelIs(picture, 250, highRow, kGreen)) << describePixel(picture, 250, highRow);
+  const int allRed = findColour(picture, kRed).count;
+
+  view.setFadeEdges(true);
+  picture = view.grabFramebuffer();
+  EXPECT_TRUE(pixelIs(picture, 250, lowRow, QColor(0, 153, 0), 2)) << describePixel(picture, 250, lowRow);
+  EXPECT_TRUE(pixelIs(picture, 250, highRow, kGreen)) << describePixel(picture, 250, highRow);
+
+  for (double length : {0.0, kWholePast}) {
+    model.setTimeWindow(length);
+    picture = view.grabFramebuffer();
+    const int row = length == 0.0 ? highRow : lowRow;  // the latest stamp holds 2 -> 3 alone
+    EXPECT_TRUE(pixelIs(picture, 250, row, kGreen)) << length << " " << describePixel(picture, 250, row);
+  }
+
+  model.setNodeLife(NodeLifeRule::kSeen);
+  picture = view.grabFramebuffer();
+  const auto red = findColour(picture, kRed);
+  EXPECT_EQ(red.count, allRed - 16) << "node 4 has not acted yet";
+  EXPECT_TRUE(pixelIs(picture, 250, 249, kBlack)) << describePixel(picture, 250, 249);
+  QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(250, 250));
+  EXPECT_EQ(view.selectedNode(), -1);
+  model.setNodeLife(NodeLifeRule::kAll);
+  QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(250, 250));
+  EXPECT_EQ(view.selectedNode(), 4);
+}

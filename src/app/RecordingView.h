@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QColor>
+#include <cstdint>
+
+#include "model/AnimationClock.h"
+#include "platform/Geometry.h"
+#include "view/NetworkPainter.h"
+
+// The view's settings in a recording, which has no view: the same getters
+// and setters as DynamicNetworkOpenGLView's, on the paint settings the
+// frames are drawn with and on the clock the recording ticks. The settings
+// table's view rows set either.
+class RecordingView {
+ public:
+  RecordingView(NetworkPaintSettings& paint, AnimationClock& clock) : paint_(paint), clock_(clock) {}
+
+  float animationRate() const { return clock_.animationRate(); }
+  void setAnimationRate(float rate) { clock_.setAnimationRate(rate); }
+  Rect drawingBounds() const { return paint_.drawingBounds; }
+  void setDrawingBounds(Rect bounds) { paint_.drawingBounds = bounds; }
+  QColor lineColor() const { return paint_.lineColor; }
+  void setLineColor(const QColor& color) { paint_.lineColor = color; }
+  QColor pointColor() const { return paint_.pointColor; }
+  void setPointColor(const QColor& color) { paint_.pointColor = color; }
+  int32_t modelFrameSkip() const { return clock_.modelFrameSkip(); }
+  void setModelFrameSkip(int32_t skip) { clock_.setModelFrameSkip(skip); }
+  int32_t pointSize() const { return paint_.pointSize; }
+  void setPointSize(int32_t size) { paint_.pointSize = size; }
+
+ private:
+  NetworkPaintSettings& paint_;
+  AnimationClock& clock_;
+};

@@ -1,0 +1,151 @@
+#include "app/SettingsTable.h"
+
+#include <QString>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+const SettingsTable& settingsTable() {
+  using namespace rule;
+  using G = PanelGroup;
+  static const SettingsTable table{
+      // Animation
+      viewSetting<FloatText>(
+          {.name = "animation-rate", .label = "Animation rate (s):", .group = G::Animation,
+           .defaultText = "0.0003",
+           .help = "seconds between two ticks of the clock (no effect on a recording's frames: "
+                   "they follow ticks, not time)"},
+          [](const auto& v) { return v.animationRate(); }, [](auto& v, float x) { v.setAnimationRate(x); }),
+      viewSetting<IntText>(
+          {.name = "model-frame-skip", .label = "Model frame skip:", .group = G::Animation,
+           .defaultText = "2",
+           .help = "each cycle makes this many plus one steps of 0.1 s, then jumps to the next time stamp"},
+          [](const auto& v) { return v.modelFrameSkip(); }, [](auto& v, int32_t x) { v.setModelFrameSkip(x); }),
+      // Layout
+      modelSetting<FloatText>(
+          {.name = "repel-force", .label = "Repel force:", .group = G::Layout, .defaultText = "0.00004",
+           .help = "distance every node is pushed away from the centroid at each push"},
+          [](const auto& m) { return m.repelForce(); }, [](auto& m, float x) { m.setRepelForce(x); }),
+      modelSetting<IntText>(
+          {.name = "repel-frame-skip", .label = "Repel frame skip:", .group = G::Layout, .defaultText = "20",
+           .help = "layout steps between two pushes away from the centroid"},
+          [](const auto& m) { return m.repelFrameSkip(); }, [](auto& m, int32_t x) { m.setRepelFrameSkip(x); }),
+      modelSetting<FloatText>(
+          {.name = "spring-constant", .label = "Spring constant:", .group = G::Layout, .defaultText = "2",
+           .help = "stiffness of the springs along the active edges"},
+          [](const auto& m) { return m.springConstant(); }, [](auto& m, float x) { m.setSpringConstant(x); }),
+      modelSetting<RectText>(
+          {.name = "init-region", .label = "Initial region:", .group = G::Layout,
+           .defaultText = "{{0, 0}, {1, 1}}",
+           .help = "rectangle '{{x, y}, {width, height}}' in which nodes are placed"},
+          [](const auto& m) { return m.initRegion(); }, [](auto& m, Rect r) { m.setInitRegion(r); }),
+      // Drawing
+      viewSetting<RectText>(
+          {.name = "drawing-bounds", .label = "Drawing bounds:", .group = G::Drawing,
+           .defaultText = "{{-0.5, -0.5}, {2, 2}}",
+           .help = "rectangle '{{x, y}, {width, height}}' of the model plane that fills the view"},
+          [](const auto& v) { return v.drawingBounds(); }, [](auto& v, Rect r) { v.setDrawingBounds(r); }),
+      viewSetting<IntText>(
+          {.name = "point-size", .label = "Point size:", .group = G::Drawing, .defaultText = "4",
+           .help = "diameter of the node points in pixels"},
+          [](const auto& v) { return v.pointSize(); }, [](auto& v, int32_t x) { v.setPointSize(x); }),
+      viewSetting<Colour>(
+          {.name = "point-color", .label = "Point colour:", .group = G::Drawing, .defaultText = "red",
+           .help = "colour of the nodes"},
+          [](const auto& v) { return v.pointColor(); }, [](auto& v, const QColor& c) { v.setPointColor(c); }),
+      viewSetting<Colour>(
+          {.name = "line-color", .label = "Line colour:", .group = G::Drawing, .defaultText = "0.1,0.1,0.1,0.2",
+           .help = "colour of the active edges"},
+          [](const auto& v) { return v.lineColor(); }, [](auto& v, const QColor& c) { v.setLineColor(c); }),
+  };
+  return table;
+}
+
+std::string Setting::option() const { return std::string("--") + info.name; }
+
+std::string Setting::widgetName() const {
+  std::string name;
+  bool upper = false;
+  for (const char* c = info.name; *c != '\0'; ++c) {
+    if (*c == '-') {
+      upper = true;
+    } else {
+      name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+      upper = false;
+    }
+  }
+  return name;
+}
+
+const Setting* findSetting(const std::string& name, const SettingsTable& table) {
+  for (const Setting& row : table) {
+    if (name == row.info.name) return &row;
+  }
+  return nullptr;
+}
+
+void applySettings(const std::vector<GivenSetting>& given, const SettingTargets& targets) {
+  for (const GivenSetting& value : given) value.setting->apply(targets, value.text);
+}
+
+// ---- Colours as text -----------------------------------------------------------
+
+namespace {
+
+// One number and nothing else but spaces around it, as strtod reads it.
+std::optional<double> wholeDecimal(std::string text) {
+  const char* start = text.c_str();
+  while (*start == ' ') ++start;
+  char* end = nullptr;
+  const double value = cLocaleStrtod(start, &end);
+  if (end == start) return std::nullopt;
+  while (*end == ' ') ++end;
+  if (*end != '\0') return std::nullopt;
+  return value;
+}
+
+bool isHex(const std::string& text) {
+  for (const char c : text) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<QColor> colorFromText(const std::string& text) {
+  if (text.find(',') != std::string::npos) {
+    float parts[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    size_t count = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+      const size_t comma = std::min(text.find(',', start), text.size());
+      if (count == 4) return std::nullopt;
+      const auto part = wholeDecimal(text.substr(start, comma - start));
+      if (!part || !(*part >= 0.0 && *part <= 1.0)) return std::nullopt;
+      parts[count++] = static_cast<float>(*part);
+      start = comma + 1;
+    }
+    if (count < 3) return std::nullopt;
+    return QColor::fromRgbF(parts[0], parts[1], parts[2], parts[3]);
+  }
+  if (text.size() == 9 && text[0] == '#' && isHex(text.substr(1))) {
+    const unsigned long value = std::strtoul(text.c_str() + 1, nullptr, 16);
+    return QColor(static_cast<int>((value >> 24) & 0xff), static_cast<int>((value >> 16) & 0xff),
+                  static_cast<int>((value >> 8) & 0xff), static_cast<int>(value & 0xff));
+  }
+  const QColor color = QColor::fromString(QString::fromStdString(text));
+  if (!color.isValid()) return std::nullopt;
+  return color;
+}
+
+std::string textFromColor(const QColor& color) {
+  char text[10];
+  if (color.alpha() == 255) {
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", color.red(), color.green(), color.blue());
+  } else {
+    std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", color.red(), color.green(), color.blue(),
+                  color.alpha());
+  }
+  return text;
+}

@@ -1,0 +1,217 @@
+// Compressed and archived data files, read as they come: the files made by
+// tests/fixtures/make_downloads.py.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "TestSupport.h"
+#include "model/DataSetLoad.h"
+#include "model/DynamicNetwork.h"
+#include "platform/ArchiveReader.h"
+#include "platform/FileText.h"
+#include "platform/RandomSeed.h"
+
+using dynnet_test::setTimeZone;
+using dynnet_test::standardErrorOf;
+using dynnet_test::TempDir;
+
+namespace {
+
+std::string download(const std::string& name) { return std::string(DYNNET_DOWNLOADS) + "/" + name; }
+
+std::string bytesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+LoadedDataSet loadOf(const std::string& path, size_t limit = defaultFileReadLimit()) {
+  LoadControl control;
+  return loadDataSet(path, limit, control);
+}
+
+bool sameEdges(const ParsedRecords& a, const ParsedRecords& b) {
+  if (a.edges.size() != b.edges.size() || a.names.size() != b.names.size()) return false;
+  for (size_t i = 0; i < a.edges.size(); ++i) {
+    if (a.edges[i].time != b.edges[i].time || a.edges[i].source != b.edges[i].source ||
+        a.edges[i].target != b.edges[i].target) {
+      return false;
+    }
+  }
+  for (size_t id = 0; id < a.names.size(); ++id) {
+    if (a.names.name(static_cast<int32_t>(id)) != b.names.name(static_cast<int32_t>(id))) return false;
+  }
+  return true;
+}
+
+TEST(PackedFiles, ReadAsThePlainFileTheyHold) {
+  const LoadedDataSet plain = loadOf(download("collegemsg.txt"));
+  ASSERT_TRUE(plain.readError.empty()) << plain.readError;
+  ASSERT_EQ(plain.records.report.format, DataFormat::EdgeList);
+  ASSERT_EQ(plain.records.edges.size(), 400u);
+  EXPECT_TRUE(plain.records.report.packing.empty());
+
+  struct Case {
+    const char* file;
+    const char* packing;
+  } cases[] = {
+      {"collegemsg.txt.gz", "gzip"},
+      {"collegemsg.txt.bz2", "bzip2"},
+      {"collegemsg.txt.xz", "xz"},
+      {"collegemsg.txt.zst", "zstd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (::access(download(c.file).c_str(), R_OK) != 0) continue;  // made without zstd
+    const LoadedDataSet packed = loadOf(download(c.file));
+    ASSERT_TRUE(packed.readError.empty()) << packed.readError;
+    EXPECT_EQ(packed.records.report.packing, c.packing);
+    EXPECT_TRUE(packed.records.report.member.empty());
+    EXPECT_EQ(packed.records.report.format, DataFormat::EdgeList);
+    EXPECT_TRUE(sameEdges(packed.records, plain.records));
+  }
+}
+
+TEST(PackedFiles, AnArchiveGivesTheMemberAFormatRecognises) {
+  struct Case {
+    const char* archive;
+    const char* member;
+    const char* plain;  // the member's bytes as a plain file
+    DataFormat format;
+  } cases[] = {
+      // KONECT's out.* among a README and a meta file
+      {"download.tsv.ucsocial.tar.bz2", "ucsocial/out.ucsocial", "konect-out.txt", DataFormat::EdgeList},
+      // no out.*: the member that a reader recognises, the README passed over
+      {"messages.zip", "data/messages.csv", "messages-ms.csv", DataFormat::Csv},
+      // 999 members before the data file
+      {"thousand.tar", "parts/out.big", "konect-out.txt", DataFormat::EdgeList},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    const LoadedDataSet packed = loadOf(download(c.archive));
+    ASSERT_TRUE(packed.readError.empty()) << packed.readError;
+    EXPECT_EQ(packed.records.report.member, c.member);
+    EXPECT_EQ(packed.records.report.format, c.format);
+    const LoadedDataSet plain = loadOf(download(c.plain));
+    EXPECT_GT(plain.records.edges.size(), 0u);
+    EXPECT_TRUE(sameEdges(packed.records, plain.records));
+  }
+}
+
+TEST(PackedFiles, BadFilesAreRefusedWithAReason) {
+  struct Case {
+    const char* file;
+    size_t limit;
+    const char* reason;  // a part of the reason given
+  } cases[] = {
+      {"cut.txt.gz", 0, "cannot expand the gzip data: truncated"},
+      {"corrupt.txt.bz2", 0, "cannot expand the bzip2 data"},
+      {"bomb.gz", size_t{8} << 20, "expands beyond the read limit of 8 MiB"},
+      {"readme-only.zip", 0, "holds no member with a data set in it (2 files: README holds no data set"},
+      {"nested.zip", 0, "inner.tar.gz is itself gzip (one level is read)"},
+      {"encrypted.zip", 0, "out.secret is encrypted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const LoadedDataSet loaded = loadOf(download(c.file), c.limit ? c.limit : defaultFileReadLimit());
+    EXPECT_FALSE(loaded.cancelled);
+    EXPECT_NE(loaded.readError.find(c.reason), std::string::npos) << loaded.readError;
+  }
+}
+
+TEST(PackedFiles, TheDataSetShownBeforeStaysWhenAnArchiveIsRefused) {
+  setTimeZone("UTC0");
+  RepelCounter counter;
+  RandomSeeder seeder;
+  std::unique_ptr<DynamicNetwork> network;
+  standardErrorOf([&] { network = std::make_unique<DynamicNetwork>(counter, seeder); });
+  standardErrorOf([&] { network->setPath(download("download.tsv.ucsocial.tar.bz2")); });
+  const int32_t edges = network->edgeCount();
+  ASSERT_EQ(edges, 300);
+  EXPECT_EQ(network->loadReport().member, "ucsocial/out.ucsocial");
+  for (const char* bad : {"cut.txt.gz", "encrypted.zip", "readme-only.zip"}) {
+    standardErrorOf([&] { network->setPath(download(bad)); });
+    EXPECT_FALSE(network->loadError().empty()) << bad;
+    EXPECT_EQ(network->edgeCount(), edges) << bad;
+  }
+}
+
+TEST(PackedFiles, ProgressCountsTheCompressedBytes) {
+  LoadControl control;
+  const std::string path = download("collegemsg.txt.gz");
+  const LoadedDataSet loaded = loadDataSet(path, defaultFileReadLimit(), control);
+  ASSERT_TRUE(loaded.readError.empty());
+  struct stat info{};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(control.bytesTotal(), static_cast<uint64_t>(info.st_size));
+  EXPECT_EQ(control.bytesRead(), static_cast<uint64_t>(info.st_size));
+}
+
+TEST(PackedFiles, AnArchiveThroughAPipeIsRead) {
+  // A pipe cannot be read twice: its first member that qualifies is read.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string bytes = bytesOf(download("download.tsv.ucsocial.tar.bz2"));
+  std::thread writer([&] {
+    size_t at = 0;
+    while (at < bytes.size()) {
+      const ssize_t wrote = ::write(ends[1], bytes.data() + at, bytes.size() - at);
+      if (wrote <= 0) break;
+      at += static_cast<size_t>(wrote);
+    }
+    ::close(ends[1]);
+  });
+  const LoadedDataSet loaded = loadOf("/dev/fd/" + std::to_string(ends[0]));
+  writer.join();
+  ::close(ends[0]);
+  ASSERT_TRUE(loaded.readError.empty()) << loaded.readError;
+  EXPECT_EQ(loaded.records.report.member, "ucsocial/out.ucsocial");
+  EXPECT_EQ(loaded.records.edges.size(), 300u);
+}
+
+TEST(PackedFiles, KindsComeFromTheFirstBytesNotTheName) {
+  TempDir dir;
+  const std::string college = bytesOf(download("collegemsg.txt.gz"));
+  const LoadedDataSet named = loadOf(dir.write("messages.tsv", college));
+  EXPECT_EQ(named.records.report.packing, "gzip");
+  EXPECT_EQ(named.records.edges.size(), 400u);
+  // A plain file named .gz is read as plain text.
+  const LoadedDataSet plain = loadOf(dir.write("plain.txt.gz", "1 2 10\n2 3 20\n"));
+  EXPECT_TRUE(plain.records.report.packing.empty());
+  EXPECT_EQ(plain.records.edges.size(), 2u);
+  // Short files, shorter than any mark, are plain.
+  EXPECT_EQ(packedKindOf("\x1f"), PackedKind::Plain);
+  EXPECT_EQ(packedKindOf("BZh"), PackedKind::Plain);
+  EXPECT_EQ(packedKindOf(""), PackedKind::Plain);
+}
+
+TEST(PackedFiles, ArbitraryBytesAfterAMarkGiveAReason) {
+  for (const std::string& bytes : {std::string("\x1f\x8b", 2), std::string("\x1f\x8bxxxxxxxxxxxx"),
+                                   std::string("PK\x03\x04", 4), std::string("\x28\xb5\x2f\xfd\x00", 5),
+                                   std::string("BZh9garbage")}) {
+    ArchiveReader::Opening opening = ArchiveReader::openBytes(bytes, 1 << 20, {});
+    if (!opening.reader) {
+      EXPECT_FALSE(opening.error.empty());
+      continue;
+    }
+    char buffer[256];
+    std::string error;
+    long got;
+    while ((got = opening.reader->read(buffer, sizeof buffer, error)) > 0) {
+    }
+    if (got < 0) {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+}
+
+}  // namespace

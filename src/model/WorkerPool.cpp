@@ -103,10 +103,15 @@ void WorkerPool::run(unsigned parts, const std::function<void(unsigned)>& job) {
   std::lock_guard<std::mutex> turn(runMutex_);
   if (workers_.empty()) start();
 
+  // The new generation goes out first with no part left to take: a thread
+  // still in the last job's work, holding that job's ticket, would
+  // otherwise see this job's larger part count and take a part of it with
+  // the old ticket before the new one is out.
+  const uint32_t generation = static_cast<uint32_t>(ticket_.load() >> 32) + 1;
+  ticket_.store((static_cast<uint64_t>(generation) << 32) | UINT32_MAX);
   job_ = &job;
   parts_.store(parts);
   pending_.store(parts);
-  const uint32_t generation = static_cast<uint32_t>(ticket_.load() >> 32) + 1;
   ticket_.store(static_cast<uint64_t>(generation) << 32);  // publishes job_ and parts_
   wakeups_.fetch_add(1);
   wakeSleepers(wakeups_);

@@ -342,8 +342,8 @@ std::string helpText(const SettingsTable& settings) {
   text += helpLine("--format, --utc, --tz, --show-tz", "as above");
   text +=
       "\n"
-      "Settings, for the window and a recording alike; each is also a field of\n"
-      "the panel, and is read as the panel reads it:\n"
+      "Settings, for the window and a recording alike, read as the panel reads\n"
+      "its fields:\n"
       "\n";
   for (const Setting& row : settings) {
     const std::string option = row.takesValue ? row.option() + " " + row.valueName

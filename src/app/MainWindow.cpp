@@ -28,6 +28,7 @@
 #include "app/LoadStatus.h"
 #include "app/NodeFinder.h"
 #include "app/PanelFields.h"
+#include "app/TimeNavigation.h"
 #include "app/Timeline.h"
 #include "app/TimelineStrip.h"
 #include "app/ZoneMenus.h"
@@ -59,16 +60,14 @@ MainWindow::MainWindow(QWidget* parent, const SettingsTable& settings)
                                [this](int32_t id) { return controller_->model()->nameOf(id); }},
                            this);
 
+  navigation_ = new TimeNavigation(ui_->view, ui_->timeline, ui_->timeReadout, this);
   alignPanelLabels();
   buildMenus();
   connectLoads();
-  buildTimeKeys();
   controller_->connectFields();
   controller_->awakeFromNib();
 
-  connect(ui_->view, &DynamicNetworkOpenGLView::frameDrawn, this, [this] { updateReadout(); });
   connect(ui_->view, &DynamicNetworkOpenGLView::drawingBoundsChanged, this, [this] { showDrawingBounds(); });
-  connect(ui_->timeline, &TimelineStrip::seekRequested, this, [this](double time) { seekTo(time); });
   connect(finder_, &NodeFinder::nodeChosen, this, [this](int32_t id) {
     ui_->view->selectNode(id);
     const std::string_view name = controller_->model()->nameOf(id);
@@ -197,43 +196,7 @@ const QString& MainWindow::shownZone() const { return zones_->shownZoneName(); }
 void MainWindow::showDatesInZone() {
   // The local zone is looked up as it stands now (a load reads in it as it
   // starts), not on every frame.
-  shownDateZone_ = zones_->shownZone();
-  namingShownZone_ = zones_->namesShownZone();
-  ui_->timeline->setDateZone(shownDateZone_, namingShownZone_);
-  // The readout keeps one width while its text changes with every frame:
-  // following the text, it was laid out a frame late (its last letters cut
-  // off) and pushed the node finder back and forth. A zone named takes
-  // room for its abbreviation.
-  const QString widest = namingShownZone_ ? QStringLiteral("8888-88-88 88:88:88 +8888   8888888 active edges")
-                                          : QStringLiteral("8888-88-88 88:88:88   8888888 active edges");
-  ui_->timeReadout->setMinimumWidth(ui_->timeReadout->fontMetrics().horizontalAdvance(widest) +
-                                    ui_->timeReadout->contentsMargins().left() +
-                                    ui_->timeReadout->contentsMargins().right() + 8);
-  readoutValid_ = false;
-  updateReadout();
-  ui_->timeline->update();
-}
-
-void MainWindow::buildTimeKeys() {
-  // Clicking the view or the timeline gives it the keyboard, for these keys
-  // (the view's own keys too); the text fields keep theirs.
-  if (ui_->view->focusPolicy() == Qt::NoFocus) ui_->view->setFocusPolicy(Qt::ClickFocus);
-  const struct {
-    Qt::Key key;
-    void (MainWindow::*seek)();
-  } keys[] = {
-      {Qt::Key_Left, &MainWindow::seekPreviousTimeStamp},
-      {Qt::Key_Right, &MainWindow::seekNextTimeStamp},
-      {Qt::Key_Home, &MainWindow::seekFirstTimeStamp},
-      {Qt::Key_End, &MainWindow::seekLastTimeStamp},
-  };
-  for (QWidget* widget : {static_cast<QWidget*>(ui_->view), static_cast<QWidget*>(ui_->timeline)}) {
-    for (const auto& key : keys) {
-      auto* shortcut = new QShortcut(QKeySequence(key.key), widget);
-      shortcut->setContext(Qt::WidgetShortcut);
-      connect(shortcut, &QShortcut::activated, this, key.seek);
-    }
-  }
+  navigation_->setDateZone(zones_->shownZone(), zones_->namesShownZone());
 }
 
 void MainWindow::connectLoads() {
@@ -241,88 +204,18 @@ void MainWindow::connectLoads() {
   statusLine_ = loadStatus_->line();
   connect(controller_.get(), &DynamicNetworkController::loadEnded, this, [this] {
     finder_->namesChanged();
-    countTimeline();
     showDatesInZone();
+    navigation_->dataSetChanged();
   });
 }
 
-void MainWindow::countTimeline() {
-  const DynamicNetwork* model = controller_->model();
-  if (model == nullptr || model->data().empty()) {
-    ui_->timeline->setBuckets(TimelineBuckets());
-    return;
-  }
-  // Once per load: a bucket per pixel column the strip has now (it is
-  // stretched when it grows), counted by bisection of the store, which is
-  // in time order: a pass over every edge of a big data set would hold up
-  // the window at the end of its load.
-  ui_->timeline->setBuckets(countRecordsInOrder(model->data(), model->minTime(), model->maxTime(),
-                                                timelineBucketCount(ui_->timeline->width()),
-                                                [](const auto& entry) { return entry.first; }));
-  ui_->timeline->setCurrentTime(model->time());
-}
+void MainWindow::seekPreviousTimeStamp() { navigation_->seekPreviousTimeStamp(); }
 
-void MainWindow::updateReadout() {
-  const DynamicNetwork* model = controller_->model();
-  if (model == nullptr || !model->path()) {
-    ui_->timeReadout->setText(QStringLiteral("No data set"));
-    return;
-  }
-  if (model->data().empty()) {
-    ui_->timeReadout->setText(QStringLiteral("No records"));
-    return;
-  }
-  const double time = model->time();
-  if (readoutValid_ && time == readoutTime_) return;
-  readoutTime_ = time;
-  readoutValid_ = true;
-  // The edges of the window at the current time, as the nodes' lists hold
-  // them.
-  const auto [first, last] = findEdgeDataFor(model->data(), time);
-  const auto active = static_cast<long long>(std::distance(first, last));
-  ui_->timeReadout->setText(QStringLiteral("%1   %2 active edge%3")
-                                .arg(QString::fromStdString(
-                                    localDateTimeText(time, shownDateZone_, namingShownZone_)))
-                                .arg(active)
-                                .arg(active == 1 ? QString() : QStringLiteral("s")));
-  ui_->timeline->setCurrentTime(time);
-}
+void MainWindow::seekNextTimeStamp() { navigation_->seekNextTimeStamp(); }
 
-void MainWindow::seekTo(double time) {
-  // As a tick hands a time to the model: wrapped into the data's range,
-  // layout steps when it lies later, none when earlier.
-  DynamicNetwork* model = controller_->model();
-  if (model == nullptr || model->data().empty()) return;
-  ui_->view->setTime(time);
-  ui_->view->update();
-  updateReadout();
-}
+void MainWindow::seekFirstTimeStamp() { navigation_->seekFirstTimeStamp(); }
 
-void MainWindow::seekPreviousTimeStamp() {
-  const DynamicNetwork* model = controller_->model();
-  if (model == nullptr || model->data().empty()) return;
-  const double time = model->time();
-  // The latest time stamp before the current time, if any.
-  const auto before = timestampBefore(model->data(), std::nextafter(time, -std::numeric_limits<double>::infinity()));
-  if (before != model->data().end() && before->first < time) seekTo(before->first);
-}
-
-void MainWindow::seekNextTimeStamp() {
-  const DynamicNetwork* model = controller_->model();
-  if (model == nullptr || model->data().empty()) return;
-  const double next = model->nextTimeInterval();
-  if (next > model->time()) seekTo(next);  // at the last stamp, nothing is later
-}
-
-void MainWindow::seekFirstTimeStamp() {
-  const DynamicNetwork* model = controller_->model();
-  if (model != nullptr && !model->data().empty()) seekTo(model->minTime());
-}
-
-void MainWindow::seekLastTimeStamp() {
-  const DynamicNetwork* model = controller_->model();
-  if (model != nullptr && !model->data().empty()) seekTo(model->maxTime());
-}
+void MainWindow::seekLastTimeStamp() { navigation_->seekLastTimeStamp(); }
 
 void MainWindow::showDrawingBounds() {
   ui_->drawingBounds->setText(QString::fromStdString(stringFromRect(ui_->view->drawingBounds())));

@@ -10,6 +10,7 @@
 class DynamicNetworkController;
 class DynamicNetworkOpenGLView;
 class LoadStatus;
+class TimeNavigation;
 class NodeFinder;
 class QAction;
 class QLabel;
@@ -73,8 +74,9 @@ class MainWindow : public QMainWindow {
   // PNG file; gives whether it was written (and says so in the status bar).
   bool savePicture(const QString& path);
 
-  // The timeline's keys, also the view's: the previous or next time stamp,
-  // the first or the last. Each moves the model as the clock would.
+  // The timeline's keys, also the view's (app/TimeNavigation.h): the
+  // previous or next time stamp, the first or the last. Each moves the
+  // model as the clock would.
   void seekPreviousTimeStamp();
   void seekNextTimeStamp();
   void seekFirstTimeStamp();
@@ -110,15 +112,11 @@ class MainWindow : public QMainWindow {
  private:
   void alignPanelLabels();
   void buildMenus();
-  void buildTimeKeys();
   void connectLoads();
   void openWithDialog();
   void exportWithDialog();
   void showShortcuts();
   void showAbout();
-  void seekTo(double time);
-  void updateReadout();
-  void countTimeline();
   void showDrawingBounds();
   void showDatesInZone();
 
@@ -126,17 +124,12 @@ class MainWindow : public QMainWindow {
   // Declared after ui_ and so destroyed first, while the view still exists.
   std::unique_ptr<DynamicNetworkController> controller_;
   NodeFinder* finder_ = nullptr;
+  TimeNavigation* navigation_ = nullptr;
   LoadStatus* loadStatus_ = nullptr;
   QLabel* statusLine_ = nullptr;  // the load status's line, also for the window's messages
   QAction* fullScreenAction_ = nullptr;
   QAction* showPanelAction_ = nullptr;
   QAction* timelineAction_ = nullptr;
   ZoneMenus* zones_ = nullptr;
-  // The zone dates are shown in, as it stood at the last choice or load.
-  TimeZone shownDateZone_;
-  bool namingShownZone_ = false;
-  // The readout's last time, and the active edges counted for it.
-  double readoutTime_ = 0.0;
-  bool readoutValid_ = false;
   bool panelBeforeFullScreen_ = true;
 };

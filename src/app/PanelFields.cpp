@@ -1,5 +1,6 @@
 #include "app/PanelFields.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -37,10 +38,21 @@ QWidget* makeWidget(Ui::MainWindow& ui, const Setting& row) {
   widget->setToolTip(QString::fromUtf8(row.info.help));
   QString label = QString::fromUtf8(row.info.label);
   widget->setAccessibleName(label.endsWith(':') ? label.chopped(1) : label);
+  auto* form = qobject_cast<QFormLayout*>(group->layout());
+  if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+    // A check box carries its label, as "Animate" does.
+    box->setText(label.endsWith(':') ? label.chopped(1) : label);
+    if (form != nullptr) {
+      form->addRow(QString(), box);
+    } else if (group->layout() != nullptr) {
+      group->layout()->addWidget(box);
+    }
+    return widget;
+  }
   auto* labelWidget = new QLabel(label, group);
   labelWidget->setObjectName(widget->objectName() + QStringLiteral("Label"));
   labelWidget->setBuddy(widget);
-  if (auto* form = qobject_cast<QFormLayout*>(group->layout())) {
+  if (form != nullptr) {
     form->addRow(labelWidget, widget);
   } else if (group->layout() != nullptr) {
     group->layout()->addWidget(labelWidget);

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <cstdint>
+#include <type_traits>
 
 #include "model/AnimationClock.h"
 #include "platform/Geometry.h"
@@ -27,6 +28,14 @@ class RecordingView {
   void setModelFrameSkip(int32_t skip) { clock_.setModelFrameSkip(skip); }
   int32_t pointSize() const { return paint_.pointSize; }
   void setPointSize(int32_t size) { paint_.pointSize = size; }
+  template <typename T>
+  T paintSetting(T NetworkPaintSettings::*field) const {
+    return paint_.*field;
+  }
+  template <typename T>
+  void setPaintSetting(T NetworkPaintSettings::*field, const std::type_identity_t<T>& value) {
+    paint_.*field = value;
+  }
 
  private:
   NetworkPaintSettings& paint_;

@@ -36,6 +36,7 @@
 #include <utility>
 
 #include "app/TextFieldValues.h"
+#include "model/Duration.h"
 #include "platform/Geometry.h"
 #include "platform/NumberText.h"
 #include "platform/RectText.h"
@@ -119,7 +120,7 @@ struct FreeText : TextField<FreeText, std::string> {
   static std::string text(const Value& value) { return value; }
 };
 
-// A text with a meaning of its own (a duration such as 7d, "all"):
+// A text with a meaning of its own (a node name, a list):
 // `parseText` gives the value or the reason the text means none, `textOf`
 // writes a value as parseText reads it. Shown in a text field.
 template <typename V, auto parseText, auto textOf>
@@ -127,6 +128,19 @@ struct ParsedText : TextField<ParsedText<V, parseText, textOf>, V> {
   static std::string valueName() { return "TEXT"; }
   static Parsed<V> parse(const std::string& text) { return parseText(text); }
   static std::string text(const V& value) { return textOf(value); }
+};
+
+// A length of data time in seconds, as model/Duration.h reads and writes
+// it ("7d", "36h", "0"); with `allowAll`, "all" is an infinite length.
+template <bool allowAll>
+struct DurationText : TextField<DurationText<allowAll>, double> {
+  static std::string valueName() { return allowAll ? "DURATION|all" : "DURATION"; }
+  static Parsed<double> parse(const std::string& text) {
+    const DurationReading reading = readDuration(text, allowAll);
+    if (!reading.seconds) return Parsed<double>::refused(reading.reason);
+    return Parsed<double>::ok(*reading.seconds);
+  }
+  static std::string text(double seconds) { return durationText(seconds); }
 };
 
 // A colour well sends its action when the user chooses a colour. On the

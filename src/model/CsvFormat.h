@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 // CSV with a header line.
 //
 // Separator: comma, semicolon or tab, whichever splits the header into
@@ -32,14 +34,24 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "model/ColumnChoice.h"
 #include "model/RecordFormats.h"
 #include "platform/TimeText.h"
+
+// With a column choice (model/ColumnChoice.h) the columns are those named
+// (a name of the header, compared as the roles' words are) or those at the
+// positions given; with positions there is no header (the separator is the
+// first of comma, semicolon and tab that the first line holds), and a
+// first line whose time does not read is a header passed over.
 
 struct CsvHeader {
   char separator = ',';
   size_t timeColumn = 0, sourceColumn = 0, targetColumn = 0;
+  std::optional<size_t> sourceGroupColumn, targetGroupColumn;
+  bool named = true;        // false: chosen by position, no header
   size_t headerStart = 0;   // offset of the header's first byte
   size_t recordsStart = 0;  // offset of the first byte after the header
 };
@@ -47,7 +59,28 @@ struct CsvHeader {
 // The header at the start of `text`, when it names the three columns.
 std::optional<CsvHeader> readCsvHeader(std::string_view text);
 
+// The columns a choice makes of the text's first line; nothing, with the
+// reason in `why`, when the header lacks a column named or the first line
+// has no column at a position given. `whole` is false when the text is
+// only the start of a longer one.
+std::optional<CsvHeader> csvHeaderFor(std::string_view text, const ColumnChoice& choice,
+                                      std::string& why, bool whole = true);
+
 // Recognition: readCsvHeader on the first 1 MiB of the text.
 bool looksLikeCsv(std::string_view text);
 
-FormatReport readCsv(std::string_view text, const TimeZone& zone, RecordSink& sink);
+// Reads a CSV in pieces (PieceReading): the header from the first piece.
+class CsvReading : public PieceReading {
+ public:
+  CsvReading(const TimeZone& zone, RecordSink& sink, std::optional<ColumnChoice> choice = std::nullopt);
+  ~CsvReading() override;
+  size_t read(std::string_view text, bool atEnd) override;
+  FormatReport finish() override;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+FormatReport readCsv(std::string_view text, const TimeZone& zone, RecordSink& sink,
+                     std::optional<ColumnChoice> choice = std::nullopt);

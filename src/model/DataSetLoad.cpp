@@ -8,6 +8,7 @@
 
 #include "model/Dump.h"
 #include "platform/ArchiveReader.h"
+#include "platform/DateReader.h"
 #include "platform/FileText.h"
 
 namespace {
@@ -17,6 +18,8 @@ constexpr const char* kTooLarge = "too large to read into memory";
 // one-byte names and their separators), so a step takes at most
 // stepBytes / kShortestRecord records.
 constexpr size_t kShortestRecord = 23;
+// Nor is a CSV or edge-list record shorter than "1,a,b" and its line end.
+constexpr size_t kShortestListRecord = 6;
 
 LoadedDataSet cancelledLoad() { return LoadedDataSet::cancelledLoad(); }
 
@@ -32,13 +35,7 @@ bool isSkipped(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // "yyyy-MM-dd HH:mm:ss" in form, a carriage return after them aside?
 bool stampShaped(std::string_view field) {
   if (!field.empty() && field.back() == '\r') field.remove_suffix(1);
-  if (field.size() != 19) return false;
-  static constexpr char kShape[] = "dddd-dd-dd dd:dd:dd";
-  for (size_t i = 0; i < 19; ++i) {
-    const bool digit = field[i] >= '0' && field[i] <= '9';
-    if (kShape[i] == 'd' ? !digit : field[i] != kShape[i]) return false;
-  }
-  return true;
+  return nativeStampFields(field).has_value();
 }
 
 // A line (without its line feed) of three tab-separated fields, each
@@ -69,8 +66,9 @@ bool blankLine(std::string_view line) {
 // would hold the old array and one twice its size at once near the end:
 // the room is sized from the share of the file read so far. Room reserved
 // and not yet written costs address space only, no memory.
-void makeRoom(RecordBuilder& builder, size_t stepBytes, uint64_t bytesUsed, uint64_t sizeHint) {
-  const size_t most = stepBytes / kShortestRecord + 1;
+void makeRoom(RecordBuilder& builder, size_t stepBytes, uint64_t bytesUsed, uint64_t sizeHint,
+              size_t shortestRecord = kShortestRecord) {
+  const size_t most = stepBytes / shortestRecord + 1;
   if (builder.edgeCapacity() - builder.edgeCount() >= most) return;
   const size_t count = builder.edgeCount();
   size_t expected = count + count / 2 + most;
@@ -179,19 +177,48 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
     }
     const std::string head(buffer.get(), std::min(held, kHeadBytes));
     ReadOptions chosen = options;
-    if (!chosen.format) chosen.format = detectFormat(head);
+    chosen.format = chooseFormat(head, options);
 
     if (*chosen.format != DataFormat::Native) {
-      // CSV and edge lists are read whole, then parsed.
-      while (!atEnd) {
+      // CSV and edge lists are read in pieces as well: each step hands the
+      // reader the text not yet read, and it takes the whole records at its
+      // start; a record cut by the end of what is in waits for more.
+      FormatRecordReading reading(*chosen.format, head, chosen);
+      size_t wanted = 0;  // bytes to have in before the reader is asked again
+      for (;;) {
+        const std::string_view text(buffer.get(), held);
+        size_t at = 0;
+        if (held >= wanted || atEnd) {
+          wanted = 0;
+          while (at < held || (atEnd && at == 0 && held == 0)) {
+            if (control.cancelled()) return cancelledLoad();
+            const size_t piece = std::min(held - at, step);
+            const bool last = atEnd && at + piece == held;
+            makeRoom(reading.builder(), piece, bytesUsed, sizeHint, kShortestListRecord);
+            size_t took = reading.read(text.substr(at, piece), last);
+            if (took == 0 && !last && piece < held - at) {
+              // A record longer than a step: the whole rest.
+              makeRoom(reading.builder(), held - at, bytesUsed, sizeHint, kShortestListRecord);
+              took = reading.read(text.substr(at), atEnd);
+            }
+            at += took;
+            bytesUsed += took;
+            control.setRecordsTaken(reading.builder().edgeCount());
+            if (last || took == 0) break;
+          }
+          // A record that no piece in holds: read on until the buffer is
+          // twice as full, so that a long one is not read again and again.
+          if (at == 0 && !atEnd) wanted = held * 2;
+        }
+        std::memmove(buffer.get(), buffer.get() + at, held - at);
+        held -= at;
+        if (atEnd) break;
         if (control.cancelled()) return cancelledLoad();
         if (!readMore()) return std::move(*failure);
       }
-      if (control.cancelled()) return cancelledLoad();
-      LoadedDataSet result;
-      result.records = parseRecords(std::string_view(buffer.get(), held), chosen);
       buffer.reset();
-      control.setRecordsTaken(result.records.edges.size());
+      LoadedDataSet result;
+      result.records = reading.finish();
       if (control.cancelled()) return cancelledLoad();
       return result;
     }

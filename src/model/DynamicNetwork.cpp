@@ -6,8 +6,8 @@
 
 DynamicNetwork::DynamicNetwork() : DynamicNetwork(RepelCounter::shared()) {}
 
-DynamicNetwork::DynamicNetwork(RepelCounter& repelCounter, RandomSeeder& seeder)
-    : readLimit_(defaultFileReadLimit()), seeder_(&seeder), layout_(repelCounter) {
+DynamicNetwork::DynamicNetwork(RepelCounter& repelCounter, RandomSeeder& seeder, WorkerPool& pool)
+    : readLimit_(defaultFileReadLimit()), seeder_(&seeder), layout_(repelCounter, pool) {
   systemLog("Init network!");
   systemLog("Init regions!");
 }
@@ -147,7 +147,7 @@ void DynamicNetwork::placeNodes(std::vector<Node>& nodes) {
 
 void DynamicNetwork::addEdgeFrom(int32_t source, int32_t target, double time) {
   // Edges added by hand go after every edge of an equal time, as a load's.
-  data_.emplace_hint(data_.end(), time, std::make_pair(source, target));
+  data_.add(time, source, target);
   sliding_.forget();
   nodeLife_.forget();
 }
@@ -171,7 +171,8 @@ void DynamicNetwork::moveWindow(bool forward) {
   if (windowLength_ > 0.0) {
     active_ = sliding_.moveTo(nodes_, data_, time_, windowLength_);
   } else {
-    rebuildNeighbors(nodes_, data_, time_, window_, forward ? &layout_.walkLists() : nullptr);
+    rebuildNeighbors(nodes_, data_, time_, window_, forward ? &layout_.walkLists() : nullptr,
+                     layout_.pool());
     active_ = activeRangeAt(data_, time_, 0.0);
   }
   if (nodeLife_.rule() == NodeLifeRule::kAll) return;
@@ -208,6 +209,12 @@ void DynamicNetwork::setNodeLife(NodeLifeRule rule) {
 double DynamicNetwork::nextTimeInterval() const { return nextTimeStamp(data_, time_, minTime_); }
 
 void DynamicNetwork::advanceNodePositions(double dt) { layout_.advance(nodes_, dt); }
+
+void DynamicNetwork::setInitRegion(Rect region) {
+  initRegion_ = region;
+  layout_.setPullCentre(Point{region.origin.x + region.size.width * 0.5f,
+                              region.origin.y + region.size.height * 0.5f});
+}
 
 void DynamicNetwork::resetPositions() { layout_.scatter(nodes_, initRegion_); }
 

@@ -34,12 +34,19 @@
 class DynamicNetwork {
  public:
   // Writes "Init network!" and "Init regions!" to the system log. The model
-  // shares the process's layout repulsion counter and random seeder.
+  // shares the process's layout repulsion counter, random seeder and
+  // worker pool.
   DynamicNetwork();
-  // The same with a counter and a seeder of the caller's own (for tests
-  // that must not see other models' steps or seeds).
+  // The same with a counter, a seeder and a pool of the caller's own (for
+  // tests that must not see other models' steps or seeds, or that choose
+  // the threads).
   explicit DynamicNetwork(RepelCounter& repelCounter,
-                          RandomSeeder& seeder = RandomSeeder::shared());
+                          RandomSeeder& seeder = RandomSeeder::shared(),
+                          WorkerPool& pool = WorkerPool::shared());
+
+  // The threads the model's passes (the layout's walk, the rebuild of the
+  // active-edge lists) run on; the painter's too.
+  WorkerPool& workerPool() const { return layout_.pool(); }
 
   DynamicNetwork* model() { return this; }
 
@@ -173,13 +180,25 @@ class DynamicNetwork {
   void resetPositions();
 
   Rect initRegion() const { return initRegion_; }
-  void setInitRegion(Rect region) { initRegion_ = region; }
+  void setInitRegion(Rect region);
   float repelForce() const { return layout_.repelForce(); }
   void setRepelForce(float force) { layout_.setRepelForce(force); }
   int32_t repelFrameSkip() const { return layout_.repelFrameSkip(); }
   void setRepelFrameSkip(int32_t skip) { layout_.setRepelFrameSkip(skip); }
   float springConstant() const { return layout_.springConstant(); }
   void setSpringConstant(float constant) { layout_.setSpringConstant(constant); }
+  // The forces of the layout between all nodes, off (0) by default: a
+  // repulsion of nodeRepulsion / distance from every other node (Barnes-Hut,
+  // opening angle repulsionTheta, 0.9 by default) and a pull toward the
+  // centre of initRegion of centerPull times the distance. Stored as given;
+  // the step takes NaN and values below 0 as 0 and caps large ones (see
+  // ManyBody).
+  float nodeRepulsion() const { return layout_.nodeRepulsion(); }
+  void setNodeRepulsion(float repulsion) { layout_.setNodeRepulsion(repulsion); }
+  float repulsionTheta() const { return layout_.repulsionTheta(); }
+  void setRepulsionTheta(float theta) { layout_.setRepulsionTheta(theta); }
+  float centerPull() const { return layout_.centerPull(); }
+  void setCenterPull(float pull) { layout_.setCenterPull(pull); }
   // How many parts setTime's layout steps are cut into, to run on the
   // process's worker threads: 0 (the default) chooses by the graph's size,
   // 1 keeps them on the calling thread. The positions are the same bits

@@ -18,29 +18,27 @@ EdgeStore::EdgeStore(std::vector<RecordEdge> edges) : edges_(std::move(edges)) {
   }
 }
 
-EdgeStore::const_iterator EdgeStore::lower_bound(double t) const {
-  const RecordEdge* first = edges_.data();
-  const RecordEdge* last = first + edges_.size();
-  return const_iterator(
-      std::partition_point(first, last, [t](const RecordEdge& e) { return e.time < t; }));
+size_t EdgeStore::lowerBound(double t) const {
+  return static_cast<size_t>(
+      std::partition_point(edges_.begin(), edges_.end(), [t](const RecordEdge& e) { return e.time < t; }) -
+      edges_.begin());
 }
 
-EdgeStore::const_iterator EdgeStore::upper_bound(double t) const {
-  const RecordEdge* first = edges_.data();
-  const RecordEdge* last = first + edges_.size();
-  return const_iterator(
-      std::partition_point(first, last, [t](const RecordEdge& e) { return !(t < e.time); }));
+size_t EdgeStore::upperBound(double t) const {
+  return static_cast<size_t>(
+      std::partition_point(edges_.begin(), edges_.end(), [t](const RecordEdge& e) { return !(t < e.time); }) -
+      edges_.begin());
 }
 
-EdgeStore::const_iterator EdgeStore::emplace(double time, std::pair<int32_t, int32_t> edge) {
-  const RecordEdge entry{time, edge.first, edge.second};
+size_t EdgeStore::add(double time, int32_t source, int32_t target) {
+  const RecordEdge entry{time, source, target};
   if (edges_.empty() || !(time < edges_.back().time)) {
     edges_.push_back(entry);
-    return const_iterator(edges_.data() + edges_.size() - 1);
+    return edges_.size() - 1;
   }
-  const size_t at = static_cast<size_t>(upper_bound(time) - begin());
+  const size_t at = upperBound(time);
   edges_.insert(edges_.begin() + static_cast<std::ptrdiff_t>(at), entry);
-  return const_iterator(edges_.data() + at);
+  return at;
 }
 
 EdgeSummary summarizeEdges(const EdgeStore& data) {

@@ -22,14 +22,45 @@ inline bool operator==(const RecordEdge& a, const RecordEdge& b) {
 // the order in which they were added (an edge added by hand goes after every
 // edge of an equal time).
 //
-// The edges lie in one flat array, 16 bytes each. The surface is that of an
-// ordered multimap from the time to the pair (source, target): iteration
-// yields entries with `first` (the time) and `second` (the pair), and the
-// lookups are lower_bound, upper_bound and equal_range. The entries are
-// values made on the fly (`->` goes through a small holder), so they cannot
-// be changed in place.
+// The edges lie in one flat array, 16 bytes each, and that is what the
+// store's readers see: edges(), a span sorted by time, and lowerBound and
+// upperBound, the indices into it where the edges of a time begin and end.
 class EdgeStore {
  public:
+  EdgeStore() = default;
+  // Takes edges in the order they were read; they are sorted by time
+  // (stably, so equal times keep that order) unless they already are.
+  explicit EdgeStore(std::vector<RecordEdge> edges);
+
+  // The edges in time order.
+  std::span<const RecordEdge> edges() const { return edges_; }
+  size_t size() const { return edges_.size(); }
+  bool empty() const { return edges_.empty(); }
+
+  // The index into edges() of the first edge not earlier than t; of the
+  // first edge later than t (size() when there is none).
+  size_t lowerBound(double t) const;
+  size_t upperBound(double t) const;
+
+  // Adds an edge after every edge of an equal time. At the end (the usual
+  // case: later than or as late as the last) it is an append; otherwise the
+  // edges after it move up one. Gives its index.
+  size_t add(double time, int32_t source, int32_t target);
+  void clear() { edges_.clear(); }
+  void swap(EdgeStore& other) noexcept { edges_.swap(other.edges_); }
+
+  // Bytes held for the edges.
+  size_t capacityBytes() const { return edges_.capacity() * sizeof(RecordEdge); }
+
+  // The same edges in the same order.
+  friend bool operator==(const EdgeStore& a, const EdgeStore& b) { return a.edges_ == b.edges_; }
+
+  // The store read as the ordered multimap from the time to the pair
+  // (source, target) that it once was, for programs written against that:
+  // iteration yields entries with `first` (the time) and `second` (the
+  // pair), made on the fly (`->` goes through a small holder, and they
+  // cannot be changed in place); lower_bound, upper_bound, equal_range,
+  // count, emplace, emplace_hint and insert are those of a multimap.
   using key_type = double;
   using mapped_type = std::pair<int32_t, int32_t>;
   using value_type = std::pair<double, std::pair<int32_t, int32_t>>;
@@ -74,42 +105,24 @@ class EdgeStore {
   };
   using iterator = const_iterator;
 
-  EdgeStore() = default;
-  // Takes edges in the order they were read; they are sorted by time
-  // (stably, so equal times keep that order) unless they already are.
-  explicit EdgeStore(std::vector<RecordEdge> edges);
-
   const_iterator begin() const { return const_iterator(edges_.data()); }
   const_iterator end() const { return const_iterator(edges_.data() + edges_.size()); }
-  size_t size() const { return edges_.size(); }
-  bool empty() const { return edges_.empty(); }
-  void clear() { edges_.clear(); }
-  void swap(EdgeStore& other) noexcept { edges_.swap(other.edges_); }
-
-  // The first entry not earlier than t; the first entry later than t.
-  const_iterator lower_bound(double t) const;
-  const_iterator upper_bound(double t) const;
+  // The entry at an index of edges().
+  const_iterator at(size_t index) const { return begin() + static_cast<std::ptrdiff_t>(index); }
+  const_iterator lower_bound(double t) const { return at(lowerBound(t)); }
+  const_iterator upper_bound(double t) const { return at(upperBound(t)); }
   std::pair<const_iterator, const_iterator> equal_range(double t) const {
     return {lower_bound(t), upper_bound(t)};
   }
-  size_t count(double t) const { return static_cast<size_t>(upper_bound(t) - lower_bound(t)); }
-
-  // Adds an edge after every edge of an equal time. At the end (the usual
-  // case: later than or as late as the last) it is an append; otherwise the
-  // entries after it move up one. The hint is only a hint, as a multimap's.
-  const_iterator emplace(double time, std::pair<int32_t, int32_t> edge);
+  size_t count(double t) const { return upperBound(t) - lowerBound(t); }
+  // The hint is only a hint, as a multimap's.
+  const_iterator emplace(double time, std::pair<int32_t, int32_t> edge) {
+    return at(add(time, edge.first, edge.second));
+  }
   const_iterator emplace_hint(const_iterator, double time, std::pair<int32_t, int32_t> edge) {
     return emplace(time, edge);
   }
   const_iterator insert(const value_type& entry) { return emplace(entry.first, entry.second); }
-
-  // The edges in store order, for loops that want them flat.
-  std::span<const RecordEdge> edges() const { return edges_; }
-  // Bytes held for the edges.
-  size_t capacityBytes() const { return edges_.capacity() * sizeof(RecordEdge); }
-
-  // The same edges in the same order, as two multimaps compare.
-  friend bool operator==(const EdgeStore& a, const EdgeStore& b) { return a.edges_ == b.edges_; }
 
  private:
   std::vector<RecordEdge> edges_;

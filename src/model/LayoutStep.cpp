@@ -130,6 +130,15 @@ bool pullAlong(std::vector<Node>& nodes, Node& n, const uint32_t* list, size_t l
 
 }  // namespace
 
+const uint8_t* LayoutStep::shownFor(const std::vector<uint8_t>* shown, size_t count) {
+  if (shown == nullptr) return nullptr;
+  if (shown->size() >= count) return shown->data();
+  // Nodes past the end of a shorter mask take part, as without a mask.
+  paddedShown_.assign(count, 1);
+  std::copy(shown->begin(), shown->end(), paddedShown_.begin());
+  return paddedShown_.data();
+}
+
 RepelCounter& RepelCounter::shared() {
   static RepelCounter counter;
   return counter;
@@ -148,9 +157,10 @@ void LayoutStep::syncHistorySize(const std::vector<Node>& nodes) {
   }
 }
 
-void LayoutStep::advance(std::vector<Node>& nodes, double dt) {
+void LayoutStep::advance(std::vector<Node>& nodes, double dt, const std::vector<uint8_t>* shown) {
   if (dt < 0.0) return;
   syncHistorySize(nodes);
+  const bool many = manyBody_.active();
 
   // Positions do not change in the springs, so the centroid's sums are
   // gathered in the same pass that clears the forces.
@@ -177,6 +187,19 @@ void LayoutStep::advance(std::vector<Node>& nodes, double dt) {
     if (n.neighbors.empty()) continue;
     const size_t length = n.neighbors.size();
     if (!pullAlong(nodes, n, n.neighbors.data(), length, k)) return;
+  }
+
+  // The forces between all nodes, from the positions the springs saw.
+  if (many) {
+    plainPositions_.resize(count);
+    for (size_t i = 0; i < count; ++i) plainPositions_[i] = Point{nodes[i].x, nodes[i].y};
+    manyForces_.resize(count);
+    manyBody_.compute(plainPositions_.data(), count, shownFor(shown, count), manyForces_.data(),
+                      *pool_);
+    for (size_t i = 0; i < count; ++i) {
+      nodes[i].forceX += manyForces_[i].x;
+      nodes[i].forceY += manyForces_[i].y;
+    }
   }
 
   const float cx = sumX / static_cast<float>(count);
@@ -244,8 +267,10 @@ constexpr uint32_t kNoPull = 0xFFFFFFFFu;
 
 }  // namespace
 
-void LayoutStep::beginWalk(const std::vector<Node>& nodes) {
+void LayoutStep::beginWalk(const std::vector<Node>& nodes, const std::vector<uint8_t>* shown) {
   syncHistorySize(nodes);
+  walkShownAll_ = shown == nullptr;
+  if (shown != nullptr) walkShown_ = *shown;
   const size_t count = nodes.size();
   positions_.resize(count);
   forces_.resize(count);
@@ -461,6 +486,15 @@ void LayoutStep::walkStep(double dt) {
     return;
   }
 
+  // The forces between all nodes, from the positions the springs saw.
+  const bool many = manyBody_.active();
+  if (many) {
+    manyForces_.resize(count);
+    manyBody_.compute(positions_.data(), count,
+                      walkShownAll_ ? nullptr : shownFor(&walkShown_, count),
+                      manyForces_.data(), *pool_);
+  }
+
   float cx = 0.0f, cy = 0.0f;
   if (push) {
     float sumX = 0.0f, sumY = 0.0f;
@@ -475,6 +509,12 @@ void LayoutStep::walkStep(double dt) {
   pool_->run(parts, [&](unsigned index) {
     const Part& part = parts_[index];
     gatherForces<false>(part, kNoPull);
+    if (many) {
+      for (uint32_t v = part.firstNode; v < part.pastNode; ++v) {
+        forces_[v].x += manyForces_[v].x;
+        forces_[v].y += manyForces_[v].y;
+      }
+    }
     const Point* const positions = positions_.data();
     const Point* const forces = forces_.data();
     // prevNodes_ is the history of the step before: after this step's shift

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/ManyBody.h"
 #include "model/NeighborLists.h"
 #include "model/Node.h"
 #include "model/WorkerPool.h"
@@ -36,6 +37,11 @@ class RepelCounter {
 // an edge closer than 0.001 (but further apart than 0.0001) stop the whole
 // step: nothing moves, the history stays and the counter stands.
 //
+// With a node repulsion or a centre pull (ManyBody), the forces between all
+// nodes are added to the springs' once the springs are done, so that the
+// momentum and the history treat them as they treat the springs. Both are
+// 0 by default, and then the step is exactly the one above.
+//
 // advance() is the step as just said, on the nodes and their own lists.
 // A walk (beginWalk, walkStep, endWalk) runs the same steps for a run in
 // which no list changes, as setTime's are, on arrays of its own and on
@@ -53,6 +59,20 @@ class LayoutStep {
   float springConstant() const { return springConstant_; }
   void setSpringConstant(float constant) { springConstant_ = constant; }
   const RepelCounter& counter() const { return *counter_; }
+  // The forces between all nodes (see ManyBody): a repulsion of
+  // nodeRepulsion / distance from every other node, approximated with the
+  // opening angle repulsionTheta, and a pull of centerPull times the
+  // distance toward pullCentre.
+  float nodeRepulsion() const { return manyBody_.repulsion(); }
+  void setNodeRepulsion(float repulsion) { manyBody_.setRepulsion(repulsion); }
+  float repulsionTheta() const { return manyBody_.theta(); }
+  void setRepulsionTheta(float theta) { manyBody_.setTheta(theta); }
+  float centerPull() const { return manyBody_.centerPull(); }
+  void setCenterPull(float pull) { manyBody_.setCenterPull(pull); }
+  Point pullCentre() const { return manyBody_.centre(); }
+  void setPullCentre(Point centre) { manyBody_.setCentre(centre); }
+  // The threads the walk's steps run on.
+  WorkerPool& pool() const { return *pool_; }
 
   // How many parts a walk's step is cut into: 0 (the default) chooses by
   // the graph's size and the pool's threads, so that small graphs stay on
@@ -66,12 +86,15 @@ class LayoutStep {
   const std::vector<Point>& prevPrevNodes() const { return prevPrevNodes_; }
 
   // One step along the nodes' own lists; nothing happens for a negative dt.
-  void advance(std::vector<Node>& nodes, double dt);
+  // `shown` (by node index; all nodes when null) says which nodes take part
+  // in the forces between all nodes: the others neither push nor feel them.
+  void advance(std::vector<Node>& nodes, double dt, const std::vector<uint8_t>* shown = nullptr);
 
   // A walk: takes the nodes' lists and positions, steps on its own copies,
   // and hands positions and forces back at the end. Between beginWalk and
-  // endWalk nothing else may touch the nodes or the history.
-  void beginWalk(const std::vector<Node>& nodes);
+  // endWalk nothing else may touch the nodes or the history. `shown` is as
+  // for advance, for the whole walk.
+  void beginWalk(const std::vector<Node>& nodes, const std::vector<uint8_t>* shown = nullptr);
   void walkStep(double dt);
   void endWalk(std::vector<Node>& nodes);
   // The lists the last walk stepped along (the nodes' lists at its start).
@@ -93,6 +116,8 @@ class LayoutStep {
     uint32_t firstNode, pastNode;
   };
   void syncHistorySize(const std::vector<Node>& nodes);
+  // The mask ManyBody reads for `count` nodes: null for all of them.
+  const uint8_t* shownFor(const std::vector<uint8_t>* shown, size_t count);
   void prepareWalkIndex();
   void cutIntoParts();
   void springs(const Part& part, uint32_t& firstStop);
@@ -107,6 +132,11 @@ class LayoutStep {
   int32_t repelFrameSkip_ = 20;
   float springConstant_ = 2.0f;
   unsigned walkParts_ = 0;
+  ManyBody manyBody_;
+  std::vector<Point> manyForces_;     // of the current step, by node
+  std::vector<Point> plainPositions_;  // advance()'s positions for ManyBody
+  std::vector<uint8_t> walkShown_, paddedShown_;
+  bool walkShownAll_ = true;
 
   // The walk's state. Edge number e is the e-th entry of lists_.targets:
   // edges are numbered source by source in index order, the order in which

@@ -5,31 +5,9 @@
 
 #include "model/CsvFormat.h"
 #include "model/EdgeListFormat.h"
+#include "platform/DateReader.h"
 
 namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int number(const char* at, size_t count) {
-  int value = 0;
-  for (size_t i = 0; i < count; ++i) value = value * 10 + (at[i] - '0');
-  return value;
-}
-
-// "yyyy-MM-dd HH:mm:ss" at `at` (19 bytes), with a month, day, hour, minute
-// and second in range; as the date reader would take it.
-bool isNativeStamp(const char* at) {
-  static constexpr char kShape[] = "dddd-dd-dd dd:dd:dd";
-  for (size_t i = 0; i < 19; ++i) {
-    if (kShape[i] == 'd' ? !isDigit(at[i]) : at[i] != kShape[i]) return false;
-  }
-  const int year = number(at, 4), month = number(at + 5, 2), day = number(at + 8, 2);
-  if (month < 1 || month > 12 || day < 1) return false;
-  static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (day > kDays[month - 1] || (month == 2 && day == 29 && !leap)) return false;
-  return number(at + 11, 2) <= 23 && number(at + 14, 2) <= 59 && number(at + 17, 2) <= 59;
-}
 
 // The white space the native scanner passes over, the line feed aside.
 bool isSpaceInLine(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
@@ -62,7 +40,7 @@ bool hasNativeLine(std::string_view text) {
     const void* tab = std::memchr(data + at, '\t', size - at);
     if (!tab) return false;
     const size_t t = static_cast<size_t>(static_cast<const char*>(tab) - data);
-    if (t >= 19 && isNativeStamp(data + t - 19)) {
+    if (t >= 19 && isNativeStamp(std::string_view(data + t - 19, 19))) {
       // Only white space of its own line may stand before the stamp. These
       // walks are short and never overlap: a stamp ends each.
       size_t start = t - 19;
@@ -77,7 +55,10 @@ bool hasNativeLine(std::string_view text) {
 std::optional<DataFormat> recognisedFormat(std::string_view text) {
   if (hasNativeLine(text)) return DataFormat::Native;
   if (looksLikeCsv(text)) return DataFormat::Csv;
-  if (looksLikeEdgeList(text)) return DataFormat::EdgeList;
+  if (const std::optional<EdgeListLayout> layout = edgeListLayoutOf(text)) {
+    return layout->shape == EdgeListLayout::Shape::TimeFirst ? DataFormat::Contacts
+                                                             : DataFormat::EdgeList;
+  }
   return std::nullopt;
 }
 
@@ -91,6 +72,8 @@ std::string_view formatName(DataFormat format) {
       return "csv";
     case DataFormat::EdgeList:
       return "edges";
+    case DataFormat::Contacts:
+      return "contacts";
     case DataFormat::Native:
       break;
   }
@@ -98,7 +81,8 @@ std::string_view formatName(DataFormat format) {
 }
 
 std::optional<DataFormat> formatFromName(std::string_view name) {
-  for (DataFormat format : {DataFormat::Native, DataFormat::Csv, DataFormat::EdgeList}) {
+  for (DataFormat format :
+       {DataFormat::Native, DataFormat::Csv, DataFormat::EdgeList, DataFormat::Contacts}) {
     if (name == formatName(format)) return format;
   }
   return std::nullopt;
@@ -112,6 +96,8 @@ std::string_view formatTitle(DataFormat format) {
       return "CSV";
     case DataFormat::EdgeList:
       return "edge list";
+    case DataFormat::Contacts:
+      return "contact list";
   }
   return "native";
 }
@@ -126,6 +112,7 @@ std::string describeReport(const FormatReport& report) {
             (report.linesNotTaken == 1 ? " line" : " lines") + " not taken";
     if (!report.reason.empty()) text += " (" + report.reason + ")";
   }
+  for (const std::string& note : report.notes) text += "; " + note;
   return text;
 }
 
@@ -207,4 +194,24 @@ void closeReport(FormatReport& report, std::string_view text, std::optional<size
   } else if (report.recordsTaken == 0) {
     report.reason = noneTaken + std::string(whenNoneFailed);
   }
+}
+
+void PieceReport::keepFirst(std::string_view text, size_t offset, std::string why) {
+  report_.firstLineNotTaken = linesBefore_ + lineNumberAt(text, offset);
+  report_.reason = lineFailure(text, offset, why, linesBefore_);
+}
+
+void PieceReport::consumed(std::string_view text, size_t consumed) {
+  // Line numbers matter only up to the first line not taken.
+  if (report_.firstLineNotTaken != 0) return;
+  const std::string_view done = text.substr(0, consumed);
+  linesBefore_ += static_cast<size_t>(std::count(done.begin(), done.end(), '\n'));
+}
+
+FormatReport PieceReport::finish(std::string_view kind, std::string_view whenNoneFailed) {
+  if (report_.recordsTaken == 0) {
+    report_.reason = "no " + std::string(kind) + " record taken: " +
+                     (report_.firstLineNotTaken != 0 ? report_.reason : std::string(whenNoneFailed));
+  }
+  return std::move(report_);
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/TimeText.h"
 
@@ -21,9 +22,17 @@
 struct RecordSink {
   virtual ~RecordSink() = default;
   virtual void record(double time, std::string_view source, std::string_view target) = 0;
+  // A record that also names the groups (classes) of its two ends.
+  virtual void recordGrouped(double time, std::string_view source, std::string_view target,
+                             std::string_view, std::string_view) {
+    record(time, source, target);
+  }
+  // Said once a record's time was a date-time text, not a plain number.
+  virtual void sawDateTime() {}
 };
 
-enum class DataFormat { Native, Csv, EdgeList };
+// Contacts: a whitespace list with the time first (model/EdgeListFormat.h).
+enum class DataFormat { Native, Csv, EdgeList, Contacts };
 
 // What a reader did with a text.
 struct FormatReport {
@@ -43,6 +52,13 @@ struct FormatReport {
   // one file) and how it was packed ("gzip", "zip", ...).
   std::string member;
   std::string packing;
+  // Why the columns chosen (--columns) do not fit the file: a name its
+  // header lacks, a position past its last column. Nothing is read then.
+  std::string columnError;
+  // What the load made of the data beyond the records, for the report:
+  // "times read as milliseconds", "2 nodes seen in two groups keep the
+  // first".
+  std::vector<std::string> notes;
 
   // describeReport(*this): one line for a status bar.
   std::string describe() const;
@@ -54,7 +70,8 @@ struct FormatReport {
 //    yyyy-MM-dd HH:mm:ss followed by a tab;
 //  - else Csv when its first line that is not blank is a header naming a
 //    time, a source and a target column (see looksLikeCsv);
-//  - else EdgeList when its first lines look like one (see looksLikeEdgeList);
+//  - else EdgeList or Contacts when its first lines look like a whitespace
+//    list with the time last or first (see edgeListLayoutOf);
 //  - else Native: the native rules read it, as they read any text.
 // Only the native test may look at the whole text, and it stops at the first
 // line that passes; the others look at a bounded prefix.
@@ -67,10 +84,11 @@ std::optional<DataFormat> recognisedFormat(std::string_view text);
 // True when some line begins with a native time stamp followed by a tab.
 bool hasNativeLine(std::string_view text);
 
-// "native", "csv", "edges": the words of the --format choice.
+// "native", "csv", "edges", "contacts": the words of the --format choice.
 std::string_view formatName(DataFormat format);
 std::optional<DataFormat> formatFromName(std::string_view name);
-// "native", "CSV", "edge list": how a message names the format.
+// "native", "CSV", "edge list", "contact list": how a message names the
+// format.
 std::string_view formatTitle(DataFormat format);
 
 // What a status line says of a report: "CSV: 1200 records, 3 lines not
@@ -102,6 +120,47 @@ size_t lineStartAt(std::string_view text, size_t offset);
 // so its lines are numbered from linesBefore + 1.
 std::string lineFailure(std::string_view text, size_t offset, std::string_view why,
                         size_t linesBefore = 0);
+
+// A reader that takes its text in pieces, as the loader reads the file:
+// read() is handed the text not yet consumed (what the last call left, then
+// the bytes read since), reads the whole records at its start and gives how
+// many bytes those were; the rest comes again with more behind it. With
+// `atEnd` the text ends there and is read to its end. Reading a text in any
+// cuts gives what reading it whole gives.
+class PieceReading {
+ public:
+  virtual ~PieceReading() = default;
+  virtual size_t read(std::string_view text, bool atEnd) = 0;
+  virtual FormatReport finish() = 0;
+};
+
+// The report of a reader that reads in pieces: records taken, lines not
+// taken and the first of them, numbered across the pieces.
+class PieceReport {
+ public:
+  explicit PieceReport(DataFormat format) { report_.format = format; }
+  void take() { ++report_.recordsTaken; }
+  // One line not taken, at `offset` of the piece `text`; the first is
+  // kept with its reason, `why` made only for it.
+  template <typename Why>
+  void refuse(std::string_view text, size_t offset, Why why) {
+    ++report_.linesNotTaken;
+    if (report_.firstLineNotTaken == 0) keepFirst(text, offset, why());
+  }
+  void refuseMore(size_t lines) { report_.linesNotTaken += lines; }
+  // The piece's first `consumed` bytes are done with: later lines are
+  // numbered after theirs.
+  void consumed(std::string_view text, size_t consumed);
+  size_t recordsTaken() const { return report_.recordsTaken; }
+  // As closeReport closes it.
+  FormatReport finish(std::string_view kind, std::string_view whenNoneFailed);
+  FormatReport& report() { return report_; }
+
+ private:
+  void keepFirst(std::string_view text, size_t offset, std::string why);
+  FormatReport report_;
+  size_t linesBefore_ = 0;
+};
 
 // How a CSV or edge-list read closes its report: the first line not taken
 // (at `firstFailure`, for `why`) and its lineFailure as the reason; when no

@@ -22,11 +22,36 @@ void RecordBuilder::add(double time, std::string_view source, std::string_view t
   const int32_t sourceId = result_.names.intern(source);
   const int32_t targetId = result_.names.intern(target);
   result_.edges.push_back(RecordEdge{time, sourceId, targetId});
+  if (time < leastTime_) leastTime_ = time;
+  if (time > mostTime_) mostTime_ = time;
+}
+
+void RecordBuilder::groupOne(int32_t id, std::string_view group) {
+  if (group.empty()) return;
+  if (result_.nodeTable.setGroup(id, group)) return;
+  const size_t i = static_cast<size_t>(id);
+  if (i >= regroupedIds_.size()) regroupedIds_.resize(i + 1);
+  if (!regroupedIds_[i]) {
+    regroupedIds_[i] = true;
+    ++regrouped_;
+  }
+}
+
+void RecordBuilder::addGrouped(double time, std::string_view source, std::string_view target,
+                               std::string_view sourceGroup, std::string_view targetGroup) {
+  add(time, source, target);
+  const RecordEdge& edge = result_.edges.back();
+  groupOne(edge.source, sourceGroup);
+  groupOne(edge.target, targetGroup);
 }
 
 ParsedRecords RecordBuilder::finish() {
   ParsedRecords done = std::move(result_);
   result_ = ParsedRecords();
+  leastTime_ = std::numeric_limits<double>::infinity();
+  mostTime_ = -std::numeric_limits<double>::infinity();
+  regrouped_ = 0;
+  regroupedIds_.clear();
   return done;
 }
 
@@ -41,12 +66,8 @@ class NativeStampReader {
 
   std::optional<double> read(std::string_view stamp) {
     if (!utcZone_) return local_.read(stamp);
-    static constexpr char kShape[] = "dddd-dd-dd dd:dd:dd";
-    if (stamp.size() != 19) return std::nullopt;
-    for (size_t i = 0; i < 19; ++i) {
-      const bool digit = stamp[i] >= '0' && stamp[i] <= '9';
-      if (kShape[i] == 'd' ? !digit : stamp[i] != kShape[i]) return std::nullopt;
-    }
+    // The reader of other forms, given the native form alone.
+    if (!nativeStampFields(stamp)) return std::nullopt;
     return utc_.read(stamp);  // checks the ranges of the fields
   }
 
@@ -152,7 +173,7 @@ ParsedRecords NativeRecordReading::finish(std::string_view head) {
   if (taken_ == 0) {
     if (failed_ && sawNativeLine_) {
       report.reason = "no native record taken: " + report.reason;
-    } else if (looksLikeCsv(head) || looksLikeEdgeList(head)) {
+    } else if (looksLikeCsv(head) || edgeListLayoutOf(head)) {
       // Only a forced choice reads such a text by the native rules.
       const size_t line = failed_ ? firstFailureLine_ : 1;
       const std::string quote = failed_ ? firstFailureQuote_ : quotedLine(head, 0);
@@ -172,30 +193,121 @@ ParsedRecords parseNativeRecords(std::string_view text, const TimeZone& zone) {
   return reading.finish(text);
 }
 
-namespace {
-
-struct BuilderSink : RecordSink {
-  explicit BuilderSink(RecordBuilder& builder) : builder(builder) {}
+struct FormatRecordReading::Sink : RecordSink {
+  explicit Sink(RecordBuilder& builder) : builder(builder) {}
   void record(double time, std::string_view source, std::string_view target) override {
     builder.add(time, source, target);
   }
+  void recordGrouped(double time, std::string_view source, std::string_view target,
+                     std::string_view sourceGroup, std::string_view targetGroup) override {
+    builder.addGrouped(time, source, target, sourceGroup, targetGroup);
+  }
+  void sawDateTime() override { dateTimes = true; }
   RecordBuilder& builder;
+  bool dateTimes = false;
 };
 
-}  // namespace
+FormatRecordReading::FormatRecordReading(DataFormat format, std::string_view head,
+                                         const ReadOptions& options)
+    : builder_(-std::numeric_limits<double>::infinity()),
+      sink_(std::make_unique<Sink>(builder_)),
+      unit_(options.timeUnit),
+      format_(format) {
+  const std::optional<ColumnChoice>& columns = options.columns;
+  if (format == DataFormat::Csv) {
+    reading_ = std::make_unique<CsvReading>(options.zoneOrLocal(), *sink_, columns);
+    return;
+  }
+  EdgeListLayout layout = format == DataFormat::Contacts ? EdgeListLayout::timeFirst()
+                                                         : EdgeListLayout::timeLast();
+  if (columns) {
+    if (!columns->byPosition()) {
+      columnError_ = "a whitespace list has no header to name its columns: give them by position (--columns 3,1,2)";
+    }
+    layout.shape = EdgeListLayout::Shape::Chosen;
+    if (columns->byPosition()) {
+      const std::vector<size_t>& at = columns->positions;
+      layout.time = at[0];
+      layout.source = at[1];
+      layout.target = at[2];
+      layout.sourceGroup = columns->hasGroups() ? std::optional<size_t>(at[3]) : std::nullopt;
+      layout.targetGroup = columns->hasGroups() ? std::optional<size_t>(at[4]) : std::nullopt;
+      layout.fewest = *std::max_element(at.begin(), at.end()) + 1;
+    }
+  } else if (const std::optional<EdgeListLayout> found = edgeListLayoutOf(head)) {
+    // The format's layout, unless the text shows the other one of the two
+    // that both read it.
+    if ((found->shape == EdgeListLayout::Shape::TimeFirst) == (format == DataFormat::Contacts)) {
+      layout = *found;
+    }
+  }
+  reading_ = std::make_unique<EdgeListReading>(*sink_, layout, format);
+}
 
-ParsedRecords parseRecords(std::string_view text, const ReadOptions& options) {
-  const DataFormat format = options.format ? *options.format : detectFormat(text);
-  const TimeZone zone = options.zoneOrLocal();
-  if (format == DataFormat::Native) return parseNativeRecords(text, zone);
+FormatRecordReading::~FormatRecordReading() = default;
 
-  // The other formats have no cut-off: every record whose time reads counts.
-  RecordBuilder builder(-std::numeric_limits<double>::infinity());
-  BuilderSink sink(builder);
-  FormatReport report = format == DataFormat::Csv ? readCsv(text, zone, sink)
-                                                  : readEdgeList(text, sink);
-  ParsedRecords records = builder.finish();
+size_t FormatRecordReading::read(std::string_view text, bool atEnd) {
+  if (!columnError_.empty()) return text.size();
+  return reading_->read(text, atEnd);
+}
+
+ParsedRecords FormatRecordReading::finish() {
+  const double least = builder_.leastTime(), most = builder_.mostTime();
+  const size_t regrouped = builder_.regroupedNodes();
+  ParsedRecords records = builder_.finish();
+  FormatReport report = columnError_.empty() ? reading_->finish() : FormatReport();
+  if (!columnError_.empty()) {
+    report.format = format_;
+    report.columnError = columnError_;
+    report.reason = columnError_;
+  }
+  if (!report.columnError.empty()) {
+    records.edges.clear();
+    records.names.clear();
+    records.nodeTable.clear();
+  }
+  records.numericTimes = !sink_->dateTimes;
+
+  // Numeric times in the unit chosen, or guessed; date-times have none.
+  if (!records.edges.empty() && records.numericTimes) {
+    const TimeUnit unit = unit_.value_or(guessedTimeUnit(least, most));
+    if (unit != TimeUnit::Seconds) {
+      const double per = unitsPerSecond(unit);
+      for (RecordEdge& edge : records.edges) edge.time = edge.time / per;
+      report.notes.push_back("times read as " + std::string(timeUnitWords(unit)));
+    }
+  } else if (!records.edges.empty() && unit_ && *unit_ != TimeUnit::Seconds) {
+    report.notes.push_back("the time unit " + std::string(timeUnitName(*unit_)) +
+                           " is not applied: the times are date-times");
+  }
+  if (regrouped > 0) {
+    report.notes.push_back(std::to_string(regrouped) +
+                           (regrouped == 1 ? " node seen in two groups keeps" : " nodes seen in two groups keep") +
+                           " the first");
+  }
   records.linesNotTaken = report.linesNotTaken;
   records.report = std::move(report);
   return records;
+}
+
+DataFormat chooseFormat(std::string_view head, const ReadOptions& options) {
+  if (options.format) return *options.format;
+  if (options.columns) {
+    if (!options.columns->byPosition()) return DataFormat::Csv;
+    size_t start = head.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) return DataFormat::Csv;
+    start = head.rfind('\n', start);
+    start = start == std::string_view::npos ? 0 : start + 1;
+    const std::string_view line = head.substr(start, head.find('\n', start) - start);
+    return line.find_first_of(",;\t") != std::string_view::npos ? DataFormat::Csv : DataFormat::EdgeList;
+  }
+  return detectFormat(head);
+}
+
+ParsedRecords parseRecords(std::string_view text, const ReadOptions& options) {
+  const DataFormat format = chooseFormat(text, options);
+  if (format == DataFormat::Native) return parseNativeRecords(text, options.zoneOrLocal());
+  FormatRecordReading reading(format, text.substr(0, size_t{1} << 20), options);
+  reading.read(text, true);
+  return reading.finish();
 }

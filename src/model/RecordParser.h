@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,8 +10,11 @@
 #include <vector>
 
 #include "model/EdgeStore.h"
+#include "model/ColumnChoice.h"
 #include "model/NameTable.h"
+#include "model/NodeTable.h"
 #include "model/RecordFormats.h"
+#include "model/TimeUnit.h"
 #include "platform/TimeText.h"
 
 // Reading a data set from its text: the records become edges between ids,
@@ -30,6 +34,11 @@ struct ParsedRecords {
   // gives a data set: one from which nothing could be taken gives an empty
   // one, and the report says why.
   FormatReport report;
+  // The nodes' groups, when the records named them (a contact list's
+  // classes, a CSV's group columns).
+  NodeTable nodeTable;
+  // The times were plain numbers (of a CSV or an edge list), not dates.
+  bool numericTimes = false;
 };
 
 // How a text is read: its format (found from the content when none is
@@ -37,8 +46,16 @@ struct ParsedRecords {
 // are read; with no zone, the process's local zone as it stands when the
 // reading starts (TimeZone::local()).
 struct ReadOptions {
+  ReadOptions(std::optional<DataFormat> format = std::nullopt,
+              std::optional<TimeZone> zone = std::nullopt)
+      : format(format), zone(std::move(zone)) {}
   std::optional<DataFormat> format;
   std::optional<TimeZone> zone = std::nullopt;
+  // Which columns hold what (--columns); found from the header or the
+  // layout when none are chosen.
+  std::optional<ColumnChoice> columns;
+  // The unit of numeric times (--time-unit); guessed when none is chosen.
+  std::optional<TimeUnit> timeUnit;
   bool operator==(const ReadOptions&) const = default;
   // The zone, the local zone resolved now when none is chosen.
   TimeZone zoneOrLocal() const { return zone ? *zone : TimeZone::local(); }
@@ -64,6 +81,14 @@ class RecordBuilder {
   // False for a time stamp before the cut-off: that record is not taken.
   bool takes(double time) const { return time >= cutoff_; }
   void add(double time, std::string_view source, std::string_view target);
+  // A record that names its ends' groups too: a node keeps the first group
+  // it is given; the nodes seen in another one later are counted.
+  void addGrouped(double time, std::string_view source, std::string_view target,
+                  std::string_view sourceGroup, std::string_view targetGroup);
+  size_t regroupedNodes() const { return regrouped_; }
+  // The least and the most time added.
+  double leastTime() const { return leastTime_; }
+  double mostTime() const { return mostTime_; }
   void passOver() { ++result_.linesNotTaken; }
   // Room for `count` edges in all, so that a reader that knows about how
   // many to expect spares the store its regrowth.
@@ -75,9 +100,45 @@ class RecordBuilder {
   ParsedRecords finish();
 
  private:
+  void groupOne(int32_t id, std::string_view group);
+
   ParsedRecords result_;
   double cutoff_;
+  double leastTime_ = std::numeric_limits<double>::infinity();
+  double mostTime_ = -std::numeric_limits<double>::infinity();
+  size_t regrouped_ = 0;
+  std::vector<bool> regroupedIds_;
 };
+
+// The records of a CSV, an edge list or a contact list, read in pieces
+// (PieceReading, model/RecordFormats.h), collected as a data set: the
+// reader of the format (its layout found in `head`, the first bytes of the
+// text, unless the options choose columns), then the time unit (chosen,
+// or guessed from the times: see model/TimeUnit.h) and the groups. There
+// is no cut-off.
+class FormatRecordReading {
+ public:
+  FormatRecordReading(DataFormat format, std::string_view head, const ReadOptions& options);
+  ~FormatRecordReading();
+  size_t read(std::string_view text, bool atEnd);
+  ParsedRecords finish();
+  RecordBuilder& builder() { return builder_; }
+
+ private:
+  struct Sink;
+  RecordBuilder builder_;
+  std::unique_ptr<Sink> sink_;
+  std::unique_ptr<PieceReading> reading_;
+  std::optional<TimeUnit> unit_;
+  std::string columnError_;  // the choice fits no reader of the format
+  DataFormat format_;
+};
+
+// The format a text is read in: the one the options choose; else CSV for
+// columns chosen by name, and for columns chosen by position when the first
+// line holds a comma, a semicolon or a tab (an edge list when it holds
+// none); else the one detectFormat finds in `head`.
+DataFormat chooseFormat(std::string_view head, const ReadOptions& options);
 
 // The records of a text, in the format that `options` chooses or, when it
 // chooses none, in the one detectFormat finds; time stamps without a zone

@@ -56,28 +56,35 @@ bool sameWindow(const RecordEdge* window, size_t length,
 
 }  // namespace
 
+EdgeRange latestStampRange(const EdgeStore& data, double t) {
+  const size_t past = data.upperBound(t);  // the first edge later than t
+  if (past == 0) return EdgeRange{0, 0};   // t before every edge
+  // No edge lies between the window's stamp and t, so the first edge later
+  // than t is the first one past the window.
+  return EdgeRange{data.lowerBound(data.edges()[past - 1].time), past};
+}
+
 EdgeStore::const_iterator timestampBefore(const EdgeStore& data, double t) {
-  auto past = data.upper_bound(t);  // first entry later than t
-  if (past == data.begin()) return data.begin();  // t before every entry
-  return data.lower_bound(std::prev(past)->first);
+  return data.at(latestStampRange(data, t).first);
 }
 
 EdgeStore::const_iterator timestampAfter(const EdgeStore& data, double t) {
-  auto past = data.upper_bound(t);
-  // No entry between the window's key and t, so the first entry later than
-  // t is the first one past the window.
-  if (past == data.begin()) return data.begin();
-  return past;
+  return data.at(latestStampRange(data, t).past);
 }
 
 std::pair<EdgeStore::const_iterator, EdgeStore::const_iterator> findEdgeDataFor(
     const EdgeStore& data, double t) {
-  return {timestampBefore(data, t), timestampAfter(data, t)};
+  const EdgeRange window = latestStampRange(data, t);
+  return {data.at(window.first), data.at(window.past)};
 }
 
 void rebuildNeighbors(std::vector<Node>& nodes, const EdgeStore& data, double t,
                       ActiveWindow& window, const NeighborLists* held, WorkerPool& pool) {
-  const auto [first, past] = findEdgeDataFor(data, t);
+  const std::span<const RecordEdge> all = data.edges();
+  EdgeRange range = latestStampRange(data, t);
+  // Before the first time stamp the store's first edge stands alone.
+  if (range.empty() && !all.empty()) range = EdgeRange{0, 1};
+  const std::span<const RecordEdge> active = all.subspan(range.first, range.size());
   const size_t count = nodes.size();
   // Most rebuilds find the window of the one before: a tick moves the time
   // on by a tenth of a second, and windows last seconds or longer. So the
@@ -87,14 +94,9 @@ void rebuildNeighbors(std::vector<Node>& nodes, const EdgeStore& data, double t,
   if (window.lists.nodeCount() == count && count != 0) {
     // Checked in parts on the pool first; the walk below only runs when
     // something differs.
-    const RecordEdge* edges = first != past ? &first.edge() : nullptr;
-    size_t length = static_cast<size_t>(past - first);
-    if (first == past && first != data.end()) {
-      edges = &first.edge();  // the store's first edge alone
-      length = 1;
-    }
     bool heldSame = false;
-    if (sameWindow(edges, length, known, held, window.lists, heldSame, pool)) {
+    if (sameWindow(active.empty() ? nullptr : active.data(), active.size(), known, held, window.lists, heldSame,
+                   pool)) {
       if (heldSame) return;  // the nodes hold them already
       window.lists.putInto(nodes, pool);
       return;
@@ -106,8 +108,8 @@ void rebuildNeighbors(std::vector<Node>& nodes, const EdgeStore& data, double t,
   if (differs) fresh.clear();
   // Edges added by hand may name ids that have no node; they stay out of
   // the lists, so that nothing downstream indexes past the nodes.
-  auto enter = [&](const std::pair<int32_t, int32_t>& edge) {
-    const auto [source, target] = edge;
+  auto enter = [&](const RecordEdge& edge) {
+    const int32_t source = edge.source, target = edge.target;
     if (source < 0 || target < 0 || static_cast<size_t>(source) >= count ||
         static_cast<size_t>(target) >= count) {
       return;
@@ -124,12 +126,7 @@ void rebuildNeighbors(std::vector<Node>& nodes, const EdgeStore& data, double t,
     }
     fresh.push_back(entry);
   };
-  if (first != past) {
-    for (auto it = first; it != past; ++it) enter(it->second);
-  } else if (first != data.end()) {
-    // Before the first time stamp the store's first edge stands alone.
-    enter(first->second);
-  }
+  for (const RecordEdge& edge : active) enter(edge);
   if (!differs && matched != known.size()) {
     differs = true;  // the window is a part of the one before
     fresh.assign(known.begin(), known.begin() + static_cast<std::ptrdiff_t>(matched));
@@ -143,26 +140,24 @@ void rebuildNeighbors(std::vector<Node>& nodes, const EdgeStore& data, double t,
 }
 
 double nextTimeStamp(const EdgeStore& data, double time, double minTime) {
-  auto atOrAfter = data.lower_bound(time);
-  if (atOrAfter == data.end()) return minTime;
-  if (atOrAfter->first > time) return atOrAfter->first;
-  auto next = timestampAfter(data, time);
-  return next == data.end() ? minTime : next->first;
+  const std::span<const RecordEdge> edges = data.edges();
+  const size_t atOrAfter = data.lowerBound(time);
+  if (atOrAfter == edges.size()) return minTime;
+  if (edges[atOrAfter].time > time) return edges[atOrAfter].time;
+  const size_t next = latestStampRange(data, time).past;
+  return next == edges.size() ? minTime : edges[next].time;
 }
 
 EdgeRange activeRangeAt(const EdgeStore& data, double t, double length) {
-  const auto index = [&](EdgeStore::const_iterator it) {
-    return static_cast<size_t>(it - data.begin());
-  };
   if (!(length > 0.0)) {
-    const auto [first, past] = findEdgeDataFor(data, t);
+    const EdgeRange window = latestStampRange(data, t);
     // Before the first stamp the first edge stands alone.
-    if (first == past && first != data.end()) return EdgeRange{index(first), index(first) + 1};
-    return EdgeRange{index(first), index(past)};
+    if (window.empty() && !data.empty()) return EdgeRange{0, 1};
+    return window;
   }
-  const size_t past = index(data.upper_bound(t));
+  const size_t past = data.upperBound(t);
   if (length == kWholePast) return EdgeRange{0, past};
-  const size_t first = index(data.upper_bound(t - length));
+  const size_t first = data.upperBound(t - length);
   return EdgeRange{std::min(first, past), past};
 }
 

@@ -23,9 +23,10 @@
 // store: an EdgeRange.
 
 // The window at time t is the run of entries whose time stamp is the latest
-// one not later than t. These give its first entry and the entry just past
-// its last; when t lies before every entry (or the store is empty) both give
-// the store's first entry, an empty window.
+// one not later than t (latestStampRange below, by index). These give its
+// first entry and the entry just past its last; when t lies before every
+// entry (or the store is empty) both give the store's first entry, an empty
+// window.
 EdgeStore::const_iterator timestampBefore(const EdgeStore& data, double t);
 EdgeStore::const_iterator timestampAfter(const EdgeStore& data, double t);
 std::pair<EdgeStore::const_iterator, EdgeStore::const_iterator> findEdgeDataFor(
@@ -80,6 +81,10 @@ struct EdgeRange {
   bool empty() const { return past == first; }
   bool operator==(const EdgeRange&) const = default;
 };
+
+// The window of the latest stamp not later than t, as findEdgeDataFor
+// gives it: by index, empty (at 0) when t lies before every edge.
+EdgeRange latestStampRange(const EdgeStore& data, double t);
 
 // The active edges at t for a window of `length` seconds, found by
 // bisection. Length 0 (or anything that is not above 0): the window of the

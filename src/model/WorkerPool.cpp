@@ -69,6 +69,9 @@ void sleepUntilChanged(std::atomic<uint32_t>& sleepers, std::atomic<uint32_t>& w
   sleepers.fetch_sub(1);
 }
 
+// A part number beyond any job's parts.
+constexpr uint32_t kNoPart = 0xFFFFFFFFu;
+
 }  // namespace
 
 WorkerPool::WorkerPool(unsigned threads) : threads_(std::max(1u, threads)) {}
@@ -103,12 +106,12 @@ void WorkerPool::run(unsigned parts, const std::function<void(unsigned)>& job) {
   std::lock_guard<std::mutex> turn(runMutex_);
   if (workers_.empty()) start();
 
-  // The new generation goes out first with no part left to take: a thread
-  // still in the last job's work, holding that job's ticket, would
-  // otherwise see this job's larger part count and take a part of it with
-  // the old ticket before the new one is out.
+  // First the ticket of the new generation with no part to take: a thread
+  // that still holds a ticket of the job before can no longer take one
+  // (its exchange fails), not even past that job's end with this job's
+  // count of parts, which would run that part twice.
   const uint32_t generation = static_cast<uint32_t>(ticket_.load() >> 32) + 1;
-  ticket_.store((static_cast<uint64_t>(generation) << 32) | UINT32_MAX);
+  ticket_.store((static_cast<uint64_t>(generation) << 32) | kNoPart);
   job_ = &job;
   parts_.store(parts);
   pending_.store(parts);

@@ -9,30 +9,42 @@ int daysInMonth(int year, int month) {
   return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
 }
 
-// Reads `count` digits at `at`; -1 when any is not a digit.
-int digits(std::string_view text, size_t at, size_t count) {
+int number(std::string_view text, size_t at, size_t count) {
   int value = 0;
-  for (size_t i = at; i < at + count; ++i) {
-    char c = text[i];
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
-  }
+  for (size_t i = at; i < at + count; ++i) value = value * 10 + (text[i] - '0');
   return value;
 }
 
 }  // namespace
 
+std::optional<CivilTime> nativeStampFields(std::string_view text) {
+  static constexpr char kForm[] = "dddd-dd-dd dd:dd:dd";
+  if (text.size() != 19) return std::nullopt;
+  for (size_t i = 0; i < 19; ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kForm[i] == 'd' ? !digit : text[i] != kForm[i]) return std::nullopt;
+  }
+  return CivilTime{number(text, 0, 4), number(text, 5, 2),  number(text, 8, 2),
+                   number(text, 11, 2), number(text, 14, 2), number(text, 17, 2)};
+}
+
+bool nativeStampInRange(const CivilTime& fields) {
+  const int year = static_cast<int>(fields.year);
+  return fields.month >= 1 && fields.month <= 12 && fields.day >= 1 &&
+         fields.day <= daysInMonth(year, fields.month) && fields.hour >= 0 && fields.hour <= 23 &&
+         fields.minute >= 0 && fields.minute <= 59 && fields.second >= 0 && fields.second <= 59;
+}
+
+bool isNativeStamp(std::string_view text) {
+  const std::optional<CivilTime> fields = nativeStampFields(text);
+  return fields && nativeStampInRange(*fields);
+}
+
 std::optional<double> DateReader::read(std::string_view text) {
-  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
-      text[13] != ':' || text[16] != ':') {
-    return std::nullopt;
-  }
-  const int year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
-  const int hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
-  if (year < 0 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) ||
-      hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
-    return std::nullopt;
-  }
+  const std::optional<CivilTime> fields = nativeStampFields(text);
+  if (!fields || !nativeStampInRange(*fields)) return std::nullopt;
+  const int year = static_cast<int>(fields->year), month = fields->month, day = fields->day;
+  const int hour = fields->hour, minute = fields->minute, second = fields->second;
 
   const int64_t dayKey = (static_cast<int64_t>(year) * 12 + (month - 1)) * 31 + (day - 1);
   const Span& whole = lookup(days_, dayKey, year, month, day, 0, 23, 86400);

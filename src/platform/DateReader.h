@@ -23,6 +23,18 @@
 // whenever the zone's offset is the same throughout that day. Days holding a
 // zone change are taken an hour at a time the same way, and an hour holding
 // one is converted record by record.
+// The one check of the native time stamp's form: the fields of a text that
+// is exactly the 19 characters of "yyyy-MM-dd HH:mm:ss", digits where the
+// form has them, nothing else; no value otherwise. The form alone: whether
+// the fields name a moment of the calendar is nativeStampInRange's.
+std::optional<CivilTime> nativeStampFields(std::string_view text);
+// Month 01-12, a day that exists in that month, hour 00-23, minutes and
+// seconds 00-59.
+bool nativeStampInRange(const CivilTime& fields);
+// A text the date reader reads: a stamp of the form with its fields in
+// range (as read() takes it, but for the conversion).
+bool isNativeStamp(std::string_view text);
+
 class DateReader {
  public:
   DateReader() : DateReader(TimeZone::local()) {}

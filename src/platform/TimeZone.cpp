@@ -139,11 +139,11 @@ TimeZone TimeZone::local() {
 }
 
 std::optional<TimeZone> TimeZone::named(std::string_view name, std::string* why) {
-  // The process's own TZ text is its local zone, whatever it holds.
-  if (const char* tz = std::getenv("TZ"); tz != nullptr && *tz != '\0' && name == tz) return local();
   std::string text(name);
   if (!text.empty() && text.front() == ':') text.erase(0, 1);
   if (text == "UTC") return utc();
+  // The process's own TZ text is its local zone, whatever it holds.
+  if (const char* tz = std::getenv("TZ"); tz != nullptr && *tz != '\0' && name == tz) return local();
   TimeZone zone;
   zone.name_ = std::string(name);
   zone.kind_ = Kind::Zone;

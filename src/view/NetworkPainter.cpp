@@ -100,8 +100,7 @@ class FrameVertices {
  public:
   // Without `lines` the nodes' vertices alone (the lines are drawn some
   // other way).
-  explicit FrameVertices(const std::vector<Node>& nodes, bool lines = true) {
-    WorkerPool& pool = WorkerPool::shared();
+  FrameVertices(const std::vector<Node>& nodes, WorkerPool& pool, bool lines = true) {
     VertexPlan plan = lines ? planVertices(nodes, pool) : VertexPlan{};
     if (!lines) {
       plan.lineStart.assign(2, 0);
@@ -199,7 +198,7 @@ void drawFadingLines(const DynamicNetwork& model, const Rgba& line) {
   };
   const uint8_t red = byte(line[0]), green = byte(line[1]), blue = byte(line[2]);
   vertices.resize((past - first) * 2);
-  WorkerPool& pool = WorkerPool::shared();
+  WorkerPool& pool = model.workerPool();
   const unsigned parts = partsFor(past - first, kNodesAPart, pool.threads() * 4);
   std::vector<size_t> written(parts, 0);
   auto write = [&](unsigned part) {
@@ -263,7 +262,7 @@ void paintNetwork(const DynamicNetwork* model, const NetworkPaintSettings& setti
   const bool fading = fades(*model, settings);
   glEnableClientState(GL_VERTEX_ARRAY);
   {
-    const FrameVertices vertices(nodes, !fading);
+    const FrameVertices vertices(nodes, model->workerPool(), !fading);
     glPointSize(static_cast<float>(settings.pointSize));
     const Rgba point = componentsOf(settings.pointColor);
     glColor4f(point[0], point[1], point[2], point[3]);

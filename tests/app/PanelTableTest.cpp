@@ -112,10 +112,32 @@ TEST(PanelTable, ARowAddedToTheTableIsAPanelControlAnOptionAndAHelpLine) {
        .help = "large points"},
       [](const auto& v) { return v.pointSize() >= 9; }, [](auto& v, bool big) { v.setPointSize(big ? 9 : 4); }));
 
+  table.push_back(paintSetting<rule::IntText, &NetworkPaintSettings::pointSize>(
+      {.name = "dot-size", .label = "Dot size:", .group = PanelGroup::Drawing, .defaultText = "4",
+       .help = "the point size as a field of the picture"}));
+  table.push_back(viewSetting<rule::Flag>(
+      {.name = "tiny-points", .label = "Tiny points", .group = PanelGroup::Drawing, .defaultText = "off",
+       .help = "small points", .inPanel = false},
+      [](const auto& v) { return v.pointSize() <= 1; }, [](auto& v, bool tiny) { v.setPointSize(tiny ? 1 : 4); }));
+
   // The command line and --help of the table.
   const CommandLine line = parseCommandLine({"--size-name", "large", "--big-points", "--even-size=6"}, table);
   ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
   ASSERT_EQ(line.settings.size(), 3u);
+  EXPECT_EQ(parseCommandLine({"--tiny-points=on"}, table).settings.size(), 1u);
+  {
+    // A row of a field of the picture sets a recording's too.
+    NetworkPaintSettings paint;
+    struct NoTicks : TickScheduler {
+      TickTimerId scheduleTick(double, std::function<void()>) override { return 0; }
+      void cancelTick(TickTimerId) override {}
+    } scheduler;
+    TickCounter ticks;
+    AnimationClock clock(scheduler, ticks);
+    RecordingView recordingView(paint, clock);
+    applySettings(parseCommandLine({"--dot-size", "11"}, table).settings, {nullptr, &recordingView, nullptr});
+    EXPECT_EQ(paint.pointSize, 11);
+  }
   EXPECT_EQ(line.settings[1].text, "on");  // a flag given alone
   for (const auto& [arguments, says] : std::vector<std::pair<std::vector<std::string>, std::string>>{
            {{"--size-name", "huge"}, "invalid value 'huge' for --size-name: one of small, large"},
@@ -128,7 +150,7 @@ TEST(PanelTable, ARowAddedToTheTableIsAPanelControlAnOptionAndAHelpLine) {
   }
   const std::string help = helpText(table);
   for (const char* shown : {"  --size-name small|large", "the point size by name (default small)",
-                            "  --even-size EVEN", "  --big-points[=on|off]"}) {
+                            "  --even-size EVEN", "  --big-points[=on|off]", "  --tiny-points[=on|off]"}) {
     EXPECT_NE(help.find(shown), std::string::npos) << shown << "\n" << help;
   }
 
@@ -138,9 +160,12 @@ TEST(PanelTable, ARowAddedToTheTableIsAPanelControlAnOptionAndAHelpLine) {
   auto* names = window.findChild<QComboBox*>("sizeName");
   auto* even = window.findChild<QLineEdit*>("evenSize");
   auto* big = window.findChild<QCheckBox*>("bigPoints");
+  auto* dots = window.findChild<QLineEdit*>("dotSize");
+  ASSERT_NE(dots, nullptr);
   ASSERT_NE(names, nullptr);
   ASSERT_NE(even, nullptr);
   ASSERT_NE(big, nullptr);
+  EXPECT_EQ(window.findChild<QWidget*>("tinyPoints"), nullptr);  // an option only
   auto* drawing = window.findChild<QGroupBox*>("drawingGroup");
   auto* form = qobject_cast<QFormLayout*>(drawing->layout());
   ASSERT_NE(form, nullptr);
@@ -149,6 +174,7 @@ TEST(PanelTable, ARowAddedToTheTableIsAPanelControlAnOptionAndAHelpLine) {
   EXPECT_EQ(label->text(), "Even size:");
   EXPECT_EQ(label->buddy(), even);
   EXPECT_EQ(even->toolTip(), "an even point size");
+  EXPECT_EQ(big->text(), "Big points");
   EXPECT_EQ(names->count(), 2);
   EXPECT_EQ(names->currentText(), "small");
   EXPECT_EQ(even->text(), "4");
@@ -170,6 +196,9 @@ TEST(PanelTable, ARowAddedToTheTableIsAPanelControlAnOptionAndAHelpLine) {
   EXPECT_EQ(view.pointSize(), 9);
   big->click();
   EXPECT_EQ(view.pointSize(), 4);
+  dots->setText("5");
+  emit dots->editingFinished();
+  EXPECT_EQ(view.pointSize(), 5);
   even->setText("8");
   emit even->editingFinished();
   EXPECT_EQ(view.pointSize(), 8);

@@ -601,6 +601,12 @@ TEST(WindowControls, TheTimeZoneMenuReadsTheDataSetAgainInTheChosenZone) {
   EXPECT_EQ(statusText(app), "Unknown time zone Nowhere/Atlantis: the zone stays UTC");
   EXPECT_EQ(app.model().minTime(), k20010304_100000);
   EXPECT_TRUE(app.window().findChild<QAction*>("utcZoneAction")->isChecked());
+  // A TZ text with daylight saving time only TZ itself can give.
+  choose("otherZoneAction", "CET-1CEST,M3.5.0,M10.5.0/3");
+  EXPECT_TRUE(statusText(app).startsWith("The TZ text 'CET-1CEST,M3.5.0,M10.5.0/3' has daylight saving time"))
+      << statusText(app).toStdString();
+  EXPECT_TRUE(statusText(app).endsWith(": the zone stays UTC")) << statusText(app).toStdString();
+  EXPECT_TRUE(app.window().findChild<QAction*>("utcZoneAction")->isChecked());
 
   choose("otherZoneAction", "EST5");
   EXPECT_EQ(app.model().minTime(), k20010304_100000 + 5 * 3600);
@@ -680,4 +686,40 @@ TEST(WindowControls, AZoneChosenWhileTheCommandLinesDataSetLoadsReadsItAgainAndS
   app.waitForLoad();
   EXPECT_TRUE(waitUntil([&] { return app.view().playing(); }));
   EXPECT_EQ(app.model().minTime(), 1104537600.0);  // 2005-01-01 00:00:00 UTC, its first stamp
+}
+
+// Zones changed while a data set loads never reach the load in flight: it
+// reads in the zone it started with, whatever TZ becomes meanwhile (the
+// process's own doing) and whatever zone dates are shown in; a read zone
+// chosen meanwhile starts it over in that zone. (Run under ThreadSanitizer
+// too: the loading thread and the window share no zone state.)
+TEST(WindowControls, ZonesChangedWhileADataSetLoadsNeverReachTheLoadInFlight) {
+  const ProcessZone zone("JST-9");
+  dynnet_test::TempDir dir;
+  AppWindow app;
+  constexpr double k20050101 = 1104537600.0;  // the first stamp, 2005-01-01 00:00:00, as UTC
+  const std::string big = dir.write("big.tsv", bigDataSet(200000, 1000));
+
+  app.window().enterDataSet(q(big));
+  ASSERT_TRUE(app.controller().loading());
+  dynnet_test::setTimeZone("America/Sao_Paulo");
+  ASSERT_TRUE(app.window().chooseShownZone("UTC"));
+  ASSERT_TRUE(app.window().chooseShownZone("Australia/Lord_Howe"));
+  app.waitForLoad();
+  EXPECT_EQ(app.model().edgeCount(), 200000);
+  EXPECT_EQ(app.model().minTime(), k20050101 - 9 * 3600);
+  EXPECT_EQ(app.model().maxTime(), k20050101 - 9 * 3600 + 49999);
+
+  ASSERT_TRUE(app.window().chooseTimeZone("Europe/Berlin"));
+  ASSERT_TRUE(app.controller().loading());
+  dynnet_test::setTimeZone("JST-9");
+  ASSERT_TRUE(app.window().chooseShownZone(""));
+  ASSERT_TRUE(app.window().chooseTimeZone("America/Sao_Paulo"));  // starts over in it
+  ASSERT_TRUE(app.window().chooseShownZone("UTC"));
+  app.waitForLoad();
+  // January is summer in Sao Paulo: two hours behind UTC.
+  EXPECT_EQ(app.model().minTime(), k20050101 + 2 * 3600);
+  EXPECT_EQ(app.model().maxTime(), k20050101 + 2 * 3600 + 49999);
+  EXPECT_TRUE(waitUntil([&] { return app.window().timeReadout()->text().startsWith("2005-01-01 02:00:00 UTC"); }))
+      << app.window().timeReadout()->text().toStdString();
 }

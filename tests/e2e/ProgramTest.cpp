@@ -169,7 +169,7 @@ TEST(ProgramCommandLine, HelpAndVersionPrintAndSucceedWithoutADisplay) {
 TEST(ProgramCommandLine, AnUnknownOptionPrintsTheUsageToStandardErrorAndExitsWith2) {
   for (const QStringList& arguments :
        {QStringList{"--bogus"}, QStringList{"--play", "a.tsv", "b.tsv"},
-        QStringList{"--format", "xml"}, QStringList{"--tz", "Nowhere/Atlantis", "a.tsv"},
+        QStringList{"--format", "xml"}, QStringList{"--point-color", "nocolour", "a.tsv"}, QStringList{"--tz", "Nowhere/Atlantis", "a.tsv"},
         QStringList{"--show-tz", "Nowhere/Atlantis", "a.tsv"}}) {
     const Finished run = runWithoutDisplay(arguments);
     EXPECT_EQ(run.exitCode, 2) << arguments.join(' ').toStdString();
@@ -264,6 +264,41 @@ TEST(Program, PlaysTheExampleInAWindow) {
   }
   EXPECT_TRUE(moved) << "the red points did not move";
 
+  dynnet.terminate();
+  if (!dynnet.waitForFinished(10000)) dynnet.kill();
+  dynnet.waitForFinished(10000);
+}
+
+// Every setting of the panel is an option of the window too: the nodes of
+// --point-color and --point-size are what the window draws, and the panel
+// shows the values.
+TEST(Program, TheWindowTakesThePanelsSettingsFromTheCommandLine) {
+  PrivateDisplay display;
+  ASSERT_FALSE(display.name().isEmpty()) << "Xvfb could not be started";
+  QProcess dynnet;
+  dynnet.setProcessEnvironment(environmentOn(display.name()));
+  // The load's dump is not read here: it must not fill the pipe and block.
+  dynnet.setStandardErrorFile(QProcess::nullDevice());
+  dynnet.start(kProgram, {"--point-color", "#00ff00", "--point-size=6", "--seed", "1", kExample});
+  ASSERT_TRUE(dynnet.waitForStarted(kLongWaitMs));
+  QTemporaryDir pictures;
+  ASSERT_TRUE(pictures.isValid());
+  // A hundred nodes of 6 by 6 pixels, some behind others or under lines,
+  // in the view (the left of the screen; the panel's colour well, on the
+  // right, shows the colour too).
+  int green = 0;
+  QDeadlineTimer deadline(kLongWaitMs);
+  while (green < 36 * 50 && !deadline.hasExpired() && dynnet.state() == QProcess::Running) {
+    QThread::msleep(200);
+    const QImage shot =
+        screenshot(display.name(), pictures.filePath("shot.png")).convertToFormat(QImage::Format_RGB32);
+    green = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+      for (int x = 0; x < shot.width() * 6 / 10; ++x) green += (line[x] & 0xffffff) == 0x00ff00;
+    }
+  }
+  EXPECT_GE(green, 36 * 50) << "green pixels of the points";
   dynnet.terminate();
   if (!dynnet.waitForFinished(10000)) dynnet.kill();
   dynnet.waitForFinished(10000);

@@ -115,7 +115,7 @@ void checkDump(const std::string& dump, const DynamicNetwork& network) {
 
 // The text read as a load reads a file, in pieces and steps (of a size the
 // first byte picks), gives exactly what the whole text gives.
-void checkPieces(std::string_view text, const ParsedRecords& whole) {
+void checkPieces(std::string_view text, const ParsedRecords& whole, const ReadOptions& options = {}) {
   const size_t piece = text.empty() ? 1 : 1 + static_cast<uint8_t>(text[0]) % 61;
   size_t at = 0;
   auto read = [&](char* into, size_t size, std::string&) {
@@ -126,7 +126,7 @@ void checkPieces(std::string_view text, const ParsedRecords& whole) {
   };
   LoadControl control;
   const LoadedDataSet loaded =
-      loadDataSetFrom(read, text.size(), SIZE_MAX, control, LoadPieces{piece, piece});
+      loadDataSetFrom(read, text.size(), SIZE_MAX, control, LoadPieces{piece, piece}, options);
   expect(loaded.readError.empty() && !loaded.cancelled, "read in pieces, the text loads");
   expect(loaded.records.edges == whole.edges, "the same edges in pieces");
   expect(loaded.records.linesNotTaken == whole.linesNotTaken, "the same lines not taken");
@@ -190,13 +190,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   // Every format forced, in both zones, parses to a data set that holds
   // together; the one found from the content is installed.
-  for (const DataFormat format : {DataFormat::Native, DataFormat::Csv, DataFormat::EdgeList}) {
+  for (const DataFormat format :
+       {DataFormat::Native, DataFormat::Csv, DataFormat::EdgeList, DataFormat::Contacts}) {
     for (const TimeZone& zone : {TimeZone::local(), TimeZone::utc()}) {
       const ParsedRecords forced = parseRecords(text, ReadOptions{format, zone});
       expect(forced.report.format == format, "a forced format is the one read");
       checkParse(forced, zone);
+      if (zone == TimeZone::utc()) checkPieces(text, forced, ReadOptions{format, zone});
     }
   }
+  // Columns chosen by position, read whole and in pieces alike.
+  ReadOptions positions;
+  std::string why;
+  positions.columns = ColumnChoice::parse(size > 0 && data[0] % 2 ? "3,1,2,4,5" : "1,2,3", why);
+  const ParsedRecords chosen = parseRecords(text, positions);
+  checkParse(chosen, TimeZone::local());
+  checkPieces(text, chosen, positions);
   ParsedRecords records = parseRecords(text);
   expect(records.report.format == detectFormat(text), "the format found is the one read");
   checkParse(records, TimeZone::local());

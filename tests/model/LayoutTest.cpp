@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <random>
 
 #include "TestSupport.h"
@@ -378,6 +379,7 @@ TEST(LayoutStep, TicksOnThreadsGiveTheBitsOfThePlainRules) {
     unsigned parts;                 // 0: as the size chooses
     int32_t repelFrameSkip;
     float repelForce;
+    unsigned threads = 0;  // a pool of the model's own with this many threads; 0: the shared one
   };
   const Graph graphs[] = {
       {"uniform, wide, a push every fourth step", 3000, 6000, 3000, 1000.0f, 5, 3, 0.5f},
@@ -386,12 +388,18 @@ TEST(LayoutStep, TicksOnThreadsGiveTheBitsOfThePlainRules) {
       {"the calling thread alone", 800, 1500, 800, 1000.0f, 1, 5, 0.1f},
       {"big enough for the threads to be chosen by size", 24000, 40000, 24000, 1000.0f, 0, 20,
        0.00004f},
+      {"a pool of three threads of the model's own", 3000, 6000, 3000, 1000.0f, 6, 3, 0.5f, 3},
+      {"a pool of the calling thread alone", 3000, 6000, 3000, 1000.0f, 6, 3, 0.5f, 1},
   };
   const double stamps[] = {100.0, 100.5, 101.0, 103.0};
   for (const Graph& graph : graphs) {
     SCOPED_TRACE(graph.what);
     RepelCounter counter;
-    DynamicNetwork network(counter);
+    std::unique_ptr<WorkerPool> ownPool;
+    if (graph.threads > 0) ownPool = std::make_unique<WorkerPool>(graph.threads);
+    WorkerPool& pool = ownPool ? *ownPool : WorkerPool::shared();
+    DynamicNetwork network(counter, RandomSeeder::shared(), pool);
+    EXPECT_EQ(&network.workerPool(), &pool);
     ReferenceModel reference;
     std::mt19937 random(static_cast<uint32_t>(graph.nodes));
     std::uniform_int_distribution<int32_t> source(0, graph.sources - 1), node(0, graph.nodes - 1);

@@ -7,6 +7,7 @@
 #include "ModelTestSupport.h"
 #include "TestSupport.h"
 #include "model/DynamicNetwork.h"
+#include "model/EdgeStore.h"
 
 using dynnet_test::standardErrorOf;
 using model_test::Edges;
@@ -59,6 +60,26 @@ TEST(NetworkCore, EqualTimesKeepTheOrderOfAdding) {
                                      {100.0, 0, 1}, {100.0, 1, 2}, {200.0, 8, 9}}));
   EXPECT_EQ(network.edgeCount(), 7);
   EXPECT_EQ(network.nodeCount(), 0);  // adding an edge makes no node
+}
+
+// The store's bounds by time, as indices into its span of edges, and the
+// same read through its multimap names.
+TEST(NetworkCore, TheStoreFindsATimesEdgesByLowerAndUpperBound) {
+  EdgeStore store({{100.0, 0, 1}, {50.0, 4, 5}, {100.0, 2, 3}, {200.0, 8, 9}});
+  EXPECT_EQ(store.add(100.0, 6, 7), 3u);  // after every 100, before the later time
+  ASSERT_EQ(store.size(), 5u);
+  EXPECT_EQ(store.edges()[0], (RecordEdge{50.0, 4, 5}));  // sorted by time, stably
+  EXPECT_EQ(store.edges()[3], (RecordEdge{100.0, 6, 7}));
+  const struct {
+    double time;
+    size_t lower, upper;
+  } rows[] = {{10.0, 0, 0}, {50.0, 0, 1}, {99.0, 1, 1}, {100.0, 1, 4}, {200.0, 4, 5}, {300.0, 5, 5}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(store.lowerBound(row.time), row.lower) << row.time;
+    EXPECT_EQ(store.upperBound(row.time), row.upper) << row.time;
+    EXPECT_EQ(store.lower_bound(row.time) - store.begin(), static_cast<std::ptrdiff_t>(row.lower));
+    EXPECT_EQ(store.count(row.time), row.upper - row.lower);
+  }
 }
 
 TEST(NetworkCore, TimespanTruncatesTowardZeroAndIsZeroOutsideThirtyTwoBits) {

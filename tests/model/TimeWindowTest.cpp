@@ -67,6 +67,8 @@ TEST(TimeWindow, ActiveEdgesAndNextTimeStampAtEveryKindOfTime) {
   const auto [before, beforePast] = findEdgeDataFor(network.data(), 5);
   EXPECT_EQ(before, network.data().begin());
   EXPECT_EQ(beforePast, network.data().begin());
+  EXPECT_EQ(latestStampRange(network.data(), 15), (EdgeRange{0, 2}));
+  EXPECT_EQ(latestStampRange(network.data(), 5), (EdgeRange{0, 0}));
 }
 
 TEST(TimeWindow, EmptyStoreHasNoActiveEdge) {

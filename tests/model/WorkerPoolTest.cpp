@@ -51,21 +51,19 @@ TEST(WorkerPool, CallerWaitingLongForPartsIsWokenWhenTheyEnd) {
   }
 }
 
-// Jobs of few parts and of many, back to back: a thread still looking at
-// the last part of one job must not take a part of the next, with more
-// parts, in the moment before the next job's ticket is out (it would run
-// that part twice, the job would end before its parts and its count of
-// parts left would be out by one for good, so that a later job never
-// ends).
-TEST(WorkerPool, AJobOfMorePartsRightAfterOneOfFewRunsEachPartOnce) {
-  WorkerPool pool(8);
+// Jobs right after each other, each with more parts than the one before: a
+// thread still holding a ticket of the job before must not take a part of
+// the new one (the part would then run twice, and the count of parts left
+// would fall below zero: the caller would wait forever).
+TEST(WorkerPool, AThreadLateFromOneJobTakesNoPartOfTheNext) {
+  WorkerPool pool(15);
   std::vector<std::atomic<int>> runs(64);
   for (int job = 0; job < 20000; ++job) {
     const unsigned parts = job % 2 == 0 ? 2 : 64;
     for (unsigned part = 0; part < parts; ++part) runs[part].store(0);
     pool.run(parts, [&](unsigned part) { runs[part].fetch_add(1); });
     for (unsigned part = 0; part < parts; ++part) {
-      ASSERT_EQ(runs[part].load(), 1) << "job " << job << ", part " << part << " of " << parts;
+      ASSERT_EQ(runs[part].load(), 1) << "job " << job << ", part " << part;
     }
   }
 }

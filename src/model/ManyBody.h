@@ -1,0 +1,138 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "model/WorkerPool.h"
+#include "platform/Geometry.h"
+
+// The forces of the layout that act between all nodes rather than along
+// edges: every node taking part is pushed away from every other one by
+// repulsion / distance (as a many-body force of negative strength), and
+// pulled toward a centre by centerPull times its distance from it.
+//
+// The repulsion is worked out on a Barnes-Hut quadtree: a cell of nodes
+// far enough from a leaf of the tree (its width below theta times the
+// distance from the leaf's box to the cell's centre of mass) acts on every
+// node of the leaf as one body of the cell's count at that centre; theta 0
+// takes every pair one by one. Below kMinDistance the repulsion of a pair
+// stays at repulsion / kMinDistance, and nodes on exactly one spot push
+// each other apart along a direction of each node's own (a fixed one per
+// node index), so nothing becomes infinite.
+//
+// The tree is built and walked in an order fixed by the positions alone,
+// every sum in a fixed order, so that the forces are the same bits whatever
+// the number of threads of the pool.
+class ManyBody {
+ public:
+  // The repulsion of two nodes closer than this is that at this distance.
+  static constexpr float kMinDistance = 0.001f;
+  // What the step takes at most: beyond these the forces would overflow (a
+  // repulsion) or the damped movement swing ever wider (a pull; with the
+  // steps of 0.1 it does from 240 on).
+  static constexpr float kMaxRepulsion = 1.0e6f;
+  static constexpr float kMaxCenterPull = 100.0f;
+  static constexpr float kDefaultTheta = 0.9f;
+
+  // Stored as given; the step takes a value that is not a number, negative
+  // or zero as off, and one above the maximum as the maximum (see
+  // effective*).
+  float repulsion() const { return repulsion_; }
+  void setRepulsion(float repulsion) { repulsion_ = repulsion; }
+  float theta() const { return theta_; }
+  void setTheta(float theta) { theta_ = theta; }
+  float centerPull() const { return centerPull_; }
+  void setCenterPull(float pull) { centerPull_ = pull; }
+  Point centre() const { return centre_; }
+  void setCentre(Point centre) { centre_ = centre; }
+
+  float effectiveRepulsion() const;
+  float effectiveCenterPull() const;
+  // theta that is not a number or negative is the default one; any other
+  // (above 2 as well) is taken as it is.
+  float effectiveTheta() const;
+  // Whether a step has anything to add.
+  bool active() const { return effectiveRepulsion() > 0.0f || effectiveCenterPull() > 0.0f; }
+
+  // The force on every node v below `count` from the positions: repulsion
+  // and pull added in that order, for the nodes taking part: `shown[v]` not
+  // 0 (all when `shown` is null) and a finite position. The others get
+  // (-0, -0), which added to any force leaves it as it is.
+  void compute(const Point* positions, size_t count, const uint8_t* shown, Point* forces,
+               WorkerPool& pool);
+
+  // The quadtree's leaves take at most this many nodes (nodes on one spot
+  // share a leaf, however many).
+  static constexpr uint32_t kLeafSize = 16;
+
+ private:
+  struct Cell {
+    float minX, minY, maxX, maxY;  // the box of its nodes
+    float cx, cy;                  // centre of mass
+    float mass;                    // node count
+    float width;                   // the box's longer side
+    uint32_t first, past;          // its nodes in tree order
+    uint32_t child;                // first child (children follow it), kLeaf for none
+    uint32_t children;
+    bool same;                     // a leaf whose nodes are all on one spot
+  };
+  // Nodes or cells acting as one body each, by quantity.
+  struct Bodies {
+    std::vector<float> x, y, mass;
+    void push(float bx, float by, float bm) {
+      x.push_back(bx);
+      y.push_back(by);
+      mass.push_back(bm);
+    }
+    void resize(size_t count) {
+      x.resize(count);
+      y.resize(count);
+      mass.resize(count);
+    }
+    void clear() { resize(0); }
+  };
+  // A part's scratch for the walk.
+  struct Scratch {
+    Bodies far, near;
+    std::vector<uint32_t> path;
+    std::vector<std::vector<uint32_t>> checks;  // by depth
+  };
+  struct Sums {
+    double x, y;
+  };
+
+  void buildCell(uint32_t cell, uint32_t& nextFree, uint32_t depth);
+  void finishCell(uint32_t cell, const Sums& sums);
+  bool farEnough(uint32_t source, uint32_t target) const;
+  Point pulled(Point at, Point force) const;
+  void walkFrom(uint32_t frontier, Scratch& scratch);
+  void visit(uint32_t target, size_t depth, Scratch& scratch);
+  void refine(uint32_t target, const std::vector<uint32_t>& check, std::vector<uint32_t>& next,
+              Scratch& scratch);
+  void resolveForLeaf(uint32_t source, uint32_t target, Scratch& scratch);
+  void leafForces(uint32_t target, Scratch& scratch);
+
+  float repulsion_ = 0.0f;
+  float theta_ = kDefaultTheta;
+  float centerPull_ = 0.0f;
+  Point centre_{0.5f, 0.5f};
+
+  // The state of one compute().
+  float stepRepulsion_ = 0.0f, stepPull_ = 0.0f, stepTheta2_ = 0.0f;
+  const Point* positions_ = nullptr;
+  Point* forces_ = nullptr;
+  std::vector<uint32_t> keys_;  // the top cell of each node, kNotTaking for none
+  std::vector<uint32_t> counts_;  // per part and top cell
+  std::vector<uint32_t> order_;   // node index by place in tree order
+  std::vector<float> xs_, ys_;    // positions in tree order
+  std::vector<uint32_t> scratchOrder_;
+  std::vector<float> scratchXs_, scratchYs_;
+  std::vector<Cell> cells_;
+  std::vector<Sums> sums_;
+  std::vector<uint32_t> parents_;  // of the top cells
+  // The cells below the top grid's internal cells: the walk starts at each,
+  // and the tree below each is built on its own. With where its cells go.
+  std::vector<uint32_t> frontier_, frontierCells_;
+  std::vector<Scratch> scratch_;
+};

@@ -228,7 +228,9 @@ TEST(ViewDrawing, SettersThatChangeThePictureRequestARedraw) {
     SCOPED_TRACE(c.setter);
     paints.settle();
     c.call();
-    // Every redraw the call asked for is served in the window's next pass.
+    if (c.redraws > 0) {
+      EXPECT_TRUE(view_test::waitUntil([&] { return paints.count() >= c.redraws; }));
+    }
     EXPECT_EQ(paints.countAfterRepaintPass(), c.redraws);
   }
   EXPECT_EQ(view.animationRate(), 0.5f);

@@ -1,7 +1,7 @@
 // The layout step and the model tick on a uniform random graph, beside one
 // d3-force tick on the very same graph in the same run.
 //
-// The graph comes from one generator, randomGraph below: mulberry32 seeded
+// The graph comes from one generator, randomGraph (RandomGraph.h): mulberry32 seeded
 // with 12345, node i draws x then y in the unit square, then link e draws
 // its source and then its target as floor(r * N) (about 86 % of the nodes
 // touched at N = E). The d3 peer (bench/peers/d3_tick.mjs) reads the same
@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "RandomGraph.h"
 #include "model/DynamicNetwork.h"
 #include "model/LayoutStep.h"
 
@@ -64,43 +65,8 @@ constexpr float kWide = 1000.0f;
 // Steps from one put-back to the next: a push falls in every run of 21.
 constexpr int64_t kRestoreEvery = 21;
 
-// mulberry32: a small 32-bit generator, its integer steps as JavaScript
-// writes them with Math.imul and unsigned shifts.
-class Mulberry32 {
- public:
-  explicit Mulberry32(uint32_t seed) : a_(seed) {}
-  double next() {
-    a_ += 0x6D2B79F5u;
-    uint32_t t = (a_ ^ (a_ >> 15)) * (1u | a_);
-    t = (t + (t ^ (t >> 7)) * (61u | t)) ^ t;
-    return static_cast<double>(t ^ (t >> 14)) / 4294967296.0;
-  }
-
- private:
-  uint32_t a_;
-};
-
-// The benchmark's graph: positions in the unit square and links by index.
-struct RandomGraph {
-  std::vector<std::pair<double, double>> positions;
-  std::vector<std::pair<int32_t, int32_t>> links;
-};
-
-RandomGraph randomGraph(int64_t nodeCount, int64_t edgeCount) {
-  RandomGraph graph;
-  Mulberry32 rnd(12345);
-  graph.positions.resize(static_cast<size_t>(nodeCount));
-  for (auto& [x, y] : graph.positions) {
-    x = rnd.next();
-    y = rnd.next();
-  }
-  graph.links.resize(static_cast<size_t>(edgeCount));
-  for (auto& link : graph.links) {
-    link.first = static_cast<int32_t>(std::floor(rnd.next() * static_cast<double>(nodeCount)));
-    link.second = static_cast<int32_t>(std::floor(rnd.next() * static_cast<double>(nodeCount)));
-  }
-  return graph;
-}
+using bench::RandomGraph;
+using bench::randomGraph;
 
 struct Graph {
   std::unique_ptr<DynamicNetwork> network;

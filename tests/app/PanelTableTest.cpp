@@ -33,7 +33,10 @@ TEST(PanelTable, EveryControlOfThePanelIsOneRowAndEditableOnesSendAnAction) {
   ASSERT_NE(panel, nullptr);
   std::vector<QWidget*> controls;
   for (QWidget* widget : panel->findChildren<QWidget*>()) {
-    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractButton*>(widget)) controls.push_back(widget);
+    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractButton*>(widget) ||
+        qobject_cast<QComboBox*>(widget)) {
+      controls.push_back(widget);
+    }
   }
   EXPECT_EQ(controls.size(), rows.size());
   for (QWidget* control : controls) {
@@ -44,8 +47,12 @@ TEST(PanelTable, EveryControlOfThePanelIsOneRowAndEditableOnesSendAnAction) {
     auto* text = qobject_cast<QLineEdit*>(control);
     const bool readOnly = text != nullptr && text->isReadOnly();
     EXPECT_EQ(field.setting == nullptr && field.action == nullptr, readOnly);
-    // The check box and the button show no value of the view or the model.
-    const bool showsValue = text != nullptr || qobject_cast<ColorWell*>(control) != nullptr;
+    // Animate and the button show no value of the view or the model; the
+    // text fields, wells, choices and the check boxes of settings do.
+    const bool showsValue = text != nullptr || qobject_cast<ColorWell*>(control) != nullptr ||
+                            qobject_cast<QComboBox*>(control) != nullptr ||
+                            (qobject_cast<QCheckBox*>(control) != nullptr &&
+                             control->objectName() != QStringLiteral("animationEnabled"));
     EXPECT_EQ(field.setting != nullptr || field.show != nullptr, showsValue);
     if (field.setting != nullptr) {
       EXPECT_EQ(control->objectName().toStdString(), field.setting->widgetName());
@@ -58,12 +65,8 @@ TEST(PanelTable, EveryRowHoldsItsDefaultAndIsAnOptionAndAHelpLine) {
   AppWindow app;
   // The view's stand-in in a recording, with the defaults of its own.
   NetworkPaintSettings paint;
-  struct NoTicks : TickScheduler {
-    TickTimerId scheduleTick(double, std::function<void()>) override { return 0; }
-    void cancelTick(TickTimerId) override {}
-  } scheduler;
   TickCounter ticks;
-  AnimationClock clock(scheduler, ticks);
+  Playback clock(ticks);
   RecordingView recordingView(paint, clock);
   const std::string help = helpText();
 
@@ -71,8 +74,12 @@ TEST(PanelTable, EveryRowHoldsItsDefaultAndIsAnOptionAndAHelpLine) {
     SCOPED_TRACE(row.info.name);
     EXPECT_TRUE(row.holdsDefault(app.controller().targets())) << "in the window";
     EXPECT_TRUE(row.holdsDefault({nullptr, &recordingView, &app.model()})) << "in a recording";
-    EXPECT_NE(help.find(row.option() + " "), std::string::npos);
-    const CommandLine line = parseCommandLine({row.option(), row.info.defaultText});
+    // A flag is given as --fade or --fade=off, and shown so in the help.
+    const bool flag = !row.takesValue;
+    EXPECT_NE(help.find(row.option() + (flag ? "[" : " ")), std::string::npos);
+    const CommandLine line =
+        flag ? parseCommandLine({row.option() + "=" + row.info.defaultText})
+             : parseCommandLine({row.option(), row.info.defaultText});
     ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
     EXPECT_EQ(line.settings, (std::vector<GivenSetting>{{&row, row.info.defaultText}}));
     EXPECT_EQ(app.window().findChildren<QWidget*>(QString::fromStdString(row.widgetName())).size(), 1);
@@ -128,12 +135,8 @@ TEST(PanelTable, ARowAddedToTheTableIsAPanelControlAnOptionAndAHelpLine) {
   {
     // A row of a field of the picture sets a recording's too.
     NetworkPaintSettings paint;
-    struct NoTicks : TickScheduler {
-      TickTimerId scheduleTick(double, std::function<void()>) override { return 0; }
-      void cancelTick(TickTimerId) override {}
-    } scheduler;
     TickCounter ticks;
-    AnimationClock clock(scheduler, ticks);
+    Playback clock(ticks);
     RecordingView recordingView(paint, clock);
     applySettings(parseCommandLine({"--dot-size", "11"}, table).settings, {nullptr, &recordingView, nullptr});
     EXPECT_EQ(paint.pointSize, 11);

@@ -13,13 +13,18 @@
 DynamicNetworkController::DynamicNetworkController(DynamicNetworkOpenGLView* view,
                                                    std::vector<PanelField> fields, QObject* parent)
     : QObject(parent), fields_(std::move(fields)), view_(view) {
-  // Often enough for a progress bar that moves smoothly.
-  progressTimer_.setInterval(15);
-  connect(&progressTimer_, &QTimer::timeout, this, [this] {
-    if (load_) emit loadProgress(load_->bytesRead(), load_->bytesTotal(), load_->recordsTaken());
-  });
+  // The loading thread says when its load has moved on (often enough for a
+  // progress bar that moves smoothly) and when it is done.
   connect(this, &DynamicNetworkController::loadFinished, this, &DynamicNetworkController::finishLoad,
           Qt::QueuedConnection);
+  connect(
+      this, &DynamicNetworkController::loadMovedOn, this,
+      [this](quint64 serial) {
+        if (load_ && serial == loadSerial_) {
+          emit loadProgress(load_->bytesRead(), load_->bytesTotal(), load_->recordsTaken());
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 DynamicNetworkController::~DynamicNetworkController() {
@@ -55,7 +60,14 @@ void DynamicNetworkController::editSetting(const Setting& row, QObject* sender) 
   const auto* text = qobject_cast<const QLineEdit*>(widget);
   const QString typed = text != nullptr ? text->text() : QString();
   const std::string refused = row.edit(widget, targets());
-  if (refused.empty()) return;
+  if (refused.empty()) {
+    // The model's setters ask for no redraw; some of its settings (the time
+    // window, the node rule) change the picture at once.
+    if (row.owner == SettingOwner::Model && view_ != nullptr) view_->update();
+    // A look sets other settings: the panel shows them.
+    if (std::string(row.info.name) == "look") setAllFields();
+    return;
+  }
   QString label = QString::fromUtf8(row.info.label);
   if (label.endsWith(':')) label.chop(1);
   emit settingRefused(QStringLiteral("%1: '%2' refused (%3); kept %4")
@@ -68,6 +80,7 @@ void DynamicNetworkController::editNamed(const char* name, QObject* sender) {
 }
 
 void DynamicNetworkController::applySettings(const std::vector<GivenSetting>& settings) {
+  given_ = settings;
   ::applySettings(settings, targets());
   setAllFields();
 }
@@ -120,9 +133,9 @@ void DynamicNetworkController::startLoad(const std::string& path) {
   load_.reset();
   loadClock_.start();
   const quint64 serial = ++loadSerial_;
-  load_ = std::make_unique<BackgroundLoad>(path, model_->readLimit(), model_->readOptions(),
-                                           [this, serial] { emit loadFinished(serial); });
-  progressTimer_.start();
+  load_ = std::make_unique<BackgroundLoad>(
+      path, model_->readLimit(), model_->readOptions(), [this, serial] { emit loadFinished(serial); },
+      [this, serial] { emit loadMovedOn(serial); });
   if (replacing) emit loadCancelled(previous);
   emit loadStarted(QString::fromStdString(path));
 }
@@ -145,10 +158,7 @@ void DynamicNetworkController::cancelLoad() {
   emit loadCancelled(path);
 }
 
-void DynamicNetworkController::stopLoad() {
-  load_.reset();
-  progressTimer_.stop();
-}
+void DynamicNetworkController::stopLoad() { load_.reset(); }
 
 void DynamicNetworkController::finishLoad(quint64 serial) {
   // A load replaced or given up since it finished is not installed.
@@ -165,6 +175,12 @@ void DynamicNetworkController::finishLoad(quint64 serial) {
     return;
   }
   LoadReport report{*outcome, 0.0};
+  // A look other than classic follows the data: worked out again for this
+  // data set, with the command line's settings over it.
+  if (view_ != nullptr && view_->look() != Look::kClassic) {
+    view_->setLook(view_->look());
+    ::applySettings(given_, targets());
+  }
   // The panel as setAllFields shows it, but for a text field being edited
   // right now: the load ended while the user typed, and the typing stays.
   for (const PanelField& field : fields_) {

@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -93,7 +92,9 @@ class DynamicNetworkController : public QObject {
   // rows.
   void editSetting(const Setting& row, QObject* sender);
   // Settings given on the command line, handed to the view and the model,
-  // then the panel refreshed.
+  // then the panel refreshed. They are kept: after a load the view's look
+  // is worked out again for the new data (model/Look.h), and these are
+  // handed over once more, so that they win over the look.
   void applySettings(const std::vector<GivenSetting>& settings);
 
  signals:
@@ -110,6 +111,9 @@ class DynamicNetworkController : public QObject {
   // Sent from the loading thread when the load numbered `serial` has its
   // result in; queued to this object's thread, which installs it.
   void loadFinished(quint64 serial);
+  // Sent from the loading thread as the load numbered `serial` moves on;
+  // queued to this object's thread, which sends loadProgress.
+  void loadMovedOn(quint64 serial);
   // A value typed or chosen in the panel was refused: `reason` says which
   // and why, for the status bar.
   void settingRefused(const QString& reason);
@@ -141,10 +145,8 @@ class DynamicNetworkController : public QObject {
   std::vector<PanelField> fields_;
   std::unique_ptr<BackgroundLoad> load_;
   quint64 loadSerial_ = 0;  // the number of the load in load_
-  // Refreshes the progress shown while a load runs; its end comes by
-  // loadFinished.
-  QTimer progressTimer_;
   QElapsedTimer loadClock_;
   std::unique_ptr<DynamicNetwork> model_;
+  std::vector<GivenSetting> given_;  // the command line's settings
   DynamicNetworkOpenGLView* view_;
 };

@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "model/AnimationClock.h"
+#include "model/Look.h"
 #include "platform/Geometry.h"
 #include "view/NetworkPainter.h"
 #include "view/OneShotTickScheduler.h"
@@ -127,6 +128,13 @@ class DynamicNetworkOpenGLView : public QWidget {
   void setSpeed(double dataSecondsPerSecond) { clock_.setSpeed(dataSecondsPerSecond); }
   // The rule of the ticks that the view's timers drive.
   Playback& playback() { return clock_.playback(); }
+  // A look (model/Look.h): sets the time window, the node rule and the
+  // placement of the model shown, and the view's fading, speed and line
+  // colour, to the look's values for the data set shown (classic: the
+  // defaults). The program sets it again after every load, so that the
+  // activity look follows the data.
+  Look look() const { return look_; }
+  void setLook(Look look);
   // The model's time, or 0 without a model.
   double time() const;
 
@@ -165,12 +173,21 @@ class DynamicNetworkOpenGLView : public QWidget {
   // or past the node count) clears the selection as a miss does. Without a
   // model nothing happens.
   void selectNode(int32_t id);
+  // Pans the drawing bounds, keeping their size, so that node `id` is at
+  // the centre of the view; nothing for an id that is no node's or a node
+  // at a position that is not finite.
+  void centreOn(int32_t id);
   // Selects nothing and empties the label, then redraws; also without a
   // model. The view does not learn of loads by itself: the program calls
   // this after every load that read its file, whose ids name other nodes.
   void clearSelection();
 
  signals:
+  // The selected node changed (selectNode, clearSelection, a press): the
+  // node now selected, -1 for none.
+  void selectionChanged(int32_t id);
+  // A left click on a node that did not become a pan, on its release.
+  void nodeClicked(int32_t id);
   // After each frame drawn (paintGL), whatever asked for it: the place to
   // show the time the frame shows (time()).
   void frameDrawn();
@@ -237,6 +254,7 @@ class DynamicNetworkOpenGLView : public QWidget {
   QPointF dragFrom_;
   Rect dragBounds_{};
   bool panning_ = false;
+  bool pressSelected_ = false;  // the left press in progress hit a node
 
   bool labelPlaced_ = false;
   // The label's top-right corner less the view's, kept across resizes.
@@ -245,6 +263,7 @@ class DynamicNetworkOpenGLView : public QWidget {
   QOpenGLContext* context_ = nullptr;
   bool contextFailed_ = false;
   bool initialized_ = false;
+  Look look_ = Look::kClassic;
 };
 
 // The animation clock's tick counter, shared by the whole process: it

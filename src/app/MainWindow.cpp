@@ -30,6 +30,7 @@
 #include "app/PanelFields.h"
 #include "app/TimeNavigation.h"
 #include "app/Timeline.h"
+#include "view/FrameText.h"
 #include "app/TimelineStrip.h"
 #include "app/ZoneMenus.h"
 #include "model/DynamicNetwork.h"
@@ -140,6 +141,17 @@ void MainWindow::buildMenus() {
       [this] { ui_->view->zoomBy(kZoomStep); });
   add(view, QStringLiteral("Zoom &out"), "zoomOutAction", QKeySequence(QKeySequence::ZoomOut),
       [this] { ui_->view->zoomBy(1.0f / kZoomStep); });
+  // F while the view has the focus (a letter typed elsewhere stays text).
+  followAction_ = add(view, QStringLiteral("Fo&llow"), "followAction", QKeySequence(Qt::Key_F),
+                      [this](bool on) { ui_->view->setFollow(on); });
+  followAction_->setCheckable(true);
+  followAction_->setShortcutContext(Qt::WidgetShortcut);
+  removeAction(followAction_);
+  ui_->view->addAction(followAction_);
+  connect(ui_->view, &DynamicNetworkOpenGLView::followChanged, this, [this](bool on) {
+    followAction_->setChecked(on);
+    controller_->showSetting("follow");
+  });
   view->addSeparator();
   timelineAction_ = add(view, QStringLiteral("&Timeline"), "timelineAction", QKeySequence(),
                         [this](bool on) { ui_->timeline->setVisible(on); });
@@ -251,7 +263,16 @@ void MainWindow::openFromCommandLine(const QString& path, bool play) {
 }
 
 bool MainWindow::savePicture(const QString& path) {
-  const QImage picture = ui_->view->grabFramebuffer();
+  QImage picture = ui_->view->grabFramebuffer();
+  // The picture says when it shows, in which zone, and how much.
+  if (const DynamicNetwork* model = controller_->model(); model && !picture.isNull() && model->edgeCount() > 0) {
+    picture = picture.convertToFormat(QImage::Format_RGB888);
+    const EdgeRange active = model->activeEdgeRange();
+    const std::string text = clockText(model->time(), zones_->shownZone(), true) + "   " +
+                             std::to_string(model->shownNodeCount()) + " nodes, " +
+                             std::to_string(active.past - active.first) + " active edges";
+    drawClockText(picture.bits(), picture.width(), picture.height(), text, picture.bytesPerLine());
+  }
   const bool saved = !picture.isNull() && picture.save(path, "PNG");
   statusLine_->setText(saved ? QStringLiteral("Saved the picture (%1×%2) to %3")
                                    .arg(picture.width())

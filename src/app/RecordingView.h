@@ -28,6 +28,8 @@ class RecordingView {
   void setModelFrameSkip(int32_t skip) { clock_.setModelFrameSkip(skip); }
   int32_t pointSize() const { return paint_.pointSize; }
   void setPointSize(int32_t size) { paint_.pointSize = size; }
+  bool follow() const { return paint_.followNodes; }
+  void setFollow(bool follow) { paint_.followNodes = follow; }
   template <typename T>
   T paintSetting(T NetworkPaintSettings::*field) const {
     return paint_.*field;

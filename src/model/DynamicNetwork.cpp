@@ -68,6 +68,7 @@ void DynamicNetwork::installPrepared(ParsedRecords records, PreparedEdges prepar
   data_.swap(prepared.store);
   uniqueNames_.clear();
   loadedNames_ = std::move(records.names);
+  nodeTable_ = std::move(records.nodeTable);
   namesMapped_ = false;
   loadError_.clear();
   nodes_.swap(prepared.nodes);  // the nodes replaced go with `prepared`

@@ -112,6 +112,12 @@ class DynamicNetwork {
   std::string_view nameOf(int32_t id) const;
   // How many names the name table holds, without making the map.
   size_t nameCount() const { return namesMapped_ ? uniqueNames_.size() : loadedNames_.size(); }
+  // What the data set says of its nodes beyond their names (groups,
+  // labels): filled by the load from the records that carry groups, empty
+  // otherwise; replaced by every load that reads its file. A node table
+  // read on its own is put here with setNodeTable.
+  const NodeTable& nodeTable() const { return nodeTable_; }
+  void setNodeTable(NodeTable table) { nodeTable_ = std::move(table); }
 
   // Node positions one and two completed layout steps ago, by node index.
   // The layout step's momentum term reads nothing else of them.
@@ -226,6 +232,7 @@ class DynamicNetwork {
   EdgeStore data_;
   std::vector<Node> nodes_;
   NameTable loadedNames_;  // the names of the last load, until mapped
+  NodeTable nodeTable_;
   std::map<int32_t, std::string> uniqueNames_;
   bool namesMapped_ = true;  // uniqueNames_ holds the names, not loadedNames_
   double time_ = 0.0;

@@ -82,6 +82,12 @@ class DynamicNetworkOpenGLView : public QOpenGLWidget {
   // length (view/NetworkPainter.h); off by default.
   bool fadeEdges() const { return paint_.fadeEdges; }
   void setFadeEdges(bool fade);
+  // Whether the camera follows the shown nodes: every frame glides the
+  // drawing bounds toward their box with a margin of 5 % at the view's
+  // proportions, eased over about half a second (view/ViewBounds.h). A zoom
+  // or a pan by the user turns it off; F turns it on and off.
+  bool follow() const { return paint_.followNodes; }
+  void setFollow(bool follow);
   // Any setting of the picture by its field of NetworkPaintSettings (the
   // settings table's rows of such fields use these); setting one redraws.
   template <typename T>
@@ -141,6 +147,9 @@ class DynamicNetworkOpenGLView : public QOpenGLWidget {
   // From every setDrawingBounds (zoom, pan and fit included), with the
   // bounds now in force.
   void drawingBoundsChanged(Rect bounds);
+  // When the camera starts or stops following the nodes (setFollow, F, or
+  // a zoom or pan that turns it off).
+  void followChanged(bool follow);
 
  protected:
   void initializeGL() override;
@@ -165,6 +174,10 @@ class DynamicNetworkOpenGLView : public QOpenGLWidget {
   // The model point under a point of the widget (y downwards).
   Point modelPointAt(QPointF at) const;
   void zoomAbout(Point anchor, double factor);
+  // One step of the camera that follows, before a frame is drawn.
+  void followStep();
+  // The view's size in pixels of the frame (device pixels).
+  Size viewSize() const;
   void endDrag();
 
   // The clock's ticks are Qt timers with this view as their context: those
@@ -191,6 +204,9 @@ class DynamicNetworkOpenGLView : public QOpenGLWidget {
   // The label's top-right corner less the view's, kept across resizes.
   QPoint labelOffset_;
   bool noOpenGLReported_ = false;
+  // Whether the last frame drawn was drawn while the camera followed (the
+  // first frame of a follow glides by one refresh period).
+  bool followedLastFrame_ = false;
 };
 
 // The animation clock's tick counter, shared by the whole process: it

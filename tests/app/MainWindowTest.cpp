@@ -61,7 +61,9 @@ TEST(MainWindow, LabelsNameEveryPanelFieldAndTabWalksThePanelInOrder) {
                                "modelFrameSkip", "repelForce",       "repelFrameSkip",
                                "springConstant", "initRegion",       "resetPositions",
                                "drawingBounds",  "pointSize",        "pointColor",
-                               "lineColor",      "findNode",         "dataSet"};
+                               "lineColor",      "nodeSize",         "maxPointSize",
+                               "nodeColor",      "labels",           "title",
+                               "follow",         "findNode",         "dataSet"};
   ASSERT_EQ(QApplication::focusWidget(), app.field("dataSet"));
   for (size_t i = 1; i < std::size(order); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -82,7 +84,7 @@ TEST(MainWindow, LabelsNameEveryPanelFieldAndTabWalksThePanelInOrder) {
   for (QLabel* label : app.window().findChildren<QLabel*>()) {
     if (label->buddy() != nullptr && !label->text().isEmpty()) ++labelled;
   }
-  EXPECT_EQ(labelled, 14);
+  EXPECT_EQ(labelled, 19);  // the .ui's 14 and the five made for rows
 }
 
 TEST(MainWindow, TypingAPathAndReturnOpensItAndRefreshesTheCounts) {

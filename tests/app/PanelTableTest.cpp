@@ -33,7 +33,10 @@ TEST(PanelTable, EveryControlOfThePanelIsOneRowAndEditableOnesSendAnAction) {
   ASSERT_NE(panel, nullptr);
   std::vector<QWidget*> controls;
   for (QWidget* widget : panel->findChildren<QWidget*>()) {
-    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractButton*>(widget)) controls.push_back(widget);
+    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractButton*>(widget) ||
+        qobject_cast<QComboBox*>(widget)) {
+      controls.push_back(widget);
+    }
   }
   EXPECT_EQ(controls.size(), rows.size());
   for (QWidget* control : controls) {
@@ -44,8 +47,11 @@ TEST(PanelTable, EveryControlOfThePanelIsOneRowAndEditableOnesSendAnAction) {
     auto* text = qobject_cast<QLineEdit*>(control);
     const bool readOnly = text != nullptr && text->isReadOnly();
     EXPECT_EQ(field.setting == nullptr && field.action == nullptr, readOnly);
-    // The check box and the button show no value of the view or the model.
-    const bool showsValue = text != nullptr || qobject_cast<ColorWell*>(control) != nullptr;
+    // Animate and the button show no value of the view or the model; the
+    // other controls do (a check box made for a setting too).
+    const bool showsValue = text != nullptr || qobject_cast<ColorWell*>(control) != nullptr ||
+                            qobject_cast<QComboBox*>(control) != nullptr ||
+                            (qobject_cast<QCheckBox*>(control) != nullptr && control != app.animate());
     EXPECT_EQ(field.setting != nullptr || field.show != nullptr, showsValue);
     if (field.setting != nullptr) {
       EXPECT_EQ(control->objectName().toStdString(), field.setting->widgetName());
@@ -71,8 +77,11 @@ TEST(PanelTable, EveryRowHoldsItsDefaultAndIsAnOptionAndAHelpLine) {
     SCOPED_TRACE(row.info.name);
     EXPECT_TRUE(row.holdsDefault(app.controller().targets())) << "in the window";
     EXPECT_TRUE(row.holdsDefault({nullptr, &recordingView, &app.model()})) << "in a recording";
-    EXPECT_NE(help.find(row.option() + " "), std::string::npos);
-    const CommandLine line = parseCommandLine({row.option(), row.info.defaultText});
+    // A flag's option takes its value after "=".
+    const std::string option = row.takesValue ? row.option() + " " : row.option() + "[=";
+    EXPECT_NE(help.find(option), std::string::npos);
+    const CommandLine line = row.takesValue ? parseCommandLine({row.option(), row.info.defaultText})
+                                            : parseCommandLine({row.option() + "=" + row.info.defaultText});
     ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
     EXPECT_EQ(line.settings, (std::vector<GivenSetting>{{&row, row.info.defaultText}}));
     EXPECT_EQ(app.window().findChildren<QWidget*>(QString::fromStdString(row.widgetName())).size(), 1);

@@ -70,6 +70,7 @@ void DynamicNetwork::installPrepared(ParsedRecords records, PreparedEdges prepar
   loadedNames_ = std::move(records.names);
   nodeTable_ = std::move(records.nodeTable);
   namesMapped_ = false;
+  timesAreNumbers_ = records.numericTimes;
   loadError_.clear();
   nodes_.swap(prepared.nodes);  // the nodes replaced go with `prepared`
   derive(prepared.summary, true);

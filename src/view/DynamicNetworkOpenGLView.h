@@ -109,6 +109,13 @@ class DynamicNetworkOpenGLView : public QOpenGLWidget {
   void advanceTime();
   // Wraps t into the model's time range and moves the model there.
   void setTime(double t);
+  // Playback paced in data time: data seconds per second of playback (each
+  // tick moves the time on by speed × animationRate, never jumping); 0,
+  // the default, keeps the clock of stamps.
+  double speed() const { return clock_.speed(); }
+  void setSpeed(double dataSecondsPerSecond) { clock_.setSpeed(dataSecondsPerSecond); }
+  // The rule of the ticks that the view's timers drive.
+  Playback& playback() { return clock_.playback(); }
   // The model's time, or 0 without a model.
   double time() const;
 

@@ -27,7 +27,8 @@ QString nameLead(std::string_view name, qsizetype length);
 // "…" after it when the name is longer.
 QString shownName(std::string_view name);
 
-// The name for a tooltip: the same to kNameToolTipLength.
+// The name for a tooltip: the same to kNameToolTipLength, in lines of
+// kShownNameLength characters.
 QString nameToolTip(std::string_view name);
 
 // The name as the picture labels its node: as shownName to `length`

@@ -58,12 +58,14 @@ TEST(MainWindow, StartsWithEveryFieldShowingItsDefaultAndTheDataSetFieldFocused)
 TEST(MainWindow, LabelsNameEveryPanelFieldAndTabWalksThePanelInOrder) {
   AppWindow app;
   const char* const order[] = {"dataSet",        "animationEnabled", "animationRate",
-                               "modelFrameSkip", "repelForce",       "repelFrameSkip",
-                               "springConstant", "initRegion",       "resetPositions",
+                               "modelFrameSkip", "speed",            "window",
+                               "repelForce",     "repelFrameSkip",   "springConstant",
+                               "initRegion",     "resetPositions",   "placeNew",
                                "drawingBounds",  "pointSize",        "pointColor",
-                               "lineColor",      "nodeSize",         "maxPointSize",
-                               "nodeColor",      "labels",           "title",
-                               "follow",         "findNode",         "dataSet"};
+                               "lineColor",      "fade",             "showNodes",
+                               "nodeSize",       "maxPointSize",     "nodeColor",
+                               "labels",         "title",            "follow",
+                               "findNode",       "dataSet"};
   ASSERT_EQ(QApplication::focusWidget(), app.field("dataSet"));
   for (size_t i = 1; i < std::size(order); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -84,7 +86,8 @@ TEST(MainWindow, LabelsNameEveryPanelFieldAndTabWalksThePanelInOrder) {
   for (QLabel* label : app.window().findChildren<QLabel*>()) {
     if (label->buddy() != nullptr && !label->text().isEmpty()) ++labelled;
   }
-  EXPECT_EQ(labelled, 19);  // the .ui's 14 and the five made for rows
+  // A check box, "Fade lines", carries its own; so does "Follow the nodes".
+  EXPECT_EQ(labelled, 23);
 }
 
 TEST(MainWindow, TypingAPathAndReturnOpensItAndRefreshesTheCounts) {

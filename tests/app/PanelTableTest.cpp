@@ -48,10 +48,11 @@ TEST(PanelTable, EveryControlOfThePanelIsOneRowAndEditableOnesSendAnAction) {
     const bool readOnly = text != nullptr && text->isReadOnly();
     EXPECT_EQ(field.setting == nullptr && field.action == nullptr, readOnly);
     // Animate and the button show no value of the view or the model; the
-    // other controls do (a check box made for a setting too).
+    // text fields, wells, choices and the check boxes of settings do.
     const bool showsValue = text != nullptr || qobject_cast<ColorWell*>(control) != nullptr ||
                             qobject_cast<QComboBox*>(control) != nullptr ||
-                            (qobject_cast<QCheckBox*>(control) != nullptr && control != app.animate());
+                            (qobject_cast<QCheckBox*>(control) != nullptr &&
+                             control->objectName() != QStringLiteral("animationEnabled"));
     EXPECT_EQ(field.setting != nullptr || field.show != nullptr, showsValue);
     if (field.setting != nullptr) {
       EXPECT_EQ(control->objectName().toStdString(), field.setting->widgetName());
@@ -64,12 +65,8 @@ TEST(PanelTable, EveryRowHoldsItsDefaultAndIsAnOptionAndAHelpLine) {
   AppWindow app;
   // The view's stand-in in a recording, with the defaults of its own.
   NetworkPaintSettings paint;
-  struct NoTicks : TickScheduler {
-    TickTimerId scheduleTick(double, std::function<void()>) override { return 0; }
-    void cancelTick(TickTimerId) override {}
-  } scheduler;
   TickCounter ticks;
-  AnimationClock clock(scheduler, ticks);
+  Playback clock(ticks);
   RecordingView recordingView(paint, clock);
   const std::string help = helpText();
 
@@ -77,11 +74,12 @@ TEST(PanelTable, EveryRowHoldsItsDefaultAndIsAnOptionAndAHelpLine) {
     SCOPED_TRACE(row.info.name);
     EXPECT_TRUE(row.holdsDefault(app.controller().targets())) << "in the window";
     EXPECT_TRUE(row.holdsDefault({nullptr, &recordingView, &app.model()})) << "in a recording";
-    // A flag's option takes its value after "=".
-    const std::string option = row.takesValue ? row.option() + " " : row.option() + "[=";
-    EXPECT_NE(help.find(option), std::string::npos);
-    const CommandLine line = row.takesValue ? parseCommandLine({row.option(), row.info.defaultText})
-                                            : parseCommandLine({row.option() + "=" + row.info.defaultText});
+    // A flag is given as --fade or --fade=off, and shown so in the help.
+    const bool flag = !row.takesValue;
+    EXPECT_NE(help.find(row.option() + (flag ? "[" : " ")), std::string::npos);
+    const CommandLine line =
+        flag ? parseCommandLine({row.option() + "=" + row.info.defaultText})
+             : parseCommandLine({row.option(), row.info.defaultText});
     ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
     EXPECT_EQ(line.settings, (std::vector<GivenSetting>{{&row, row.info.defaultText}}));
     EXPECT_EQ(app.window().findChildren<QWidget*>(QString::fromStdString(row.widgetName())).size(), 1);
@@ -137,12 +135,8 @@ TEST(PanelTable, ARowAddedToTheTableIsAPanelControlAnOptionAndAHelpLine) {
   {
     // A row of a field of the picture sets a recording's too.
     NetworkPaintSettings paint;
-    struct NoTicks : TickScheduler {
-      TickTimerId scheduleTick(double, std::function<void()>) override { return 0; }
-      void cancelTick(TickTimerId) override {}
-    } scheduler;
     TickCounter ticks;
-    AnimationClock clock(scheduler, ticks);
+    Playback clock(ticks);
     RecordingView recordingView(paint, clock);
     applySettings(parseCommandLine({"--dot-size", "11"}, table).settings, {nullptr, &recordingView, nullptr});
     EXPECT_EQ(paint.pointSize, 11);

@@ -419,7 +419,8 @@ std::string helpText(const SettingsTable& settings) {
     if (option.part == Part::Window) text += helpLine(optionText(option), option.help);
   }
   text += helpLine("--", "end of options: what follows is DATASET");
-  text += "\n" + recordUsageText() +
+  text += '\n';
+  text += recordUsageText() +
           "\n"
           "Records DATASET as it plays, with no window and no display needed.\n"
           "\n";
@@ -436,7 +437,8 @@ std::string helpText(const SettingsTable& settings) {
   for (const Setting& row : settings) {
     const std::string option = row.takesValue ? row.option() + " " + row.valueName
                                               : row.option() + "[=" + row.valueName + "]";
-    text += helpLine(option, std::string(row.info.help) + " (default " + row.info.defaultText + ")");
+    const std::string defaultText = *row.info.defaultText != '\0' ? row.info.defaultText : "none";
+    text += helpLine(option, std::string(row.info.help) + " (default " + defaultText + ")");
   }
   text +=
       "\n"

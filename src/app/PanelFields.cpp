@@ -4,7 +4,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <map>
 #include <string>
 
 #include "model/DynamicNetwork.h"
@@ -91,17 +90,11 @@ std::vector<PanelField> panelFields(Ui::MainWindow& ui, const SettingsTable& set
       // Layout
       control<Button>(ui.resetPositions, &C::resetPositions),
   };
-  // Settings. A widget made for a row comes after the group's last one in
-  // the order of Tab, as it comes after it on the screen.
-  std::map<PanelGroup, QWidget*> lastOfGroup;
+  // Settings
   for (const Setting& row : settings) {
     if (!row.info.inPanel) continue;
     QWidget* widget = ui.panel->findChild<QWidget*>(QString::fromStdString(row.widgetName()));
-    if (widget == nullptr || !row.fits(widget)) {
-      widget = makeWidget(ui, row);
-      if (QWidget* last = lastOfGroup[row.info.group]) QWidget::setTabOrder(last, widget);
-    }
-    lastOfGroup[row.info.group] = widget;
+    if (widget == nullptr || !row.fits(widget)) widget = makeWidget(ui, row);
     fields.push_back(settingField(widget, row));
   }
   return fields;

@@ -116,8 +116,11 @@ QRectF drawLegend(QPainter& painter, const Layout& layout, const DynamicNetwork&
   } else if (settings.nodeColor == NodeColorRule::Recency) {
     rows.push_back({Row::Heading, QStringLiteral("Colour: time since last edge"), {}});
     rows.push_back({Row::Ramp, {}, {}});
-    rows.push_back({Row::Text, QStringLiteral("now      %1      %2 or more")
-                                   .arg(spanText(looks.recencySpan / 2.0), spanText(looks.recencySpan)),
+    rows.push_back({Row::Text,
+                    looks.recencySpan > 0.0
+                        ? QStringLiteral("now      %1      %2 or more")
+                              .arg(spanText(looks.recencySpan / 2.0), spanText(looks.recencySpan))
+                        : QStringLiteral("latest stamp  \u2026  seen before"),
                     {}});
   }
   if (settings.nodeSize == NodeSizeRule::Activity) {

@@ -53,7 +53,7 @@ double recencySpanOf(const DynamicNetwork& model) {
     const double span = model.maxTime() - model.minTime();
     return span > 0.0 ? span : 1.0;
   }
-  return length > 0.0 ? length : 1.0;
+  return length > 0.0 ? length : 0.0;  // the latest stamp: active is now
 }
 
 void colourByRecency(const DynamicNetwork& model, const NetworkPaintSettings& settings,
@@ -70,7 +70,7 @@ void colourByRecency(const DynamicNetwork& model, const NetworkPaintSettings& se
   for (size_t id = 0; id < count; ++id) {
     const double last = looks.activity.lastActive[id];
     if (last != NodeActivity::kNever) {
-      putColor(looks.rgba, id, recencyColor((now - last) / span));
+      putColor(looks.rgba, id, recencyColor(span > 0.0 ? (now - last) / span : 0.0));
     } else {
       putColor(looks.rgba, id, first[id] <= now ? old : unseen);
     }

@@ -33,7 +33,8 @@ struct NodeLooks {
   std::vector<Group> groups;
   size_t ungrouped = 0;
   // For the legend of the recency rule: the age, in seconds, at which the
-  // ramp reaches its old end.
+  // ramp reaches its old end; 0 for the latest stamp's window, whose active
+  // nodes are all "now".
   double recencySpan = 0.0;
 };
 
@@ -43,7 +44,8 @@ bool stylesNodes(const NetworkPaintSettings& settings);
 // Fills `looks` for the model at its time (its vectors are reused). Under
 // the recency rule a node's colour is the ramp at its age (the time since
 // its latest active edge) over the window's length (over the data set's
-// span for a window of the whole past, and 1 s for the latest stamp); a
+// span for a window of the whole past; the new end for every active node
+// with the window of the latest stamp); a
 // node without an active edge that had an edge before takes the ramp's old
 // end and one never seen yet the point colour. Under the group rule groups
 // are coloured in order of their size, so the largest ten differ; nodes

@@ -125,7 +125,9 @@ struct LoadPieces {
 // the number of bytes expected (0 when unknown). A read that fails part way
 // ends the load as a file that cannot be read does, with its reason.
 // `fileBytesRead`, when given, is the progress in bytes of the file itself,
-// where they differ from the bytes read (a compressed file's).
+// where they differ from the bytes read (a compressed file's): progress
+// shows it, and the room for the edges is sized from it and `sizeHint`,
+// then the file's size.
 LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t readLimit,
                               LoadControl& control, LoadPieces pieces = {},
                               const ReadOptions& options = {},

@@ -375,6 +375,12 @@ TEST(WindowControls, TheStatusLineNamesTheMemberOfAnArchiveAndWhyADownloadIsRefu
   EXPECT_TRUE(statusText(app).startsWith(
       "Read download.tsv.ucsocial.tar.bz2 › ucsocial/out.ucsocial (edge list): 300 records, "))
       << statusText(app).toStdString();
+  // The unit of 13-digit times, and the first class kept, said at the end.
+  app.enter("dataSet", q(downloads + "/messages-ms.csv"));
+  EXPECT_TRUE(statusText(app).startsWith("Read messages-ms.csv (CSV): 120 records, "));
+  EXPECT_TRUE(statusText(app).endsWith(" s; times read as milliseconds")) << statusText(app).toStdString();
+  app.enter("dataSet", q(downloads + "/contacts.dat"));
+  EXPECT_TRUE(statusText(app).endsWith(" s; 1 node seen in two groups keeps the first")) << statusText(app).toStdString();
   const QString nodes = app.field("nodeCount")->text();
   const std::string cut = downloads + "/cut.txt.gz";
   app.enter("dataSet", q(cut));

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCompleter>
+#include <QFileInfo>
 #include <QImage>
 #include <QInputDialog>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -474,6 +476,12 @@ TEST(WindowControls, ALoadRunsBesideTheEventLoopAndCancelOrAnotherFileKeepsTheDa
     if (app.controller().loading()) ++firedWhileLoading;
   });
   probe.start();
+  // Progress comes from the loading thread as the load moves on: bytes of
+  // the file's size, records taken.
+  std::vector<std::array<quint64, 3>> progress;
+  const QMetaObject::Connection heard = QObject::connect(
+      &app.controller(), &DynamicNetworkController::loadProgress,
+      [&](quint64 bytesRead, quint64 bytesTotal, quint64 records) { progress.push_back({bytesRead, bytesTotal, records}); });
   app.window().enterDataSet(q(big));
   ASSERT_TRUE(app.controller().loading());
   EXPECT_EQ(app.model().path(), three);
@@ -486,8 +494,15 @@ TEST(WindowControls, ALoadRunsBesideTheEventLoopAndCancelOrAnotherFileKeepsTheDa
   QTest::keyClick(spring, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(spring, "0.5");
   app.waitForLoad();
+  QObject::disconnect(heard);
   EXPECT_EQ(spring->text(), "0.5");
   probe.stop();
+  ASSERT_FALSE(progress.empty());
+  for (size_t i = 0; i < progress.size(); ++i) {
+    EXPECT_EQ(progress[i][1], static_cast<quint64>(QFileInfo(q(big)).size())) << i;
+    EXPECT_LE(progress[i][0], progress[i][1]) << i;
+    if (i > 0) EXPECT_GE(progress[i][2], progress[i - 1][2]) << i;
+  }
   EXPECT_GT(firedWhileLoading, 0);
   EXPECT_EQ(app.model().path(), big);
   EXPECT_EQ(app.field("edgeCount")->text(), "400000");

@@ -41,6 +41,11 @@ struct NetworkPaintSettings {
   // the drawing bounds toward their box (view/ViewBounds.h) frame by frame.
   // Off by default.
   bool followNodes = false;
+  // The story of the selected node: its active edges drawn again, bright
+  // and wider, over the others, and its partners ringed. Off by default
+  // (the window's view turns it on); nothing of it is worked out while no
+  // node is selected.
+  bool selectedStory = false;
 };
 
 // Whether a frame with these settings has more than the network to draw

@@ -62,10 +62,10 @@ TEST(MainWindow, LabelsNameEveryPanelFieldAndTabWalksThePanelInOrder) {
                                "repelForce",     "repelFrameSkip",   "springConstant",
                                "initRegion",     "resetPositions",   "placeNew",
                                "drawingBounds",  "pointSize",        "pointColor",
-                               "lineColor",      "fade",             "showNodes",
-                               "nodeSize",       "maxPointSize",     "nodeColor",
-                               "labels",         "title",            "follow",
-                               "findNode",       "dataSet"};
+                               "lineColor",      "fade",             "look",
+                               "showNodes",      "nodeSize",         "maxPointSize",
+                               "nodeColor",      "labels",           "title",
+                               "follow",         "findNode",         "dataSet"};
   ASSERT_EQ(QApplication::focusWidget(), app.field("dataSet"));
   for (size_t i = 1; i < std::size(order); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -87,7 +87,7 @@ TEST(MainWindow, LabelsNameEveryPanelFieldAndTabWalksThePanelInOrder) {
     if (label->buddy() != nullptr && !label->text().isEmpty()) ++labelled;
   }
   // A check box, "Fade lines", carries its own; so does "Follow the nodes".
-  EXPECT_EQ(labelled, 23);
+  EXPECT_EQ(labelled, 24);
 }
 
 TEST(MainWindow, TypingAPathAndReturnOpensItAndRefreshesTheCounts) {

@@ -360,6 +360,10 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
       return complain(sink->error(), kRecordIoError);
     }
     progress.update(frame);
+    if (request.progressLines) {
+      std::printf("frame %lld/%lld\n", static_cast<long long>(frame), static_cast<long long>(frames));
+      std::fflush(stdout);
+    }
   }
   progress.finish();
   if (interrupted) return interruptedStatus();

@@ -341,11 +341,15 @@ bool MainWindow::savePicture(const QString& path) {
       painter.setPen(QColor(235, 235, 235));
       painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, clock);
     }
-    if (details_->isVisible()) {
-      const qreal scale = picture.devicePixelRatio();
+    // The boxes over the view (the node's details, its name at the top
+    // right) as they stand there.
+    const qreal scale = picture.devicePixelRatio();
+    for (QWidget* box : {static_cast<QWidget*>(details_), static_cast<QWidget*>(ui_->view->selectedEmployee())}) {
+      const auto* label = qobject_cast<QLabel*>(box);
+      if (!box->isVisible() || (label != nullptr && label->text().isEmpty())) continue;
       painter.save();
       painter.scale(1.0 / scale, 1.0 / scale);
-      details_->render(&painter, details_->pos() * scale, QRegion(), QWidget::DrawChildren);
+      box->render(&painter, box->pos() * scale, QRegion(), QWidget::DrawChildren);
       painter.restore();
     }
   }

@@ -72,7 +72,9 @@ void playUpTo(double t, Playback& playback, RecordingClock& clock, const std::op
     for (;;) {
       const double next = model->nextTimeInterval();
       if (stop() || !(next > model->time()) || next > last) break;
+      const int64_t before = clock.ticksRun();
       clock.tick(ticksPerFrame, stop);
+      if (clock.ticksRun() == before) break;  // the clock would not play
     }
   }
   if (!stop() && t != model->time()) model->setTime(t);

@@ -94,6 +94,10 @@ class DynamicNetworkController : public QObject {
   // Settings given on the command line, handed to the view and the model,
   // then the panel refreshed.
   void applySettings(const std::vector<GivenSetting>& settings);
+  // Puts the setting `name` to `text` as its panel control would (a menu,
+  // the timeline): the panel shows it and the view redraws; a refused text
+  // changes nothing and is reported as the panel's are. Whether it took.
+  bool chooseSetting(const char* name, const std::string& text);
 
  signals:
   // A load has begun reading `path`.

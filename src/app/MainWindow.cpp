@@ -241,6 +241,27 @@ void MainWindow::buildMenus() {
   });
   view->addSeparator();
   buildWindowMenu(view->addMenu(QStringLiteral("&Window")), add);
+  // The looks: several settings at once, as the panel's Look sets them.
+  QMenu* lookMenu = view->addMenu(QStringLiteral("&Look"));
+  auto* lookGroup = new QActionGroup(this);
+  const struct {
+    const char* text;
+    const char* name;
+    const char* look;
+  } looks[] = {{"&Classic", "lookClassicAction", "classic"}, {"&Activity", "lookActivityAction", "activity"}};
+  for (const auto& item : looks) {
+    QAction* action = add(lookMenu, QString::fromUtf8(item.text), item.name, QKeySequence(),
+                          [this, look = item.look] { controller_->chooseSetting("look", look); });
+    action->setCheckable(true);
+    action->setData(QString::fromLatin1(item.look));
+    lookGroup->addAction(action);
+  }
+  connect(lookMenu, &QMenu::aboutToShow, this, [this, lookGroup] {
+    const Setting* row = findSetting("look");
+    if (row == nullptr) return;
+    const std::string inForce = row->textInForce(controller_->targets());
+    for (QAction* action : lookGroup->actions()) action->setChecked(action->data().toString().toStdString() == inForce);
+  });
   view->addSeparator();
   // Dates, or the time since the first event; by default as the data
   // set's times suggest (numbers from a start of their own: elapsed).

@@ -265,6 +265,15 @@ TEST(WindowControls, TheTimelineShowsTheWindowAndAShiftDragOrAPresetChoosesIt) {
   EXPECT_NE(strip->buckets().bucketCount(), before);
   EXPECT_EQ(strip->buckets().count(0), 2u);
   EXPECT_EQ(strip->buckets().count(strip->buckets().bucketCount() - 1), 1u);
+
+  // View > Look sets what the panel's Look sets, and the band follows.
+  choose("lookActivityAction");
+  EXPECT_EQ(app.view().look(), Look::kActivity);
+  EXPECT_EQ(app.model().timeWindow(), naturalDuration(5400.0 / 50.0));
+  EXPECT_TRUE(waitUntil([&] { return strip->windowLength() == app.model().timeWindow(); }));
+  choose("lookClassicAction");
+  EXPECT_EQ(app.view().look(), Look::kClassic);
+  EXPECT_EQ(app.model().timeWindow(), 0.0);
 }
 
 TEST(WindowControls, ArrowHomeAndEndStepThroughTheTimeStampsFromTheTimelineOrTheView) {

@@ -230,6 +230,17 @@ void MainWindow::buildMenus() {
       [this] { ui_->view->zoomBy(kZoomStep); });
   add(view, QStringLiteral("Zoom &out"), "zoomOutAction", QKeySequence(QKeySequence::ZoomOut),
       [this] { ui_->view->zoomBy(1.0f / kZoomStep); });
+  // F while the view has the focus (a letter typed elsewhere stays text).
+  followAction_ = add(view, QStringLiteral("Fo&llow"), "followAction", QKeySequence(Qt::Key_F),
+                      [this](bool on) { ui_->view->setFollow(on); });
+  followAction_->setCheckable(true);
+  followAction_->setShortcutContext(Qt::WidgetShortcut);
+  removeAction(followAction_);
+  ui_->view->addAction(followAction_);
+  connect(ui_->view, &DynamicNetworkOpenGLView::followChanged, this, [this](bool on) {
+    followAction_->setChecked(on);
+    controller_->showSetting("follow");
+  });
   view->addSeparator();
   timelineAction_ = add(view, QStringLiteral("&Timeline"), "timelineAction", QKeySequence(),
                         [this](bool on) { ui_->timeline->setVisible(on); });

@@ -439,6 +439,7 @@ QStringList MainWindow::recordingArguments() const {
   }
   if (!zones_->shownZoneName().isEmpty()) arguments << QStringLiteral("--show-tz") << zones_->shownZoneName();
   if (!nodeTablePath_.isEmpty()) arguments << QStringLiteral("--nodes") << nodeTablePath_;
+  if (placementSeed_) arguments << QStringLiteral("--seed") << QString::number(*placementSeed_);
   // From the time shown now, when times show as dates (seconds since 1970
   // are then read as such).
   if (model != nullptr && !model->data().empty() &&

@@ -223,7 +223,7 @@ TEST(PackedFiles, ExpandedAheadTheBytesAndTheEndAreThoseOfTheStream) {
   // reads; reads of any size hand out the plain bytes in order, then the
   // end or the failure, which stays.
   const std::string plain = bytesOf(download("long.txt"));
-  ASSERT_GT(plain.size(), size_t{5} << 20);
+  ASSERT_GT(plain.size(), size_t{3} << 20);  // more than the pieces ahead
   struct Case {
     const char* file;
     bool cut;

@@ -501,7 +501,9 @@ TEST(WindowControls, ALoadRunsBesideTheEventLoopAndCancelOrAnotherFileKeepsTheDa
   for (size_t i = 0; i < progress.size(); ++i) {
     EXPECT_EQ(progress[i][1], static_cast<quint64>(QFileInfo(q(big)).size())) << i;
     EXPECT_LE(progress[i][0], progress[i][1]) << i;
-    if (i > 0) EXPECT_GE(progress[i][2], progress[i - 1][2]) << i;
+    if (i > 0) {
+      EXPECT_GE(progress[i][2], progress[i - 1][2]) << i;
+    }
   }
   EXPECT_GT(firedWhileLoading, 0);
   EXPECT_EQ(app.model().path(), big);

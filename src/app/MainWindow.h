@@ -2,7 +2,9 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "app/SettingsTable.h"
 #include "platform/TimeZone.h"
@@ -111,6 +113,9 @@ class MainWindow : public QMainWindow {
   // The command line's options for a recording of what the window shows.
   QStringList recordingArguments() const;
   RecordJob* recordJob() const { return recordJob_; }
+  // The seed the window's loads place nodes from (--seed), which File ▸
+  // Record… passes on; none: at random.
+  void setPlacementSeed(std::optional<uint32_t> seed) { placementSeed_ = seed; }
 
   // Full screen shows the view and the timeline alone; Esc leaves it.
   void setFullScreenMode(bool on);
@@ -160,6 +165,7 @@ class MainWindow : public QMainWindow {
   NodeFinder* finder_ = nullptr;
   NodeDetails* details_ = nullptr;
   RecordJob* recordJob_ = nullptr;
+  std::optional<uint32_t> placementSeed_;
   const SettingsTable& settings_;
   TimeNavigation* navigation_ = nullptr;
   LoadStatus* loadStatus_ = nullptr;
@@ -167,6 +173,7 @@ class MainWindow : public QMainWindow {
   QAction* fullScreenAction_ = nullptr;
   QAction* showPanelAction_ = nullptr;
   QAction* timelineAction_ = nullptr;
+  QAction* followAction_ = nullptr;
   ZoneMenus* zones_ = nullptr;
   bool panelBeforeFullScreen_ = true;
   QString nodeTablePath_;

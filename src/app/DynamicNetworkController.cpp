@@ -87,6 +87,24 @@ void DynamicNetworkController::applySettings(const std::vector<GivenSetting>& se
   setAllFields();
 }
 
+bool DynamicNetworkController::chooseSetting(const char* name, const std::string& text) {
+  const Setting* row = findSetting(name);
+  if (row == nullptr || view_ == nullptr || !model_) return false;
+  const std::string refused = row->check(text);
+  if (!refused.empty()) {
+    QString label = QString::fromUtf8(row->info.label);
+    if (label.endsWith(':')) label.chop(1);
+    emit settingRefused(QStringLiteral("%1: '%2' refused (%3); kept %4")
+                            .arg(label, QString::fromStdString(text), QString::fromStdString(refused),
+                                 QString::fromStdString(row->textInForce(targets()))));
+    return false;
+  }
+  row->apply(targets(), text);
+  setAllFields();
+  view_->update();
+  return true;
+}
+
 void DynamicNetworkController::awakeFromNib() {
   model_ = std::make_unique<DynamicNetwork>();
   if (view_ != nullptr) view_->setModel(model_.get());

@@ -99,6 +99,10 @@ class DynamicNetworkController : public QObject {
   // is worked out again for the new data (model/Look.h), and these are
   // handed over once more, so that they win over the look.
   void applySettings(const std::vector<GivenSetting>& settings);
+  // Puts the setting `name` to `text` as its panel control would (a menu,
+  // the timeline): the panel shows it and the view redraws; a refused text
+  // changes nothing and is reported as the panel's are. Whether it took.
+  bool chooseSetting(const char* name, const std::string& text);
 
  signals:
   // A load has begun reading `path`.

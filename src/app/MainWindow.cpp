@@ -17,6 +17,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -41,6 +42,7 @@
 #include "app/Timeline.h"
 #include "app/TimelineStrip.h"
 #include "app/ZoneMenus.h"
+#include "model/Duration.h"
 #include "model/DynamicNetwork.h"
 #include "model/GraphExport.h"
 #include "model/NodeTableFile.h"
@@ -74,6 +76,13 @@ MainWindow::MainWindow(QWidget* parent, const SettingsTable& settings)
                            this);
 
   navigation_ = new TimeNavigation(ui_->view, ui_->timeline, ui_->timeReadout, this);
+  // Shift+drag on the timeline: the period dragged over is the window, its
+  // end the current time. Its length in whole seconds (at least one), as
+  // the panel's field would take it.
+  connect(ui_->timeline, &TimelineStrip::windowChosen, this, [this](double start, double end) {
+    const double length = std::max(1.0, std::round(end - start));
+    if (controller_->chooseSetting("window", durationText(length))) navigation_->seekTo(end);
+  });
   alignPanelLabels();
   buildMenus();
   connectLoads();
@@ -130,6 +139,51 @@ void MainWindow::alignPanelLabels() {
   int widest = 0;
   for (const QLabel* label : labels) widest = std::max(widest, label->sizeHint().width());
   for (QLabel* label : labels) label->setMinimumWidth(widest);
+}
+
+template <typename Add>
+void MainWindow::buildWindowMenu(QMenu* menu, const Add& add) {
+  // The time window's presets, and any other length typed; the one in
+  // force is checked as the menu opens.
+  auto* group = new QActionGroup(this);
+  const struct {
+    const char* text;
+    const char* name;
+    const char* length;
+  } presets[] = {
+      {"&Latest stamp", "windowLatestAction", "0"}, {"1 &hour", "window1hAction", "1h"},
+      {"1 &day", "window1dAction", "1d"},           {"1 &week", "window1wAction", "1w"},
+      {"&All so far", "windowAllAction", "all"},
+  };
+  for (const auto& preset : presets) {
+    QAction* action = add(menu, QString::fromUtf8(preset.text), preset.name, QKeySequence(),
+                          [this, length = preset.length] { controller_->chooseSetting("window", length); });
+    action->setCheckable(true);
+    action->setData(QString::fromLatin1(preset.length));
+    group->addAction(action);
+  }
+  QAction* other = add(menu, QStringLiteral("&Other…"), "windowOtherAction", QKeySequence(), [this] {
+    bool ok = false;
+    const QString text = QInputDialog::getText(
+        this, QStringLiteral("Time window"),
+        QStringLiteral("Length of the time window (90s, 30m, 36h, 7d, 2w, seconds, or all):"), QLineEdit::Normal,
+        QString::fromStdString(durationText(controller_->model()->timeWindow())), &ok);
+    if (ok) controller_->chooseSetting("window", text.trimmed().toStdString());
+  });
+  other->setCheckable(true);
+  group->addAction(other);
+  connect(menu, &QMenu::aboutToShow, this, [this, group, other] {
+    const std::string inForce = durationText(controller_->model()->timeWindow());
+    bool preset = false;
+    for (QAction* action : group->actions()) {
+      if (action == other) continue;
+      const auto length = readDuration(action->data().toString().toStdString(), true);
+      const bool on = length.seconds && durationText(*length.seconds) == inForce;
+      action->setChecked(on);
+      preset = preset || on;
+    }
+    other->setChecked(!preset);
+  });
 }
 
 void MainWindow::buildMenus() {
@@ -195,6 +249,29 @@ void MainWindow::buildMenus() {
   add(view, QStringLiteral("Find &node"), "findAction", QKeySequence(QKeySequence::Find), [this] {
     ui_->findNode->setFocus(Qt::ShortcutFocusReason);
     ui_->findNode->selectAll();
+  });
+  view->addSeparator();
+  buildWindowMenu(view->addMenu(QStringLiteral("&Window")), add);
+  // The looks: several settings at once, as the panel's Look sets them.
+  QMenu* lookMenu = view->addMenu(QStringLiteral("&Look"));
+  auto* lookGroup = new QActionGroup(this);
+  const struct {
+    const char* text;
+    const char* name;
+    const char* look;
+  } looks[] = {{"&Classic", "lookClassicAction", "classic"}, {"&Activity", "lookActivityAction", "activity"}};
+  for (const auto& item : looks) {
+    QAction* action = add(lookMenu, QString::fromUtf8(item.text), item.name, QKeySequence(),
+                          [this, look = item.look] { controller_->chooseSetting("look", look); });
+    action->setCheckable(true);
+    action->setData(QString::fromLatin1(item.look));
+    lookGroup->addAction(action);
+  }
+  connect(lookMenu, &QMenu::aboutToShow, this, [this, lookGroup] {
+    const Setting* row = findSetting("look");
+    if (row == nullptr) return;
+    const std::string inForce = row->textInForce(controller_->targets());
+    for (QAction* action : lookGroup->actions()) action->setChecked(action->data().toString().toStdString() == inForce);
   });
   view->addSeparator();
   // Dates, or the time since the first event; by default as the data

@@ -147,6 +147,8 @@ class MainWindow : public QMainWindow {
  private:
   void alignPanelLabels();
   void buildMenus();
+  template <typename Add>
+  void buildWindowMenu(QMenu* menu, const Add& add);
   void connectLoads();
   void openWithDialog();
   void exportWithDialog();

@@ -176,6 +176,10 @@ void DynamicNetworkController::reloadDataSet() {
   }
 }
 
+void DynamicNetworkController::openDataSet(const std::string& path) {
+  if (model_) startLoad(path);
+}
+
 void DynamicNetworkController::cancelLoad() {
   if (!load_) return;
   const QString path = loadingPath();
@@ -192,6 +196,11 @@ void DynamicNetworkController::finishLoad(quint64 serial) {
   const std::string path = load_->path();
   LoadedDataSet loaded = load_->take();
   stopLoad();
+  // Columns chosen that the file does not have: refused with the reason,
+  // as a file that cannot be read is, and the data set shown stays.
+  if (loaded.readError.empty() && !loaded.cancelled && !loaded.records.report.columnError.empty()) {
+    loaded.readError = loaded.records.report.columnError;
+  }
 
   // The one step that changes the model, as setPath would have made it;
   // it works out what the load came to.

@@ -68,6 +68,9 @@ class DynamicNetworkController : public QObject {
   // else the path in force), also though the path has not changed: after a
   // change of how files are read. Nothing happens while there is no path.
   void reloadDataSet();
+  // Reads `path` with the model's read options, even when it is the path in
+  // force or the one being read (the options may have changed).
+  void openDataSet(const std::string& path);
 
   DynamicNetwork* model() const { return model_.get(); }
   DynamicNetworkOpenGLView* view() const { return view_; }

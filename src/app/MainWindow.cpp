@@ -36,6 +36,7 @@
 #include "app/LoadStatus.h"
 #include "app/NodeDetails.h"
 #include "app/NodeFinder.h"
+#include "app/OpenDialog.h"
 #include "app/RecordJob.h"
 #include "app/PanelFields.h"
 #include "app/TimeNavigation.h"
@@ -558,12 +559,26 @@ void MainWindow::recordWithDialog() {
 
 void MainWindow::openWithDialog() {
   const QString start = ui_->dataSet->text().isEmpty() ? QString() : QFileInfo(ui_->dataSet->text()).absolutePath();
-  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open data set"), start,
-                                                    QStringLiteral("All files (*);;"
-                                                                   "Data sets (*.tsv *.txt *.csv *.dat out.*);;"
-                                                                   "Compressed (*.gz *.bz2 *.xz *.zst);;"
-                                                                   "Archives (*.tar *.tgz *.tbz2 *.txz *.tar.* *.zip)"));
-  if (!path.isEmpty()) enterDataSet(path);
+  DynamicNetwork* model = controller_->model();
+  const ReadOptions current = model != nullptr ? model->readOptions() : ReadOptions();
+  OpenDialog dialog(this, start, current);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString path = dialog.selectedFiles().first();
+  std::string why;
+  const std::optional<ReadOptions> options = dialog.chosenOptions(current, why);
+  if (!options) {
+    // Nothing is read: the data set shown stays.
+    statusLine_->setText(QStringLiteral("Cannot open %1: %2").arg(path, QString::fromStdString(why)));
+    return;
+  }
+  if (model == nullptr || *options == current) {
+    enterDataSet(path);
+    return;
+  }
+  // Other options: the file is read again even when it is the one shown.
+  model->setReadOptions(*options);
+  ui_->dataSet->setText(path);
+  controller_->openDataSet(path.toStdString());
 }
 
 void MainWindow::exportWithDialog() {

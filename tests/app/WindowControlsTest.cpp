@@ -8,7 +8,9 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QInputDialog>
@@ -23,6 +25,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +75,43 @@ std::vector<std::pair<float, float>> positionsOf(DynamicNetwork& model) {
 }
 
 QString statusText(AppWindow& app) { return app.window().statusLine()->text(); }
+
+// File ▸ Open… as a user goes through it: the file chosen, the options part
+// filled in (the combo boxes by their text), Open.
+struct OpenChoice {
+  std::string path;
+  const char* format = "found from the file";
+  const char* columns = "";
+  const char* unit = "found from the times";
+};
+
+void openThroughDialog(AppWindow& app, const OpenChoice& choice) {
+  bool filled = false;
+  std::function<void()> fill = [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+      QTimer::singleShot(10, fill);
+      return;
+    }
+    auto* format = dialog->findChild<QComboBox*>("openFormat");
+    auto* unit = dialog->findChild<QComboBox*>("openTimeUnit");
+    auto* columns = dialog->findChild<QLineEdit*>("openColumns");
+    EXPECT_TRUE(format != nullptr && unit != nullptr && columns != nullptr);
+    if (format != nullptr && unit != nullptr && columns != nullptr) {
+      format->setCurrentIndex(format->findText(choice.format));
+      unit->setCurrentIndex(unit->findText(choice.unit));
+      columns->clear();
+      QTest::keyClicks(columns, choice.columns);
+    }
+    dialog->selectFile(q(choice.path));
+    filled = true;
+    QMetaObject::invokeMethod(dialog, "accept");
+  };
+  QTimer::singleShot(0, fill);
+  app.window().findChild<QAction*>("openAction")->trigger();
+  EXPECT_TRUE(filled);
+  app.waitForLoad();
+}
 
 // The process's zone for one test, and the tests' own zone again after it.
 struct ProcessZone {
@@ -511,6 +551,40 @@ TEST(WindowControls, TheStatusLineNamesTheMemberOfAnArchiveAndWhyADownloadIsRefu
   EXPECT_EQ(app.field("nodeCount")->text(), nodes);  // the data set shown stays
 }
 
+TEST(WindowControls, TheOpenDialogChoosesTheColumnsTheTimeUnitAndTheFormat) {
+  AppWindow app;
+  const std::string downloads = DYNNET_DOWNLOADS;
+  const std::string headerless = downloads + "/headerless.csv";
+  // A CSV without a header read by the positions chosen.
+  openThroughDialog(app, {headerless, "found from the file", "3,1,2"});
+  EXPECT_TRUE(statusText(app).startsWith("Read headerless.csv (CSV): 80 records, 15 names"))
+      << statusText(app).toStdString();
+  EXPECT_EQ(app.field("dataSet")->text(), q(headerless));
+  const QString nodes = app.field("nodeCount")->text();
+  // Choices that do not fit the file, or do not read: the reason, and the
+  // data set shown stays.
+  const std::pair<const char*, std::string> refused[] = {
+      {"time,source", "Cannot open " + headerless + ": invalid columns 'time,source': "},
+      {"9,1,2", "Cannot open " + headerless + ": the column at position 9 is past the last"},
+  };
+  for (const auto& [columns, status] : refused) {
+    openThroughDialog(app, {headerless, "found from the file", columns});
+    EXPECT_TRUE(statusText(app).startsWith(q(status))) << statusText(app).toStdString();
+    EXPECT_EQ(app.field("nodeCount")->text(), nodes) << columns;
+  }
+  // The same file again with another choice is read again; the dialog
+  // starts from the choices in force.
+  openThroughDialog(app, {headerless, "found from the file", "3,1,2", "ms"});
+  EXPECT_TRUE(statusText(app).endsWith("; times read as milliseconds")) << statusText(app).toStdString();
+  // The format chosen: a contact list read as an edge list takes the time
+  // for a person.
+  const std::string contacts = downloads + "/contacts3.dat";
+  openThroughDialog(app, {contacts});
+  EXPECT_TRUE(statusText(app).startsWith("Read contacts3.dat (contact list)")) << statusText(app).toStdString();
+  openThroughDialog(app, {contacts, "edge list"});
+  EXPECT_TRUE(statusText(app).startsWith("Read contacts3.dat (edge list)")) << statusText(app).toStdString();
+}
+
 TEST(WindowControls, TimesFromAStartOfTheirOwnShowAsElapsedUnlessDatesAreChosen) {
   dynnet_test::TempDir dir;
   AppWindow app;
@@ -796,7 +870,7 @@ TEST(WindowControls, TheTimeZoneMenuReadsTheDataSetAgainInTheChosenZone) {
       auto* dialog = app.window().findChild<QInputDialog*>("timeZoneDialog");
       ASSERT_NE(dialog, nullptr);
       dialog->setTextValue(QString::fromLatin1(typed));
-      dialog->accept();
+      QMetaObject::invokeMethod(dialog, "accept");
     }
     app.waitForLoad();
   };
@@ -857,7 +931,7 @@ TEST(WindowControls, ShowTimesInMovesTheDatesShownAndNotTheData) {
       auto* dialog = app.window().findChild<QInputDialog*>("shownZoneDialog");
       ASSERT_NE(dialog, nullptr);
       dialog->setTextValue(QString::fromLatin1(typed));
-      dialog->accept();
+      QMetaObject::invokeMethod(dialog, "accept");
     }
   };
   choose("shownOtherZoneAction", "America/Sao_Paulo");

@@ -2,10 +2,12 @@
 
 #include <bit>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <random>
 #include <vector>
 
+#include "TestSupport.h"
 #include "model/DynamicNetwork.h"
 #include "model/LayoutStep.h"
 #include "model/WorkerPool.h"
@@ -178,4 +180,30 @@ TEST(LayoutManyBody, NodesOnOneSpotSpreadAndThePullHoldsThemNearTheCentre) {
   network.advanceNodePositions(0.1);
   EXPECT_EQ(network.nodes()[0].forceX, 0.5f);
   EXPECT_EQ(network.nodes()[0].forceY, 2.5f);
+}
+
+TEST(LayoutManyBody, NodesThatNodeLifeHidesTakeNoPart) {
+  // Nodes 2 to 5 first act at later times: at time 10 with node life
+  // "seen" they are hidden, and one step moves them exactly as it would
+  // without the repulsion; the shown nodes 0 and 1 feel it.
+  std::vector<Node> after[2];
+  for (int on = 0; on < 2; ++on) {
+    RepelCounter count;
+    DynamicNetwork network(count);
+    network.addEdgeFrom(0, 1, 10.0);
+    network.addEdgeFrom(2, 3, 20.0);
+    network.addEdgeFrom(4, 5, 30.0);
+    srandom(1);
+    dynnet_test::standardErrorOf([&] { network.update(); });
+    network.setNodeLife(NodeLifeRule::kSeen);
+    network.setTime(10.0);  // the lists and the shown nodes of time 10
+    network.setRepelFrameSkip(INT_MAX);
+    network.setNodeRepulsion(on ? 0.01f : 0.0f);
+    ASSERT_FALSE(network.nodeShown(2));
+    network.advanceNodePositions(0.1);
+    after[on] = network.nodes();
+  }
+  for (size_t i = 0; i < after[0].size(); ++i) {
+    EXPECT_EQ(sameNode(after[0][i], after[1][i]), i >= 2) << i;
+  }
 }

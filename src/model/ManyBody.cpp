@@ -206,6 +206,56 @@ __attribute__((target("avx"))) Pushes sumPushesAvx(float pointX, float pointY, c
 #endif
 #endif
 
+#if defined(DYNNET_MANY_BODY_AVX)
+// Eight floats into both halves.
+__attribute__((target("avx512f"))) inline __m512 twice(const float* at) {
+  // (The masked forms: GCC 12 warns of the unmasked ones' undefined lanes.)
+  const __m512 v = _mm512_maskz_loadu_ps(0x00FF, at);
+  return _mm512_maskz_shuffle_f32x4(0xFFFF, v, v, 0x44);
+}
+
+// Two nodes at once, the eight sums of each in one half of the registers.
+__attribute__((target("avx512f"))) void sumPushesTwoAvx512(const float* pointX,
+                                                            const float* pointY,
+                                                            const float* bx, const float* by,
+                                                            const float* bm, size_t count,
+                                                            Pushes* out) {
+  const __m512 px = _mm512_mask_blend_ps(0xFF00, _mm512_set1_ps(pointX[0]), _mm512_set1_ps(pointX[1]));
+  const __m512 py = _mm512_mask_blend_ps(0xFF00, _mm512_set1_ps(pointY[0]), _mm512_set1_ps(pointY[1]));
+  const __m512 zero = _mm512_setzero_ps(), infinity = _mm512_set1_ps(kInfinity);
+  const __m512 min2 = _mm512_set1_ps(kMinDistance2), minDistance = _mm512_set1_ps(ManyBody::kMinDistance);
+  __m512 sx = zero, sy = zero, sc = zero;
+  for (size_t i = 0; i < count; i += kLanes) {
+    const __m512 mass = twice(bm + i);
+    const __m512 dx = _mm512_sub_ps(px, twice(bx + i));
+    const __m512 dy = _mm512_sub_ps(py, twice(by + i));
+    const __m512 l2 = _mm512_add_ps(_mm512_mul_ps(dx, dx), _mm512_mul_ps(dy, dy));
+    const __mmask16 valid =
+        _mm512_cmp_ps_mask(l2, zero, _CMP_GT_OQ) & _mm512_cmp_ps_mask(l2, infinity, _CMP_LT_OQ);
+    const __mmask16 small = _mm512_cmp_ps_mask(l2, min2, _CMP_LT_OQ);
+    __m512 l = l2;
+    if (small != 0) l = _mm512_mask_mov_ps(l2, small, _mm512_mul_ps(minDistance, _mm512_maskz_sqrt_ps(0xFFFF, l2)));
+    const __m512 inverse = _mm512_div_ps(mass, l);
+    sx = _mm512_add_ps(sx, _mm512_maskz_mul_ps(valid, dx, inverse));
+    sy = _mm512_add_ps(sy, _mm512_maskz_mul_ps(valid, dy, inverse));
+    sc = _mm512_add_ps(sc, _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(l2, zero, _CMP_EQ_OQ), mass));
+  }
+  alignas(64) float lanes[3][16];
+  _mm512_store_ps(lanes[0], sx);
+  _mm512_store_ps(lanes[1], sy);
+  _mm512_store_ps(lanes[2], sc);
+  for (int k = 0; k < 2; ++k) {
+    float x[kLanes], y[kLanes], c[kLanes];
+    for (size_t lane = 0; lane < kLanes; ++lane) {
+      x[lane] = lanes[0][8 * k + lane];
+      y[lane] = lanes[1][8 * k + lane];
+      c[lane] = lanes[2][8 * k + lane];
+    }
+    out[k] = Pushes{addUp(x), addUp(y), addUp(c)};
+  }
+}
+#endif
+
 using SumPushes = Pushes (*)(float, float, const float*, const float*, const float*, size_t);
 
 // The quickest way this processor has; all give the same bits.
@@ -221,6 +271,20 @@ SumPushes chooseSumPushes() {
 }
 
 const SumPushes sumPushes = chooseSumPushes();
+
+// The pushes on two nodes at once: on processors with AVX-512 in one pass.
+void sumPushesOnTwo(const float* pointX, const float* pointY, const float* bx, const float* by,
+                    const float* bm, size_t count, Pushes* out) {
+#if defined(DYNNET_MANY_BODY_AVX)
+  static const bool wide = __builtin_cpu_supports("avx512f");
+  if (wide) {
+    sumPushesTwoAvx512(pointX, pointY, bx, by, bm, count, out);
+    return;
+  }
+#endif
+  out[0] = sumPushes(pointX[0], pointY[0], bx, by, bm, count);
+  out[1] = sumPushes(pointX[1], pointY[1], bx, by, bm, count);
+}
 
 }  // namespace
 
@@ -644,10 +708,7 @@ void ManyBody::leafForces(uint32_t target, Scratch& scratch) {
 
   // Nodes on one spot all feel the same sums: they are worked out once.
   const uint32_t distinct = t.same ? 1 : t.past - t.first;
-  for (uint32_t k = 0; k < distinct; ++k) {
-    const uint32_t at = t.first + k;
-    const Pushes pushes =
-        sumPushes(xs_[at], ys_[at], bodies.x.data(), bodies.y.data(), bodies.mass.data(), padded);
+  auto finish = [&](uint32_t at, const Pushes& pushes) {
     const float others = pushes.coincident - 1.0f;  // the node itself is one
     const uint32_t past = t.same ? t.past : at + 1;
     for (uint32_t i = at; i < past; ++i) {
@@ -661,6 +722,20 @@ void ManyBody::leafForces(uint32_t target, Scratch& scratch) {
       }
       forces_[v] = pulled(Point{xs_[i], ys_[i]}, force);
     }
+  };
+  uint32_t k = 0;
+  for (; k + 2 <= distinct; k += 2) {
+    const uint32_t at = t.first + k;
+    Pushes pushes[2];
+    sumPushesOnTwo(&xs_[at], &ys_[at], bodies.x.data(), bodies.y.data(), bodies.mass.data(),
+                   padded, pushes);
+    finish(at, pushes[0]);
+    finish(at + 1, pushes[1]);
+  }
+  if (k < distinct) {
+    const uint32_t at = t.first + k;
+    finish(at, sumPushes(xs_[at], ys_[at], bodies.x.data(), bodies.y.data(), bodies.mass.data(),
+                         padded));
   }
   bodies.resize(farCount);
 }

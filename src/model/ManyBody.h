@@ -64,7 +64,7 @@ class ManyBody {
 
   // The quadtree's leaves take at most this many nodes (nodes on one spot
   // share a leaf, however many).
-  static constexpr uint32_t kLeafSize = 16;
+  static constexpr uint32_t kLeafSize = 32;
 
  private:
   struct Cell {

@@ -39,6 +39,22 @@ const SettingsTable& settingsTable() {
            .defaultText = "{{0, 0}, {1, 1}}",
            .help = "rectangle '{{x, y}, {width, height}}' in which nodes are placed"},
           [](const auto& m) { return m.initRegion(); }, [](auto& m, Rect r) { m.setInitRegion(r); }),
+      modelSetting<StrengthText<ManyBody::kMaxRepulsion>>(
+          {.name = "node-repulsion", .label = "Node repulsion:", .group = G::Layout, .defaultText = "0",
+           .help = "push of every node away from every other, this strength over their distance "
+                   "(0: off; try 0.0001)"},
+          [](const auto& m) { return m.nodeRepulsion(); }, [](auto& m, float x) { m.setNodeRepulsion(x); }),
+      modelSetting<StrengthText<10.0f>>(
+          {.name = "repulsion-theta", .label = "Repulsion angle:", .group = G::Layout,
+           .defaultText = "0.9",
+           .help = "opening angle of the repulsion's Barnes-Hut tree: 0 takes every pair one by one "
+                   "(exact, slow), larger is coarser"},
+          [](const auto& m) { return m.repulsionTheta(); }, [](auto& m, float x) { m.setRepulsionTheta(x); }),
+      modelSetting<StrengthText<ManyBody::kMaxCenterPull>>(
+          {.name = "center-pull", .label = "Centre pull:", .group = G::Layout, .defaultText = "0",
+           .help = "pull of every node toward the centre of the initial region, this strength times "
+                   "its distance (0: off; try 0.05)"},
+          [](const auto& m) { return m.centerPull(); }, [](auto& m, float x) { m.setCenterPull(x); }),
       // Drawing
       viewSetting<RectText>(
           {.name = "drawing-bounds", .label = "Drawing bounds:", .group = G::Drawing,

@@ -14,7 +14,7 @@
 //   load_s            from entering the path to the load-ended signal;
 //   install_ms        the main thread's step that ends the load: the gap
 //                     from the probe's last firing to the load-ended signal,
-//                     which holds the poll that finds the load finished,
+//                     which holds the queued signal of the finished load,
 //                     installLoaded, the panel and the window's own handling
 //                     of the signal (the timeline, the readout);
 //   after_end_ms      the longest gap in the half second after that signal:

@@ -25,7 +25,9 @@
 // Mesa's software renderer, most of select_ms and choose_ms).
 //
 // Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24"
-//   bench/app/dynnet_name_pause_bench
+//   bench/app/dynnet_name_pause_bench [--shot=DIR]
+// (--shot=DIR saves a screenshot of the list and one of the selection for
+// each data set there, to look at.)
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +38,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -46,7 +49,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <vector>
 #include <string>
 
 #include "app/DynamicNetworkController.h"
@@ -125,7 +130,10 @@ class QuietStderr {
   int saved_ = -1;
 };
 
-void BM_NamePause(benchmark::State& state, Names kind) {
+// --shot=DIR: screenshots of the list and of the selection go there.
+std::string shotDirectory;
+
+void BM_NamePause(benchmark::State& state, Names kind, const std::string& setName) {
   QTemporaryDir dir;
   std::string typed;
   const std::string path = dir.filePath("names.tsv").toStdString();
@@ -170,6 +178,10 @@ void BM_NamePause(benchmark::State& state, Names kind) {
     // they are in, the window live meanwhile (the probe sees it).
     arrive = std::max(arrive, timed([&] { (void)QTest::qWaitFor([&] { return popup->isVisible(); }, 20000); }));
     if (!popup->isVisible()) state.SkipWithError("the completion list did not open");
+    if (!shotDirectory.empty()) {
+      // The window and the list as a user sees them, for looking at.
+      window.screen()->grabWindow(0).save(QString::fromStdString(shotDirectory + "/names-" + setName + "-list.png"));
+    }
     bool chosen = false;
     QObject::connect(window.nodeFinder(), &NodeFinder::nodeChosen, [&] { chosen = true; });
     choose = std::max(choose, timed([&] {
@@ -184,6 +196,10 @@ void BM_NamePause(benchmark::State& state, Names kind) {
     tooltip = std::max(tooltip, timed([&] {
                          QToolTip::showText(label->mapToGlobal(QPoint(5, 5)), label->toolTip(), label);
                        }));
+    if (!shotDirectory.empty()) {
+      QTest::qWait(300);
+      window.screen()->grabWindow(0).save(QString::fromStdString(shotDirectory + "/names-" + setName + "-selected.png"));
+    }
     QToolTip::hideText();
     QCoreApplication::processEvents();
     probe.stop();
@@ -203,6 +219,16 @@ void BM_NamePause(benchmark::State& state, Names kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--shot=", 7) == 0) {
+      shotDirectory = argv[i] + 7;
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  argc = static_cast<int>(rest.size());
+  argv = rest.data();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   const struct {
@@ -210,7 +236,8 @@ int main(int argc, char** argv) {
     Names kind;
   } sets[] = {{"plain", Names::Plain}, {"huge", Names::Huge}, {"million", Names::Million}, {"controls", Names::Controls}};
   for (const auto& set : sets) {
-    benchmark::RegisterBenchmark((std::string("BM_NamePause/") + set.name).c_str(), BM_NamePause, set.kind)
+    benchmark::RegisterBenchmark((std::string("BM_NamePause/") + set.name).c_str(), BM_NamePause, set.kind,
+                                 std::string(set.name))
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
         ->UseRealTime();

@@ -112,11 +112,10 @@ void RecordFrames(benchmark::State& state) {
     state.SkipWithError("data set missing");
     return;
   }
-  SteppedTickScheduler scheduler;
   TickCounter counter;
-  AnimationClock clock(scheduler, counter);
-  clock.setModel(&model);
-  RecordingClock recordingClock(clock, scheduler);
+  Playback playback(counter);
+  playback.setModel(&model);
+  RecordingClock recordingClock(playback);
   const NetworkPaintSettings paint;
   OffscreenContext context(kWidth, kHeight);
   if (!context.isValid()) {
@@ -141,7 +140,7 @@ void RecordFrames(benchmark::State& state) {
     sink = std::move(opening.sink);
   }
 
-  const int ticksPerFrame = clock.modelFrameSkip() + 2;
+  const int ticksPerFrame = playback.modelFrameSkip() + 2;
   std::vector<uint8_t> rgb;
   double ticks = 0, draw = 0, readBack = 0, clockText_ = 0, handOver = 0;
   const auto start = std::chrono::steady_clock::now();

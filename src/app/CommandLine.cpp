@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "platform/ElapsedTimeText.h"
+#include "model/Duration.h"
 #include "platform/TimeText.h"
 
 #ifndef DYNNET_VERSION
@@ -66,11 +68,35 @@ const std::vector<ProgramOption>& programOptions() {
          line.seed = *seed;
          return std::string();
        }},
-      {"--format", nullptr, "native|csv|edges", Part::Window,
-       "read data sets in this format; without it the format is found from the content",
+      {"--format", nullptr, "native|csv|edges|contacts", Part::Window,
+       "read data sets in this format (contacts: a whitespace list with the time first); without "
+       "it the format is found from the content",
        [](Line& line, const std::string& text) {
          line.format = formatFromName(text);
-         if (!line.format) return "!unknown format '" + text + "' (native, csv or edges)";
+         if (!line.format) return "!unknown format '" + text + "' (native, csv, edges or contacts)";
+         return std::string();
+       }},
+      {"--columns", nullptr, "LIST", Part::Window,
+       "the columns of the time, the source and the target, in that order: names of a CSV header "
+       "(time,from,to) or positions from 1 for a file without one (3,1,2); a CSV may name a fourth "
+       "and fifth, the groups of the source and the target",
+       [](Line& line, const std::string& text) {
+         std::string why;
+         line.columns = ColumnChoice::parse(text, why);
+         if (!line.columns) return "!invalid value '" + text + "' for --columns: " + why;
+         return std::string();
+       }},
+      {"--time-unit", nullptr, "s|ms|us|ns", Part::Window,
+       "the unit of times that are plain numbers (default s; without it, times that all lie "
+       "between 10^11 and 10^14, Unix times in milliseconds, are read as milliseconds)",
+       [](Line& line, const std::string& text) {
+         const std::optional<TimeUnit> unit = timeUnitFromName(text);
+         if (!unit) return std::string("one of s, ms, us, ns");
+         if (line.timeUnit && *line.timeUnit != *unit) {
+           return "!conflicting time units: --time-unit " + std::string(timeUnitName(*line.timeUnit)) +
+                  " and --time-unit " + text + "; choose one";
+         }
+         line.timeUnit = unit;
          return std::string();
        }},
       {"--utc", nullptr, nullptr, Part::Window, "read time stamps that name no zone as UTC",
@@ -135,13 +161,53 @@ const std::vector<ProgramOption>& programOptions() {
        }},
       {"--play-from", nullptr, "TIME", Part::Recording,
        "start at TIME: 'yyyy-MM-dd HH:mm:ss' (in the zone time stamps are read in), or seconds "
-       "since 1970",
+       "since 1970; for a data set whose times are numbers from a start of their own (below "
+       "10^8), the time elapsed since its first event: 'day 9 08:34:16', '08:34:16' or seconds",
        [](Line& line, const std::string& text) {
          // The zone is not in force yet; the form is the same in every zone.
-         if (!playFromTime(text, TimeZone::utc())) {
-           return std::string("a date-time 'yyyy-MM-dd HH:mm:ss' or seconds since 1970");
+         if (!playFromTime(text, TimeZone::utc()) && !elapsedFromText(text)) {
+           return std::string("a date-time 'yyyy-MM-dd HH:mm:ss', seconds since 1970, or a time "
+                              "elapsed 'day D HH:mm:ss'");
          }
          recordOf(line).playFrom = text;
+         return std::string();
+       }},
+      {"--fps", nullptr, "F", Part::Recording,
+       "frames a second of the movie (default 30); paced in data time, frame k shows the first "
+       "time plus k × speed / F",
+       [](Line& line, const std::string& text) {
+         const auto fps = wholeNumber<int>(text, 1, 1000);
+         if (!fps) return std::string("a whole number of frames a second, 1 to 1000");
+         recordOf(line).fps = *fps;
+         return std::string();
+       }},
+      {"--play-to", nullptr, "TIME", Part::Recording,
+       "end at TIME (as --play-from); with --speed the frames stop there, with --duration the "
+       "period up to it fills the movie",
+       [](Line& line, const std::string& text) {
+         if (!playFromTime(text, TimeZone::utc()) && !elapsedFromText(text)) {
+           return std::string("a date-time 'yyyy-MM-dd HH:mm:ss', seconds since 1970, or a time "
+                              "elapsed 'day D HH:mm:ss'");
+         }
+         recordOf(line).playTo = text;
+         return std::string();
+       }},
+      {"--duration", nullptr, "D", Part::Recording,
+       "a movie of D (90s, 2m, ...): D × fps frames over the period from --play-from (or the first "
+       "time stamp) to --play-to (or the last), paced in data time",
+       [](Line& line, const std::string& text) {
+         const DurationReading reading = readDuration(text, false);
+         if (!reading.seconds) return reading.reason;
+         if (!(*reading.seconds > 0.0)) return std::string("a movie longer than 0");
+         recordOf(line).duration = *reading.seconds;
+         return std::string();
+       }},
+      {"--frame-log", nullptr, "FILE", Part::Recording,
+       "write FILE, a CSV of every frame: frame (from 0), time (seconds since 1970), date (the "
+       "frame's clock), active_edges, nodes_shown",
+       [](Line& line, const std::string& text) {
+         if (text.empty()) return std::string("a file name");
+         recordOf(line).frameLog = text;
          return std::string();
        }},
       {"--no-clock", nullptr, nullptr, Part::Recording,
@@ -172,6 +238,20 @@ KnownOption findOption(const std::string& name, const SettingsTable& settings) {
   return {};
 }
 
+// Whether the settings given pace playback in data time (a --speed above 0;
+// the last one given counts).
+bool givesSpeed(const CommandLine& line) {
+  const DurationReading* last = nullptr;
+  DurationReading reading;
+  for (const GivenSetting& given : line.settings) {
+    if (std::string(given.setting->info.name) != "speed") continue;
+    reading = given.text.empty() || given.text == "none" ? DurationReading{0.0, {}}
+                                                         : readDuration(given.text, false);
+    last = &reading;
+  }
+  return last != nullptr && last->seconds && *last->seconds > 0.0;
+}
+
 // What follows the options: what a recording needs besides them, and one
 // zone.
 void checkWhole(CommandLine& result) {
@@ -186,8 +266,14 @@ void checkWhole(CommandLine& result) {
     misuse("recording options need --record OUT");
   } else if (result.play) {
     misuse("--play is for the window; a recording always plays");
-  } else if (record.frames == 0) {
-    misuse("--record needs --frames N");
+  } else if (record.duration && record.frames != 0) {
+    misuse("--duration sets the number of frames; give --frames or --duration, not both");
+  } else if (record.duration && givesSpeed(result)) {
+    misuse("--duration sets the speed; give --speed or --duration, not both");
+  } else if (record.playTo && !record.duration && !givesSpeed(result)) {
+    misuse("--play-to needs a pace: --speed or --duration");
+  } else if (record.frames == 0 && !record.duration && !(record.playTo && givesSpeed(result))) {
+    misuse("--record needs --frames N (or --duration D, or --speed with --play-to)");
   } else if (!result.dataSet) {
     misuse("--record needs a DATASET to record");
   }
@@ -303,14 +389,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments, const Se
 }
 
 std::string usageText() {
-  return "Usage: dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [--show-tz ZONE]\n"
-         "              [--seed S] [SETTINGS...] [DATASET]\n";
+  return "Usage: dynnet [--play] [--format F] [--columns LIST] [--time-unit U] [--utc | --tz ZONE]\n"
+         "              [--show-tz ZONE] [--seed S] [SETTINGS...] [DATASET]\n";
 }
 
 std::string recordUsageText() {
   return "Usage: dynnet --record OUT --frames N [--size WxH] [--ticks-per-frame K] [--seed S]\n"
-         "              [--play-from TIME] [--no-clock] [--format F] [--utc | --tz ZONE]\n"
-         "              [--show-tz ZONE] [SETTINGS...] DATASET\n";
+         "              [--play-from TIME] [--play-to TIME] [--duration D] [--fps F]\n"
+         "              [--frame-log FILE] [--no-clock] [--format F] [--columns LIST]\n"
+         "              [--time-unit U] [--utc | --tz ZONE] [--show-tz ZONE] [SETTINGS...] DATASET\n";
 }
 
 std::string helpText(const SettingsTable& settings) {
@@ -326,7 +413,8 @@ std::string helpText(const SettingsTable& settings) {
                      helpLine("DATASET",
                               "a data set file to open, as if typed into the panel's data set field: one "
                               "record per line, \"yyyy-MM-dd HH:mm:ss<TAB>source<TAB>target\", local time "
-                              "(or CSV with a header, or a whitespace edge list; see --format)");
+                              "(or CSV with a header, a whitespace edge list or contact list; see --format), "
+                              "plain or compressed (gzip, bzip2, xz, zstd) or in an archive (tar, zip)");
   for (const ProgramOption& option : programOptions()) {
     if (option.part == Part::Window) text += helpLine(optionText(option), option.help);
   }
@@ -339,7 +427,7 @@ std::string helpText(const SettingsTable& settings) {
     if (option.part == Part::Recording) text += helpLine(optionText(option), option.help);
   }
   text += helpLine("--seed S", "as above; the same seed gives the same frames");
-  text += helpLine("--format, --utc, --tz, --show-tz", "as above");
+  text += helpLine("--format, --columns, --time-unit, --utc, --tz, --show-tz", "as above");
   text +=
       "\n"
       "Settings, for the window and a recording alike, read as the panel reads\n"

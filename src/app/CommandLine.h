@@ -9,7 +9,9 @@
 
 #include "app/FrameSink.h"
 #include "app/SettingsTable.h"
+#include "model/ColumnChoice.h"
 #include "model/RecordFormats.h"
+#include "model/TimeUnit.h"
 #include "platform/Geometry.h"
 #include "platform/TimeText.h"
 
@@ -25,11 +27,22 @@ struct RecordRequest {
   // of --utc or --tz is in force, see playFromTime.
   std::optional<std::string> playFrom;
   bool clock = true;                   // false with --no-clock
+  int fps = 30;                        // --fps F: the movie's frames a second
+  // --play-to TIME as given (checked): the end of the period a recording
+  // paced in data time plays (--duration spreads it over the movie).
+  std::optional<std::string> playTo;
+  // --duration D: the movie's length in seconds; frames = D × fps, and the
+  // span from --play-from (or the first stamp) to --play-to (or the last)
+  // is spread over it.
+  std::optional<double> duration;
+  // --frame-log FILE: a CSV line for every frame (frame, time, date,
+  // active edges, nodes shown).
+  std::optional<std::string> frameLog;
 };
 
 // The program's command line:
-//   dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [--show-tz ZONE]
-//          [--seed S] [SETTINGS...] [DATASET]
+//   dynnet [--play] [--format F] [--columns LIST] [--time-unit U] [--utc | --tz ZONE]
+//          [--show-tz ZONE] [--seed S] [SETTINGS...] [DATASET]
 //   dynnet --record OUT --frames N [recording options] [reading options] [SETTINGS...] DATASET
 // SETTINGS are the options of the settings table (app/SettingsTable.h), one
 // for each setting of the panel: "--point-size 8".
@@ -58,6 +71,11 @@ struct CommandLine {
   // is the zone of time stamps that name none (default: the local zone).
   // The zone's name is checked when the program starts (TimeZone::named).
   std::optional<DataFormat> format;
+  // --columns LIST: which columns hold the time, the source and the target
+  // (model/ColumnChoice.h); --time-unit U: the unit of numeric times (given
+  // twice, the units must agree).
+  std::optional<ColumnChoice> columns;
+  std::optional<TimeUnit> timeUnit;
   bool utc = false;
   std::optional<std::string> timeZone;
   // --show-tz ZONE (or --show-tz=ZONE): the zone dates are shown in, in the

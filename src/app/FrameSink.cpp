@@ -533,3 +533,87 @@ FrameSinkOpening openFrameSink(const std::string& out, const FrameSinkOptions& o
   opening.sink = std::move(sink);
   return opening;
 }
+
+// ---- The frame log --------------------------------------------------------------
+
+std::unique_ptr<FrameLog> FrameLog::open(const std::string& path, std::string& error) {
+  const std::optional<Place> place = placeOf(path);
+  if (!place) {
+    error = path + " names no file for the frame log";
+    return nullptr;
+  }
+  struct stat existing;
+  if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+    error = path + " is a directory, not a file for the frame log";
+    return nullptr;
+  }
+  Temporary temporary = makeTemporary(*place, false);
+  if (temporary.path.empty()) {
+    error = path + ": cannot write in " + place->directory + ": " + errnoText(temporary.error);
+    return nullptr;
+  }
+  std::unique_ptr<FrameLog> log(new FrameLog(path, temporary.path, temporary.fd));
+  log->pending_ = "frame,time,date,active_edges,nodes_shown\n";
+  return log;
+}
+
+FrameLog::FrameLog(std::string path, std::string temporary, int fd)
+    : path_(std::move(path)), temporary_(std::move(temporary)), fd_(fd) {}
+
+FrameLog::~FrameLog() {
+  if (fd_ >= 0) close(fd_);
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+}
+
+std::string FrameLog::field(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+void FrameLog::add(int64_t frame, double time, const std::string& date, uint64_t activeEdges,
+                   uint64_t nodesShown) {
+  char numbers[96];
+  std::snprintf(numbers, sizeof numbers, "%lld,%.6f,", static_cast<long long>(frame), time);
+  pending_ += numbers;
+  pending_ += field(date);
+  std::snprintf(numbers, sizeof numbers, ",%llu,%llu\n", static_cast<unsigned long long>(activeEdges),
+                static_cast<unsigned long long>(nodesShown));
+  pending_ += numbers;
+  // Written out in blocks: a frame's line costs nothing beside its picture.
+  if (pending_.size() >= 65536 && !failed_) {
+    const int error = writeAll(fd_, reinterpret_cast<const uint8_t*>(pending_.data()), pending_.size());
+    if (error != 0) {
+      failed_ = true;
+      error_ = "cannot write the frame log " + path_ + ": " + errnoText(error);
+    }
+    pending_.clear();
+  }
+}
+
+bool FrameLog::finish() {
+  if (!failed_ && !pending_.empty()) {
+    const int error = writeAll(fd_, reinterpret_cast<const uint8_t*>(pending_.data()), pending_.size());
+    if (error != 0) {
+      failed_ = true;
+      error_ = "cannot write the frame log " + path_ + ": " + errnoText(error);
+    }
+    pending_.clear();
+  }
+  if (fd_ >= 0 && close(fd_) != 0 && !failed_) {
+    failed_ = true;
+    error_ = "cannot write the frame log " + path_ + ": " + errnoText(errno);
+  }
+  fd_ = -1;
+  if (failed_) return false;
+  if (rename(temporary_.c_str(), path_.c_str()) != 0) {
+    error_ = "cannot put the frame log in place as " + path_ + ": " + errnoText(errno);
+    return false;
+  }
+  temporary_.clear();
+  return true;
+}

@@ -101,3 +101,39 @@ struct FrameSinkOpening {
 // writable, OUT an existing non-empty directory or, for a movie, a
 // directory, ffmpeg missing (I/O).
 FrameSinkOpening openFrameSink(const std::string& out, const FrameSinkOptions& options);
+
+// The frame log of a recording (--frame-log FILE): a CSV with the header
+// "frame,time,date,active_edges,nodes_shown" and one line a frame, so that
+// a movie can be lined up with other plots: the frame's number from 0, its
+// time in seconds since 1970 (to the microsecond), its date as the frame's
+// clock shows it, its active edges and its shown nodes. Like the frames it
+// grows in a temporary beside FILE, renamed onto FILE by finish() and
+// removed when the recording fails or is given up.
+class FrameLog {
+ public:
+  // Null (and `error` set, naming FILE) when no temporary can be made there.
+  static std::unique_ptr<FrameLog> open(const std::string& path, std::string& error);
+  ~FrameLog();
+  FrameLog(const FrameLog&) = delete;
+  FrameLog& operator=(const FrameLog&) = delete;
+
+  void add(int64_t frame, double time, const std::string& date, uint64_t activeEdges,
+           uint64_t nodesShown);
+  // Writes the lines out and puts the file in place; false with error().
+  bool finish();
+  const std::string& error() const { return error_; }
+
+  // "2004-05-26 14:00:00" as a CSV field: quoted when it holds a comma, a
+  // quote or a line end.
+  static std::string field(const std::string& text);
+
+ private:
+  FrameLog(std::string path, std::string temporary, int fd);
+
+  std::string path_;
+  std::string temporary_;
+  int fd_ = -1;
+  std::string pending_;
+  std::string error_;
+  bool failed_ = false;
+};

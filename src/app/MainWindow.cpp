@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -69,8 +70,15 @@ MainWindow::MainWindow(QWidget* parent, const SettingsTable& settings)
 
   connect(ui_->view, &DynamicNetworkOpenGLView::drawingBoundsChanged, this, [this] { showDrawingBounds(); });
   connect(finder_, &NodeFinder::nodeChosen, this, [this](int32_t id) {
-    ui_->view->selectNode(id);
     const std::string_view name = controller_->model()->nameOf(id);
+    const DynamicNetwork& model = *controller_->model();
+    if (id >= 0 && id < model.nodeCount() && !model.nodeShown(id)) {
+      // Not found: a node the node rule hides is neither drawn nor picked.
+      statusLine_->setText(QStringLiteral("%1 is not shown at this time")
+                               .arg(name.empty() ? QString::number(id) : nameLabelText(name)));
+      return;
+    }
+    ui_->view->selectNode(id);
     statusLine_->setText(QStringLiteral("Selected %1").arg(name.empty() ? QString::number(id) : nameLabelText(name)));
   });
   connect(controller_.get(), &DynamicNetworkController::settingRefused, this,
@@ -150,6 +158,26 @@ void MainWindow::buildMenus() {
     ui_->findNode->selectAll();
   });
   view->addSeparator();
+  // Dates, or the time since the first event; by default as the data
+  // set's times suggest (numbers from a start of their own: elapsed).
+  QMenu* shownAs = view->addMenu(QStringLiteral("Show times &as"));
+  auto* shownAsGroup = new QActionGroup(this);
+  const struct {
+    const char* text;
+    const char* name;
+    std::optional<TimeShown> shown;
+  } shownAsItems[] = {
+      {"As the data set's times suggest", "timesAsSuggestedAction", std::nullopt},
+      {"&Dates", "timesAsDatesAction", TimeShown::Dates},
+      {"&Elapsed time since the first event", "timesAsElapsedAction", TimeShown::Elapsed},
+  };
+  for (const auto& item : shownAsItems) {
+    QAction* action = add(shownAs, QString::fromUtf8(item.text), item.name, QKeySequence(),
+                          [this, shown = item.shown] { navigation_->setTimesShown(shown); });
+    action->setCheckable(true);
+    action->setChecked(!item.shown);
+    shownAsGroup->addAction(action);
+  }
   QMenu* shownZoneMenu = view->addMenu(QStringLiteral("Show times &in"));
   zones_ = new ZoneMenus(readZoneMenu, shownZoneMenu, this);
   connect(zones_, &ZoneMenus::readZoneRequested, this, [this](const QString& zone) { chooseTimeZone(zone); });
@@ -264,7 +292,10 @@ bool MainWindow::savePicture(const QString& path) {
 void MainWindow::openWithDialog() {
   const QString start = ui_->dataSet->text().isEmpty() ? QString() : QFileInfo(ui_->dataSet->text()).absolutePath();
   const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open data set"), start,
-                                                    QStringLiteral("Data sets (*.tsv *.txt *.csv);;All files (*)"));
+                                                    QStringLiteral("All files (*);;"
+                                                                   "Data sets (*.tsv *.txt *.csv *.dat out.*);;"
+                                                                   "Compressed (*.gz *.bz2 *.xz *.zst);;"
+                                                                   "Archives (*.tar *.tgz *.tbz2 *.txz *.tar.* *.zip)"));
   if (!path.isEmpty()) enterDataSet(path);
 }
 

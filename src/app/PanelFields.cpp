@@ -39,11 +39,22 @@ QWidget* makeWidget(Ui::MainWindow& ui, const Setting& row) {
   QString label = QString::fromUtf8(row.info.label);
   widget->setAccessibleName(label.endsWith(':') ? label.chopped(1) : label);
   auto* form = qobject_cast<QFormLayout*>(group->layout());
+  // Tab comes to it after the group's last field, not at the end of the
+  // window's chain.
+  QWidget* before = nullptr;
+  for (int r = 0; form != nullptr && r < form->rowCount(); ++r) {
+    for (const auto role : {QFormLayout::FieldRole, QFormLayout::SpanningRole}) {
+      QLayoutItem* item = form->itemAt(r, role);
+      QWidget* field = item != nullptr ? item->widget() : nullptr;
+      if (field != nullptr && (field->focusPolicy() & Qt::TabFocus)) before = field;
+    }
+  }
   if (auto* box = qobject_cast<QCheckBox*>(widget)) {
     // A check box carries its label, as "Animate" does.
     box->setText(label.endsWith(':') ? label.chopped(1) : label);
     if (form != nullptr) {
       form->addRow(QString(), box);
+      if (before != nullptr) QWidget::setTabOrder(before, box);
     } else if (group->layout() != nullptr) {
       group->layout()->addWidget(box);
     }
@@ -54,6 +65,7 @@ QWidget* makeWidget(Ui::MainWindow& ui, const Setting& row) {
   labelWidget->setBuddy(widget);
   if (form != nullptr) {
     form->addRow(labelWidget, widget);
+    if (before != nullptr) QWidget::setTabOrder(before, widget);
   } else if (group->layout() != nullptr) {
     group->layout()->addWidget(labelWidget);
     group->layout()->addWidget(widget);

@@ -1,5 +1,7 @@
 #include "app/Recorder.h"
 
+#include "model/TimeDisplay.h"
+
 #include <signal.h>
 
 #include <QFont>
@@ -23,43 +25,30 @@
 #include "model/DynamicNetwork.h"
 #include "view/OffscreenContext.h"
 
-TickTimerId SteppedTickScheduler::scheduleTick(double, std::function<void()> tick) {
-  pending_.emplace_back(++nextId_, std::move(tick));
-  return nextId_;
-}
-
-void SteppedTickScheduler::cancelTick(TickTimerId id) {
-  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
-    if (it->first == id) {
-      pending_.erase(it);
-      return;
-    }
-  }
-}
-
-bool SteppedTickScheduler::runPendingTick() {
-  if (pending_.empty()) return false;
-  // Taken out first: the tick schedules its successor.
-  std::function<void()> tick = std::move(pending_.front().second);
-  pending_.erase(pending_.begin());
-  tick();
-  return true;
-}
-
-RecordingClock::RecordingClock(AnimationClock& clock, SteppedTickScheduler& scheduler)
-    : clock_(clock), scheduler_(scheduler) {
-  clock_.setTickBudget(0.0);
-  clock_.setTickHandler([this] { ++ticksRun_; });
+bool RecordingClock::start() {
+  if (started_) return playback_.playing();
+  started_ = true;
+  return playback_.play();
 }
 
 void RecordingClock::tick(int64_t count, const std::function<bool()>& stop) {
+  if (count <= 0 || !start()) return;
   const int64_t target = ticksRun_ + count;
-  if (!started_ && count > 0) {
-    started_ = true;
-    clock_.play();
+  // The first tick runs at once, as "Animate" runs it.
+  bool first = ticksRun_ == 0;
+  while (ticksRun_ < target && (first || !stop())) {
+    first = false;
+    if (!playback_.tick()) return;
+    ++ticksRun_;
   }
-  while (ticksRun_ < target && !stop()) {
-    if (!scheduler_.runPendingTick()) return;
+}
+
+void RecordingClock::tickToFrame(int64_t frame, const RecordingPace& pace,
+                                 const std::function<bool()>& stop) {
+  if (frame <= 0 || !start()) return;
+  for (int32_t tick = 1; tick <= pace.ticksPerFrame && !stop(); ++tick) {
+    if (!playback_.tickTo(pace.tickTime(frame, tick))) return;
+    ++ticksRun_;
   }
 }
 
@@ -97,8 +86,8 @@ bool renderFrame(OffscreenContext& context, const DynamicNetwork* model,
 }
 
 void applyRecordSettings(const std::vector<GivenSetting>& settings, DynamicNetwork& model,
-                         NetworkPaintSettings& paint, AnimationClock& clock) {
-  RecordingView view(paint, clock);
+                         NetworkPaintSettings& paint, Playback& playback) {
+  RecordingView view(paint, playback);
   applySettings(settings, {nullptr, &view, &model});
 }
 
@@ -178,22 +167,28 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
   // long load. Until finish() the frames grow in a temporary beside OUT.
   FrameSinkOptions sinkOptions;
   sinkOptions.size = request.size;
+  sinkOptions.framesPerSecond = request.fps;
   FrameSinkOpening opening = openFrameSink(request.out, sinkOptions);
   if (!opening.sink) return complain(opening.error, opening.exitStatus);
   std::unique_ptr<FrameSink> sink = std::move(opening.sink);
+  std::unique_ptr<FrameLog> frameLog;
+  if (request.frameLog) {
+    std::string error;
+    frameLog = FrameLog::open(*request.frameLog, error);
+    if (!frameLog) return complain(error, kRecordIoError);
+  }
 
   OffscreenContext context(request.size.width, request.size.height);
   if (!context.isValid()) return complain(context.error(), kRecordIoError);
 
   DynamicNetwork model;
-  SteppedTickScheduler scheduler;
   // A count of the recording's own, from 0, as the window's clock starts.
   TickCounter ticks;
-  AnimationClock clock(scheduler, ticks);
-  clock.setModel(&model);
-  RecordingClock recordingClock(clock, scheduler);
+  Playback playback(ticks);
+  playback.setModel(&model);
+  RecordingClock recordingClock(playback);
   NetworkPaintSettings paint;
-  applyRecordSettings(commandLine.settings, model, paint, clock);
+  applyRecordSettings(commandLine.settings, model, paint, playback);
   // The zone the time stamps are read in: the local zone as the recording
   // starts when none is chosen. The clock shows times in it, or in the zone
   // of --show-tz, named.
@@ -205,14 +200,61 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
   // A data set that cannot be read, or gives no record, makes no movie: a
   // recording of the empty network is no recording of it.
   model.setPath(*commandLine.dataSet);
+  if (!model.loadOutcome().report.columnError.empty() && options.columns) {
+    // The columns given do not fit the file: a misuse of --columns.
+    return complain("invalid value '" + options.columns->text() + "' for --columns: " +
+                        model.loadOutcome().report.columnError,
+                    kRecordUsageError);
+  }
   if (!model.loadOutcome().read()) return complain(model.loadOutcome().problem(), kRecordIoError);
   if (interrupted) return interruptedStatus();
+  // Times that count from a start of their own show (and are given) as time
+  // elapsed since the first event; dates as dates.
+  const TimeShown shown = defaultTimeShown(model.timesAreNumbers(), model.minTime());
+  const double origin = model.minTime();
   if (request.playFrom) {
-    const std::optional<double> start = playFromTime(*request.playFrom, *options.zone);
+    const std::optional<double> start = timeFromShownText(*request.playFrom, shown, origin, *options.zone);
     if (!start) {
       return complain("invalid value '" + *request.playFrom + "' for --play-from", kRecordUsageError);
     }
-    clock.setTime(*start);
+    playback.setTime(*start);
+  }
+  std::optional<double> end;
+  if (request.playTo) {
+    end = timeFromShownText(*request.playTo, shown, origin, *options.zone);
+    if (!end) return complain("invalid value '" + *request.playTo + "' for --play-to", kRecordUsageError);
+  }
+
+  const int32_t ticksPerFrame =
+      request.ticksPerFrame.value_or(defaultTicksPerFrame(playback.modelFrameSkip()));
+  // Paced in data time: frame k at start + k × speed / fps. --duration
+  // spreads the period up to --play-to (or the last stamp) over the movie;
+  // --play-to with a speed ends the frames there.
+  std::optional<RecordingPace> pace;
+  int64_t frames = request.frames;
+  if (request.duration || playback.paced()) {
+    pace.emplace();
+    pace->start = model.time();
+    pace->fps = request.fps;
+    pace->ticksPerFrame = ticksPerFrame;
+    pace->speed = playback.speed();
+    if (request.duration) {
+      const double last = end.value_or(model.maxTime());
+      if (!(last > pace->start)) {
+        return complain("--play-to (or the last time stamp) must come after the first frame's time",
+                        kRecordUsageError);
+      }
+      pace->speed = (last - pace->start) / *request.duration;
+      frames = std::max<int64_t>(1, std::llround(*request.duration * static_cast<double>(request.fps)));
+    } else if (end) {
+      if (!(*end >= pace->start)) {
+        return complain("--play-to must not come before the first frame's time", kRecordUsageError);
+      }
+      // The frames up to --play-to, and no more than --frames when given.
+      const double span = (*end - pace->start) * static_cast<double>(request.fps) / pace->speed;
+      const int64_t upTo = span < 1e8 ? static_cast<int64_t>(std::floor(span)) + 1 : int64_t{100000000};
+      frames = frames > 0 ? std::min(frames, upTo) : upTo;
+    }
   }
 
   // Only now, so that the errors above stand alone on their line: Qt's
@@ -226,19 +268,31 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
   qInstallMessageHandler(previousHandler);
   if (!context.makeCurrent()) return complain(context.error(), kRecordIoError);
 
-  const int32_t ticksPerFrame =
-      request.ticksPerFrame.value_or(defaultTicksPerFrame(clock.modelFrameSkip()));
   const int width = request.size.width;
   const int height = request.size.height;
-  ProgressLine progress(request.frames);
+  ProgressLine progress(frames);
   std::vector<uint8_t> rgb;
-  for (int64_t frame = 1; frame <= request.frames; ++frame) {
+  const auto stop = [] { return interrupted != 0; };
+  for (int64_t frame = 1; frame <= frames; ++frame) {
     // Frame 1 before any tick; "Animate" is switched on for frame 2.
-    if (frame > 1) recordingClock.tick(ticksPerFrame, [] { return interrupted != 0; });
+    if (frame > 1) {
+      if (pace) {
+        recordingClock.tickToFrame(frame - 1, *pace, stop);
+      } else {
+        recordingClock.tick(ticksPerFrame, stop);
+      }
+    }
     if (interrupted) return interruptedStatus();
     if (!renderFrame(context, &model, paint, rgb)) return complain(context.error(), kRecordIoError);
-    if (request.clock) {
-      drawClockText(rgb.data(), width, height, clockText(model.time(), clockZone, showZone.has_value()));
+    const bool wantDate = request.clock || frameLog;
+    const std::string date =
+        !wantDate                  ? std::string()
+        : shown == TimeShown::Dates ? clockText(model.time(), clockZone, showZone.has_value())
+                                    : shownTimeText(model.time(), shown, origin, clockZone).value_or(std::string());
+    if (request.clock) drawClockText(rgb.data(), width, height, date);
+    if (frameLog) {
+      frameLog->add(frame - 1, model.time(), date, model.activeEdgeRange().size(),
+                    model.shownNodeCount());
     }
     if (!sink->addFrame(rgb.data())) {
       // Ctrl+C on a terminal reaches ffmpeg too, which then ends first.
@@ -249,6 +303,7 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
   }
   progress.finish();
   if (interrupted) return interruptedStatus();
+  if (frameLog && !frameLog->finish()) return complain(frameLog->error(), kRecordIoError);
   if (!sink->finish()) {
     if (interrupted) return interruptedStatus();
     return complain(sink->error(), kRecordIoError);

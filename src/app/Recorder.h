@@ -7,10 +7,12 @@
 //
 // Time is counted in clock ticks, not in wall time: between two frames the
 // clock ticks K times, exactly as the window's clock would tick, only
-// without waiting for its timer. Frame 1 is the network as the window
-// first shows it: right after the load (and the seek of --play-from),
-// before any tick. Playing then starts as the window's "Animate" does: the
-// first tick at once, the others one after another.
+// without waiting for its timer (the recording calls the playback's tick
+// itself). Frame 1 is the network as the window first shows it: right after
+// the load (and the seek of --play-from), before any tick. Playing then
+// starts as the window's "Animate" does: the first tick at once, the others
+// one after another. Paced in data time (--speed or --duration), each frame
+// shows a time worked out from its number (RecordingPace).
 
 #include <cstdint>
 #include <functional>
@@ -19,7 +21,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "model/AnimationClock.h"
+#include "model/Playback.h"
 #include "model/RecordParser.h"
 #include "platform/TimeText.h"
 #include "view/NetworkPainter.h"
@@ -27,40 +29,49 @@
 class DynamicNetwork;
 class OffscreenContext;
 
-// The clock's timers in a recording: it keeps the timers the clock asks
-// for and fires them when told, so that ticks follow one another with no
-// time between them. The clock's rate is ignored.
-class SteppedTickScheduler : public TickScheduler {
- public:
-  TickTimerId scheduleTick(double seconds, std::function<void()> tick) override;
-  void cancelTick(TickTimerId id) override;
-  // Fires the timer that was asked for first; false when none waits.
-  bool runPendingTick();
-
- private:
-  std::vector<std::pair<TickTimerId, std::function<void()>>> pending_;
-  TickTimerId nextId_ = 0;
-};
-
-// Ticks a clock by hand, as many as asked for, counting them on the clock's
-// tick handler (which it takes): whether the clock runs one tick or a batch
-// of them per timer, a recording's frames follow exactly the ticks asked
-// for. The clock runs one tick per timer event (no batching), on a time that
-// stands still.
+// Ticks a playback by hand, as many as asked for: each is one tick of the
+// window's clock rule, with no timer and no time between them.
 class RecordingClock {
  public:
-  RecordingClock(AnimationClock& clock, SteppedTickScheduler& scheduler);
-  // Plays the clock (its first tick at once, as "Animate" does) when it is
-  // not yet playing, then fires its timers until `count` ticks have run in
-  // all, or `stop()` says to stop (an interrupt), or no tick waits.
+  explicit RecordingClock(Playback& playback) : playback_(playback) {}
+  // Plays (as "Animate" does: its guards, then the first tick at once) when
+  // not yet playing, then ticks until `count` ticks have run in all, or
+  // `stop()` says to stop (an interrupt), or a tick finds nothing to do.
   void tick(int64_t count, const std::function<bool()>& stop);
+  // Paced in data time: the ticks of frame `frame` (from 0; frame 0 comes
+  // before any tick), each moving to its time by `pace`.
+  void tickToFrame(int64_t frame, const struct RecordingPace& pace, const std::function<bool()>& stop);
   int64_t ticksRun() const { return ticksRun_; }
 
  private:
-  AnimationClock& clock_;
-  SteppedTickScheduler& scheduler_;
+  bool start();
+
+  Playback& playback_;
   int64_t ticksRun_ = 0;
   bool started_ = false;
+};
+
+// The times of a recording paced in data time: frame k (from 0) shows
+// exactly start + k × speed / fps, worked out from k (never by adding up),
+// and the K ticks before it move on by speed / (fps × K) each, the last of
+// them onto the frame's time. Times past the data's end wrap as the
+// window's clock wraps them (Playback::setTime).
+struct RecordingPace {
+  double start = 0.0;
+  double speed = 0.0;  // data seconds per second of the movie
+  int fps = 30;
+  int32_t ticksPerFrame = 1;
+
+  double frameTime(int64_t frame) const {
+    return start + static_cast<double>(frame) * speed / static_cast<double>(fps);
+  }
+  // Tick `tick` (1 to ticksPerFrame) of those leading to frame `frame`.
+  double tickTime(int64_t frame, int32_t tick) const {
+    if (tick >= ticksPerFrame) return frameTime(frame);
+    const double ticks = static_cast<double>(frame - 1) * static_cast<double>(ticksPerFrame) +
+                         static_cast<double>(tick);
+    return start + ticks * speed / (static_cast<double>(fps) * static_cast<double>(ticksPerFrame));
+  }
 };
 
 // The date-time drawn into a frame's corner: the model's time on the clock
@@ -101,4 +112,4 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
 // through the settings table's rows (the view's rows on a RecordingView);
 // what is not given keeps its default.
 void applyRecordSettings(const std::vector<GivenSetting>& settings, DynamicNetwork& model,
-                         NetworkPaintSettings& paint, AnimationClock& clock);
+                         NetworkPaintSettings& paint, Playback& playback);

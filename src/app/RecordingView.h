@@ -2,18 +2,19 @@
 
 #include <QColor>
 #include <cstdint>
+#include <type_traits>
 
-#include "model/AnimationClock.h"
+#include "model/Playback.h"
 #include "platform/Geometry.h"
 #include "view/NetworkPainter.h"
 
 // The view's settings in a recording, which has no view: the same getters
 // and setters as DynamicNetworkOpenGLView's, on the paint settings the
-// frames are drawn with and on the clock the recording ticks. The settings
+// frames are drawn with and on the playback the recording ticks. The settings
 // table's view rows set either.
 class RecordingView {
  public:
-  RecordingView(NetworkPaintSettings& paint, AnimationClock& clock) : paint_(paint), clock_(clock) {}
+  RecordingView(NetworkPaintSettings& paint, Playback& clock) : paint_(paint), clock_(clock) {}
 
   float animationRate() const { return clock_.animationRate(); }
   void setAnimationRate(float rate) { clock_.setAnimationRate(rate); }
@@ -27,8 +28,20 @@ class RecordingView {
   void setModelFrameSkip(int32_t skip) { clock_.setModelFrameSkip(skip); }
   int32_t pointSize() const { return paint_.pointSize; }
   void setPointSize(int32_t size) { paint_.pointSize = size; }
+  bool fadeEdges() const { return paint_.fadeEdges; }
+  void setFadeEdges(bool fade) { paint_.fadeEdges = fade; }
+  double speed() const { return clock_.speed(); }
+  void setSpeed(double dataSecondsPerSecond) { clock_.setSpeed(dataSecondsPerSecond); }
+  template <typename T>
+  T paintSetting(T NetworkPaintSettings::*field) const {
+    return paint_.*field;
+  }
+  template <typename T>
+  void setPaintSetting(T NetworkPaintSettings::*field, const std::type_identity_t<T>& value) {
+    paint_.*field = value;
+  }
 
  private:
   NetworkPaintSettings& paint_;
-  AnimationClock& clock_;
+  Playback& clock_;
 };

@@ -1,9 +1,46 @@
 #include "app/SettingsTable.h"
 
+#include "model/Duration.h"
+
 #include <QString>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+
+namespace {
+
+// A window: 0, a duration, or all.
+Parsed<double> windowFromText(const std::string& text) {
+  const DurationReading reading = readDuration(text, true);
+  if (!reading.seconds) return Parsed<double>::refused(reading.reason);
+  return Parsed<double>::ok(*reading.seconds);
+}
+std::string windowText(const double& seconds) { return durationText(seconds); }
+
+// A speed: data time a second of playback, a duration; empty, "none" or 0
+// for none, the clock of stamps (the panel's field then stands empty).
+Parsed<double> speedFromText(const std::string& text) {
+  if (text.find_first_not_of(' ') == std::string::npos || text == "none") return Parsed<double>::ok(0.0);
+  const DurationReading reading = readDuration(text, false);
+  if (!reading.seconds) return Parsed<double>::refused(reading.reason);
+  return Parsed<double>::ok(*reading.seconds);
+}
+std::string speedText(const double& seconds) { return seconds > 0.0 ? durationText(seconds) : ""; }
+
+struct NodeLifeNames {
+  using Value = NodeLifeRule;
+  static constexpr std::array choices{std::pair{"all", NodeLifeRule::kAll},
+                                      std::pair{"seen", NodeLifeRule::kSeen},
+                                      std::pair{"active", NodeLifeRule::kActive}};
+};
+
+struct PlacementNames {
+  using Value = NewNodePlacement;
+  static constexpr std::array choices{std::pair{"keep", NewNodePlacement::kKeep},
+                                      std::pair{"near", NewNodePlacement::kNear}};
+};
+
+}  // namespace
 
 const SettingsTable& settingsTable() {
   using namespace rule;
@@ -21,6 +58,20 @@ const SettingsTable& settingsTable() {
            .defaultText = "2",
            .help = "each cycle makes this many plus one steps of 0.1 s, then jumps to the next time stamp"},
           [](const auto& v) { return v.modelFrameSkip(); }, [](auto& v, int32_t x) { v.setModelFrameSkip(x); }),
+      viewSetting<ParsedText<double, &speedFromText, &speedText>>(
+          {.name = "speed", .label = "Speed (per s):", .group = G::Animation, .defaultText = "none",
+           .help = "data time that passes per second of playback (1d, 6h, 90s, ...): each tick moves "
+                   "on by speed × animation rate, never jumping to a time stamp; none (or empty): the "
+                   "clock of time stamps",
+           .valueName = "D"},
+          [](const auto& v) { return v.speed(); }, [](auto& v, double x) { v.setSpeed(x); }),
+      modelSetting<ParsedText<double, &windowFromText, &windowText>>(
+          {.name = "window", .label = "Time window:", .group = G::Animation, .defaultText = "0",
+           .help = "the active edges: 0, those of the latest time stamp; a duration (90s, 30m, 36h, "
+                   "7d, 2w, or seconds), every edge of that long up to the time; all, every edge up "
+                   "to the time",
+           .valueName = "D"},
+          [](const auto& m) { return m.timeWindow(); }, [](auto& m, double x) { m.setTimeWindow(x); }),
       // Layout
       modelSetting<FloatText>(
           {.name = "repel-force", .label = "Repel force:", .group = G::Layout, .defaultText = "0.00004",
@@ -55,6 +106,11 @@ const SettingsTable& settingsTable() {
            .help = "pull of every node toward the centre of the initial region, this strength times "
                    "its distance (0: off; try 0.05)"},
           [](const auto& m) { return m.centerPull(); }, [](auto& m, float x) { m.setCenterPull(x); }),
+      modelSetting<Choice<PlacementNames>>(
+          {.name = "place-new", .label = "New nodes:", .group = G::Layout, .defaultText = "keep",
+           .help = "where a node shown for the first time goes: keep, where the layout has it; near, "
+                   "beside the first partner its first edge names"},
+          [](const auto& m) { return m.placeNew(); }, [](auto& m, NewNodePlacement p) { m.setPlaceNew(p); }),
       // Drawing
       viewSetting<RectText>(
           {.name = "drawing-bounds", .label = "Drawing bounds:", .group = G::Drawing,
@@ -73,6 +129,16 @@ const SettingsTable& settingsTable() {
           {.name = "line-color", .label = "Line colour:", .group = G::Drawing, .defaultText = "0.1,0.1,0.1,0.2",
            .help = "colour of the active edges"},
           [](const auto& v) { return v.lineColor(); }, [](auto& v, const QColor& c) { v.setLineColor(c); }),
+      viewSetting<Flag>(
+          {.name = "fade", .label = "Fade lines", .group = G::Drawing, .defaultText = "off",
+           .help = "lines fade out as their edges age through the time window (not with a window "
+                   "of 0 or all)"},
+          [](const auto& v) { return v.fadeEdges(); }, [](auto& v, bool x) { v.setFadeEdges(x); }),
+      modelSetting<Choice<NodeLifeNames>>(
+          {.name = "show-nodes", .label = "Show nodes:", .group = G::Drawing, .defaultText = "all",
+           .help = "which nodes are drawn and picked: all; seen, from their first edge on; active, "
+                   "those an active edge names"},
+          [](const auto& m) { return m.nodeLife(); }, [](auto& m, NodeLifeRule r) { m.setNodeLife(r); }),
   };
   return table;
 }

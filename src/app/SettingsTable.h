@@ -5,7 +5,9 @@
 // window and of a recording, --help and the recording's application of
 // settings all walk it. Adding a setting is one row in SettingsTable.cpp
 // plus its owner's getter and setter (for a view setting also
-// RecordingView's, the view's stand-in in a recording).
+// RecordingView's, the view's stand-in in a recording), or, for a setting
+// of the picture that is a field of NetworkPaintSettings, one row and that
+// field (paintSetting below).
 //
 // A row: its name ("point-size": the option --point-size, the panel widget
 // "pointSize"), its owner (the view or the model), its reading rule (its
@@ -19,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "app/RecordingView.h"
@@ -198,6 +201,19 @@ Setting makeRow(SettingInfo info) {
 template <typename Rule, typename Get, typename Set>
 Setting viewSetting(SettingInfo info, Get, Set) {
   return settings_detail::makeRow<Rule, SettingOwner::View, Get, Set>(info);
+}
+
+// A row of a setting that is a field of the picture's NetworkPaintSettings
+// and needs nothing but that field: the view (which redraws) or a
+// recording's stand-in holds it.
+//   paintSetting<rule::Flag, &NetworkPaintSettings::fadeEdges>({...})
+template <typename Rule, auto field>
+Setting paintSetting(SettingInfo info) {
+  static_assert(std::is_same_v<decltype(std::declval<NetworkPaintSettings&>().*field), typename Rule::Value&>,
+                "the field holds the value its reading rule reads");
+  return viewSetting<Rule>(
+      info, [](const auto& v) { return v.paintSetting(field); },
+      [](auto& v, const typename Rule::Value& value) { v.setPaintSetting(field, value); });
 }
 
 // A row of a setting held by the model.

@@ -89,7 +89,29 @@ void TimeNavigation::setDateZone(const TimeZone& zone, bool naming) {
   timeline_->update();
 }
 
+TimeShown TimeNavigation::timesShown() const {
+  if (shownChoice_) return *shownChoice_;
+  const DynamicNetwork* data = model();
+  if (data == nullptr || data->data().empty()) return TimeShown::Dates;
+  return defaultTimeShown(data->timesAreNumbers(), data->minTime());
+}
+
+void TimeNavigation::setTimesShown(std::optional<TimeShown> chosen) {
+  shownChoice_ = chosen;
+  showTimesAsChosen();
+  readoutValid_ = false;
+  updateReadout();
+  timeline_->update();
+}
+
+void TimeNavigation::showTimesAsChosen() {
+  const DynamicNetwork* data = model();
+  const bool elapsed = timesShown() == TimeShown::Elapsed && data != nullptr && !data->data().empty();
+  timeline_->setElapsedOrigin(elapsed ? std::optional<double>(data->minTime()) : std::nullopt);
+}
+
 void TimeNavigation::dataSetChanged() {
+  showTimesAsChosen();
   if (!hasRecords()) {
     timeline_->setBuckets(TimelineBuckets());
   } else {
@@ -118,15 +140,40 @@ void TimeNavigation::updateReadout() {
     return;
   }
   const double time = data->time();
-  if (readoutValid_ && time == readoutTime_) return;
-  readoutTime_ = time;
-  readoutValid_ = true;
   // The edges of the window at the current time, as the nodes' lists hold
-  // them.
-  const auto active = static_cast<long long>(latestStampRange(data->data(), time).size());
-  readout_->setText(QStringLiteral("%1   %2 active edge%3")
-                        .arg(QString::fromStdString(localDateTimeText(time, zone_, naming_)))
-                        .arg(active)
-                        .arg(active == 1 ? QString() : QStringLiteral("s")));
+  // them: with the latest stamp's rule counted as it always was (none
+  // before the first stamp), with a window of a length its range.
+  long long active = 0;
+  if (data->timeWindow() > 0.0) {
+    active = static_cast<long long>(data->activeEdgeRange().size());
+  } else {
+    active = static_cast<long long>(latestStampRange(data->data(), time).size());
+  }
+  // Nodes shown only when a node rule hides some: the readout of the
+  // default stays as it was.
+  const bool countNodes = data->nodeLife() != NodeLifeRule::kAll;
+  const long long shown = countNodes ? static_cast<long long>(data->shownNodeCount()) : -1;
+  if (readoutValid_ && time == readoutTime_ && active == readoutActive_ && shown == readoutShown_) return;
+  readoutTime_ = time;
+  readoutActive_ = active;
+  readoutShown_ = shown;
+  readoutValid_ = true;
+  QString text = QStringLiteral("%1   %2 active edge%3")
+                     .arg(QString::fromStdString(
+                         timesShown() == TimeShown::Elapsed
+                             ? shownTimeText(time, TimeShown::Elapsed, data->minTime(), zone_).value_or("-")
+                             : localDateTimeText(time, zone_, naming_)))
+                     .arg(active)
+                     .arg(active == 1 ? QString() : QStringLiteral("s"));
+  if (countNodes) {
+    text += QStringLiteral("   %1 node%2 shown").arg(shown).arg(shown == 1 ? QString() : QStringLiteral("s"));
+    // Room for the longer text once, so that it does not push the finder
+    // about as its digits change.
+    const int wide = readout_->fontMetrics().horizontalAdvance(
+                         QStringLiteral("8888-88-88 88:88:88 +8888   8888888 active edges   8888888 nodes shown")) +
+                     readout_->contentsMargins().left() + readout_->contentsMargins().right() + 8;
+    if (readout_->minimumWidth() < wide) readout_->setMinimumWidth(wide);
+  }
+  readout_->setText(text);
   timeline_->setCurrentTime(time);
 }

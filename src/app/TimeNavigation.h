@@ -2,6 +2,9 @@
 
 #include <QObject>
 
+#include <optional>
+
+#include "model/TimeDisplay.h"
 #include "platform/TimeZone.h"
 
 class DynamicNetwork;
@@ -35,6 +38,13 @@ class TimeNavigation : public QObject {
   // The zone dates are shown in (the readout, the timeline), with its
   // abbreviation after each date when `naming`.
   void setDateZone(const TimeZone& zone, bool naming);
+  // How times are shown (the readout, the timeline): as dates or as time
+  // elapsed since the first event; with no choice, as the data set's times
+  // suggest (model/TimeDisplay.h).
+  void setTimesShown(std::optional<TimeShown> chosen);
+  std::optional<TimeShown> timesShownChoice() const { return shownChoice_; }
+  // What they are shown as now.
+  TimeShown timesShown() const;
   // A load has reached the model: the timeline is counted anew and the
   // readout shows the new data set.
   void dataSetChanged();
@@ -48,9 +58,14 @@ class TimeNavigation : public QObject {
   DynamicNetworkOpenGLView* view_;
   TimelineStrip* timeline_;
   QLabel* readout_;
+  void showTimesAsChosen();
+
   TimeZone zone_;
   bool naming_ = false;
+  std::optional<TimeShown> shownChoice_;
   // The readout's last time, and the active edges counted for it.
   double readoutTime_ = 0.0;
+  long long readoutActive_ = 0;
+  long long readoutShown_ = -1;  // -1: not counted (the node rule all)
   bool readoutValid_ = false;
 };

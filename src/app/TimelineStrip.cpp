@@ -1,5 +1,7 @@
 #include "app/TimelineStrip.h"
 
+#include "platform/ElapsedTimeText.h"
+
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,6 +24,7 @@ void TimelineStrip::setDateZone(const TimeZone& zone, bool naming) {
 }
 
 QString TimelineStrip::dateText(double time) const {
+  if (elapsedOrigin_) return QString::fromStdString(elapsedTimeText(time - *elapsedOrigin_).value_or("-"));
   return QString::fromStdString(dateZone_ ? localDateTimeText(time, *dateZone_, namingZone_)
                                           : localDateTimeText(time));
 }

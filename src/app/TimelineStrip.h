@@ -26,6 +26,9 @@ class TimelineStrip : public QWidget {
   // The zone the tooltip's dates are shown in (the local zone as it stands
   // until set), and whether they name it.
   void setDateZone(const TimeZone& zone, bool naming);
+  // With an origin, the tooltip shows times as elapsed since it
+  // ("day 9 08:34:16") instead of as dates.
+  void setElapsedOrigin(std::optional<double> origin) { elapsedOrigin_ = origin; }
 
   // The bucket under x (widget pixels), or -1 when there is none; and the
   // pixel column at the middle of a bucket.
@@ -56,6 +59,7 @@ class TimelineStrip : public QWidget {
   TimelineBuckets buckets_;
   std::optional<TimeZone> dateZone_;
   bool namingZone_ = false;
+  std::optional<double> elapsedOrigin_;
   double currentTime_ = 0.0;
   int lastSoughtBucket_ = -1;
 };

@@ -58,7 +58,9 @@ std::optional<std::optional<TimeZone>> ZoneMenus::zoneFor(const QString& zone, c
   if (why.rfind("unknown", 0) == 0) {
     emit refused(QStringLiteral("Unknown time zone %1: %2").arg(zone, standing));
   } else {
-    emit refused(QStringLiteral("%1: %2").arg(QString::fromStdString(why), standing));
+    QString reason = QString::fromStdString(why);
+    reason[0] = reason[0].toUpper();
+    emit refused(QStringLiteral("%1: %2").arg(reason, standing));
   }
   return std::nullopt;
 }

@@ -1,5 +1,5 @@
 // dynnet: animates a network whose edges change over time.
-//   dynnet [--play] [--format native|csv|edges] [--utc | --tz ZONE] [--seed S] [SETTINGS...] [DATASET]
+//   dynnet [--play] [--format F] [--columns LIST] [--time-unit U] [--utc | --tz ZONE] [--seed S] [SETTINGS...] [DATASET]
 //   dynnet --record OUT --frames N [options] [SETTINGS...] DATASET   (no window)
 
 #include <QApplication>
@@ -67,6 +67,8 @@ int main(int argc, char* argv[]) {
   };
   ReadOptions readOptions;
   readOptions.format = commandLine.format;
+  readOptions.columns = commandLine.columns;
+  readOptions.timeUnit = commandLine.timeUnit;
   std::optional<TimeZone> showZone;
   if (!zoneNamed(commandLine.timeZone, readOptions.zone) ||
       !zoneNamed(commandLine.showTimeZone, showZone)) {

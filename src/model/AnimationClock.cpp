@@ -9,16 +9,6 @@
 #include <utility>
 
 #include "model/DynamicNetwork.h"
-#include "model/TimeWrap.h"
-
-void TickCounter::advance() {
-  if (value_ != std::numeric_limits<int32_t>::max()) ++value_;
-}
-
-TickCounter& sharedTickCounter() {
-  static TickCounter counter;  // main thread only, as every timer of the program
-  return counter;
-}
 
 namespace {
 
@@ -62,44 +52,30 @@ TickTime& stoppedTickTime() {
 }
 
 AnimationClock::AnimationClock(TickScheduler& scheduler, TickCounter& ticks, TickTime& time)
-    : scheduler_(scheduler), ticks_(ticks), clock_(time) {}
+    : scheduler_(scheduler), playback_(ticks), clock_(time) {}
 
 AnimationClock::~AnimationClock() {
   for (const Chain& chain : chains_) scheduler_.cancelTick(chain.timer);
 }
 
 void AnimationClock::setAnimationRate(float rate) {
-  animationRate_ = rate;
+  playback_.setAnimationRate(rate);
   // A pending tick asked for at the old rate (a rate of 1e9 waits 31 years)
   // is asked for again at the new one.
   for (Chain& chain : chains_) {
     scheduler_.cancelTick(chain.timer);
-    chain.due = chain.lastEnd + static_cast<double>(animationRate_);
+    chain.due = chain.lastEnd + static_cast<double>(playback_.animationRate());
     scheduleChain(chain);
   }
 }
 
 void AnimationClock::play() {
-  if (!model_) return;
-  const std::optional<std::string>& path = model_->path();
-  if (!path) return;
-  if (*path == "") return;
-  playing_ = true;
+  if (!playback_.play()) return;
   advanceTime();
 }
 
-// With modelFrameSkip k of 0 or more the counter runs 0, 1, ..., k + 1:
-// k + 1 steps of 0.1 s, then one jump. A negative k jumps every tick.
 bool AnimationClock::tick() {
-  if (!model_ || !playing_) return false;
-  double next = model_->time() + 0.1;
-  const int32_t before = ticks_.value();
-  ticks_.advance();
-  if (before > modelFrameSkip_) {
-    ticks_.reset();
-    next = model_->nextTimeInterval();
-  }
-  moveTo(next);
+  if (!playback_.tick()) return false;
   if (ticked_) ticked_();
   return true;
 }
@@ -115,7 +91,7 @@ void AnimationClock::scheduleTick() { startChain(clock_.now()); }
 
 void AnimationClock::startChain(double lastEnd) {
   chains_.push_back(
-      Chain{nextKey_++, 0, lastEnd, lastEnd + static_cast<double>(animationRate_)});
+      Chain{nextKey_++, 0, lastEnd, lastEnd + static_cast<double>(playback_.animationRate())});
   scheduleChain(chains_.back());
 }
 
@@ -130,7 +106,7 @@ void AnimationClock::runChain(uint64_t key) {
   const auto found = std::find_if(chains_.begin(), chains_.end(),
                                   [key](const Chain& chain) { return chain.key == key; });
   if (found == chains_.end()) return;
-  if (!model_ || !playing_) {
+  if (!playback_.model() || !playback_.playing()) {
     chains_.erase(found);  // the chain ends here
     return;
   }
@@ -157,7 +133,7 @@ void AnimationClock::runChain(uint64_t key) {
     ran = true;
     const double end = clock_.now();
     chains_[index].lastEnd = end;
-    chains_[index].due = end + static_cast<double>(animationRate_);
+    chains_[index].due = end + static_cast<double>(playback_.animationRate());
     // A time that does not move (or a budget used up) ends the batch.
     if (end >= deadline || !(end > start)) break;
   }
@@ -166,17 +142,13 @@ void AnimationClock::runChain(uint64_t key) {
 }
 
 void AnimationClock::setTime(double t) {
-  if (!model_) return;
-  moveTo(t);
+  if (!playback_.model()) return;
+  playback_.setTime(t);
   reportMove();
-}
-
-void AnimationClock::moveTo(double t) {
-  model_->setTime(wrapTime(t, model_->minTime(), model_->maxTime()));
 }
 
 void AnimationClock::reportMove() {
   if (timeChanged_) timeChanged_();
 }
 
-double AnimationClock::time() const { return model_ ? model_->time() : 0.0; }
+double AnimationClock::time() const { return playback_.time(); }

@@ -5,25 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "model/Playback.h"
+#include "model/TickCounter.h"
+
 class DynamicNetwork;
-
-// The ticks since the clock's last jump to a time stamp. The program has one
-// shared by every clock (sharedTickCounter); a test can give a clock its own.
-class TickCounter {
- public:
-  explicit TickCounter(int32_t value = 0) : value_(value) {}
-  int32_t value() const { return value_; }
-  // One more tick; at the largest int it stays there rather than overflow.
-  void advance();
-  void reset() { value_ = 0; }
-
- private:
-  int32_t value_;
-};
-
-// The tick counter of the whole process: every clock counts on it unless
-// given another.
-TickCounter& sharedTickCounter();
 
 // Identifies one pending timer of a TickScheduler.
 using TickTimerId = uint64_t;
@@ -65,9 +50,10 @@ TickTime& steadyTickTime();
 // a plain chain of one-shot timers. The clock's default.
 TickTime& stoppedTickTime();
 
-// The animation clock: a chain of one-shot ticks, each moving the model on
-// by 0.1 s or, every few ticks, to its next time stamp, with every time
-// wrapped into the data's range.
+// The animation clock: a chain of one-shot ticks, each one tick of its
+// playback (model/Playback.h): the model moved on by 0.1 s or, every few
+// ticks, to its next time stamp (or, paced in data time, by the speed times
+// the rate), with every time wrapped into the data's range.
 //
 // Each tick's successor falls due animationRate seconds after the end of the
 // tick's own work, so ticks never overlap or queue up behind a slow layout
@@ -92,17 +78,24 @@ class AnimationClock {
   AnimationClock(const AnimationClock&) = delete;
   AnimationClock& operator=(const AnimationClock&) = delete;
 
-  DynamicNetwork* model() const { return model_; }
-  void setModel(DynamicNetwork* model) { model_ = model; }
+  DynamicNetwork* model() const { return playback_.model(); }
+  void setModel(DynamicNetwork* model) { playback_.setModel(model); }
   // Seconds from the end of one tick to the next. A new rate takes effect at
   // once: every pending tick falls due at the new rate after the end of the
   // tick before it (at once, when that is past).
-  float animationRate() const { return animationRate_; }
+  float animationRate() const { return playback_.animationRate(); }
   void setAnimationRate(float rate);
   // Plain steps between two jumps, less one: k gives k + 1 steps then a
   // jump; below 0 every tick jumps.
-  int32_t modelFrameSkip() const { return modelFrameSkip_; }
-  void setModelFrameSkip(int32_t skip) { modelFrameSkip_ = skip; }
+  int32_t modelFrameSkip() const { return playback_.modelFrameSkip(); }
+  void setModelFrameSkip(int32_t skip) { playback_.setModelFrameSkip(skip); }
+  // Data seconds per second of playback (Playback::speed); 0: the clock of
+  // stamps.
+  double speed() const { return playback_.speed(); }
+  void setSpeed(double dataSecondsPerSecond) { playback_.setSpeed(dataSecondsPerSecond); }
+  // The rule of the ticks, which these timers drive.
+  Playback& playback() { return playback_; }
+  const Playback& playback() const { return playback_; }
   // Seconds of ticks that one timer event may run (checked after each
   // tick); 0 runs one tick per event.
   double tickBudget() const { return tickBudget_; }
@@ -118,8 +111,8 @@ class AnimationClock {
   // Starts a chain of ticks, after checking that there is a data set to play
   // (a model with a path that is not empty); otherwise changes nothing.
   void play();
-  void stop() { playing_ = false; }
-  bool playing() const { return playing_; }
+  void stop() { playback_.stop(); }
+  bool playing() const { return playback_.playing(); }
   // One tick at once: a step of 0.1 s or a jump to the next time stamp, then
   // a chain goes on from it. A tick that finds no model or the clock stopped
   // ends its chain and changes nothing.
@@ -131,7 +124,7 @@ class AnimationClock {
   // The model's time, or 0 without a model.
   double time() const;
 
-  const TickCounter& ticks() const { return ticks_; }
+  const TickCounter& ticks() const { return playback_.ticks(); }
   // Chains with a tick pending.
   size_t pendingChains() const { return chains_.size(); }
 
@@ -143,23 +136,18 @@ class AnimationClock {
     double due;      // lastEnd + the rate
   };
 
-  // The rule of one tick; false when it found nothing to do.
+  // One tick of the playback; false when it found nothing to do.
   bool tick();
-  void moveTo(double t);
   void reportMove();
   void startChain(double lastEnd);
   void scheduleChain(Chain& chain);
   void runChain(uint64_t key);
 
   TickScheduler& scheduler_;
-  TickCounter& ticks_;
+  Playback playback_;
   TickTime& clock_;
   std::function<void()> timeChanged_;
   std::function<void()> ticked_;
-  DynamicNetwork* model_ = nullptr;
-  float animationRate_ = 0.0003f;
-  int32_t modelFrameSkip_ = 2;
-  bool playing_ = false;
   double tickBudget_ = 0.004;
   std::vector<Chain> chains_;
   uint64_t nextKey_ = 0;

@@ -69,6 +69,8 @@ void DynamicNetwork::installPrepared(ParsedRecords records, PreparedEdges prepar
   uniqueNames_.clear();
   loadedNames_ = std::move(records.names);
   namesMapped_ = false;
+  nodeTable_ = std::move(records.nodeTable);
+  timesAreNumbers_ = records.numericTimes;
   loadError_.clear();
   nodes_.swap(prepared.nodes);  // the nodes replaced go with `prepared`
   derive(prepared.summary, true);

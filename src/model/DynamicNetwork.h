@@ -112,6 +112,13 @@ class DynamicNetwork {
   std::string_view nameOf(int32_t id) const;
   // How many names the name table holds, without making the map.
   size_t nameCount() const { return namesMapped_ ? uniqueNames_.size() : loadedNames_.size(); }
+  // What the last load said of the nodes beyond their names: their groups
+  // (a contact list's classes, a CSV's group columns), by node id.
+  const NodeTable& nodeTable() const { return nodeTable_; }
+  // Whether the last load's times were plain numbers (a CSV's or an edge
+  // list's), not dates; such times starting below 10^8 are shown as time
+  // elapsed (model/TimeDisplay.h).
+  bool timesAreNumbers() const { return timesAreNumbers_; }
 
   // Node positions one and two completed layout steps ago, by node index.
   // The layout step's momentum term reads nothing else of them.
@@ -229,6 +236,8 @@ class DynamicNetwork {
   EdgeStore data_;
   std::vector<Node> nodes_;
   NameTable loadedNames_;  // the names of the last load, until mapped
+  NodeTable nodeTable_;
+  bool timesAreNumbers_ = false;
   std::map<int32_t, std::string> uniqueNames_;
   bool namesMapped_ = true;  // uniqueNames_ holds the names, not loadedNames_
   double time_ = 0.0;

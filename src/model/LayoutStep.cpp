@@ -308,18 +308,32 @@ void LayoutStep::prepareWalkIndex() {
   const uint32_t edges = static_cast<uint32_t>(lists_.targets.size());
   const uint32_t* starts = lists_.starts.data();
   const uint32_t* targets = lists_.targets.data();
+  // Made on the pool in parts: the sources by node, the pulls counted and
+  // filed by target through atomic counts and cursors, then each target's
+  // run put in edge order, so the index is the same whatever the parts.
+  const unsigned threads = pool_->threads();
+  const unsigned nodeParts = partsFor(count, kWorkPerPart * 4, kPartsPerThread * threads);
+  const unsigned edgeParts = partsFor(edges, kWorkPerPart * 4, kPartsPerThread * threads);
   edgeSources_.resize(edges);
-  for (uint32_t v = 0; v < count; ++v) {
-    std::fill(edgeSources_.begin() + starts[v], edgeSources_.begin() + starts[v + 1], v);
-  }
+  pool_->run(nodeParts, [&](unsigned part) {
+    const auto [first, past] = partRange(count, nodeParts, part);
+    for (size_t v = first; v < past; ++v) {
+      std::fill(edgeSources_.begin() + starts[v], edgeSources_.begin() + starts[v + 1],
+                static_cast<uint32_t>(v));
+    }
+  });
 
   // A counting sort of the pulls by target, each run in edge order.
   for (TargetPulls* pulls : {&before_, &after_}) pulls->starts.assign(size_t{count} + 1, 0);
-  for (uint32_t e = 0; e < edges; ++e) {
-    const uint32_t v = edgeSources_[e], o = targets[e];
-    if (o >= count || o == v) continue;
-    ++(o > v ? before_ : after_).starts[o + 1];
-  }
+  pool_->run(edgeParts, [&](unsigned part) {
+    const auto [first, past] = partRange(edges, edgeParts, part);
+    for (size_t e = first; e < past; ++e) {
+      const uint32_t v = edgeSources_[e], o = targets[e];
+      if (o >= count || o == v) continue;
+      std::atomic_ref<uint32_t>((o > v ? before_ : after_).starts[o + 1])
+          .fetch_add(1, std::memory_order_relaxed);
+    }
+  });
   for (TargetPulls* pulls : {&before_, &after_}) {
     for (uint32_t v = 0; v < count; ++v) pulls->starts[v + 1] += pulls->starts[v];
     const uint32_t total = pulls->starts[count];
@@ -329,20 +343,36 @@ void LayoutStep::prepareWalkIndex() {
   }
   std::vector<uint32_t> nextBefore(before_.starts.begin(), before_.starts.end() - 1);
   std::vector<uint32_t> nextAfter(after_.starts.begin(), after_.starts.end() - 1);
-  edgeSlots_.resize(edges);
-  for (uint32_t e = 0; e < edges; ++e) {
-    const uint32_t v = edgeSources_[e], o = targets[e];
-    if (o >= count || o == v) {
-      edgeSlots_[e] = kNoPull;
-      continue;
+  pool_->run(edgeParts, [&](unsigned part) {
+    const auto [first, past] = partRange(edges, edgeParts, part);
+    for (size_t e = first; e < past; ++e) {
+      const uint32_t v = edgeSources_[e], o = targets[e];
+      if (o >= count || o == v) continue;
+      const bool later = o > v;  // the target comes after its source: pulled before its own edges
+      TargetPulls& pulls = later ? before_ : after_;
+      const uint32_t slot = std::atomic_ref<uint32_t>((later ? nextBefore : nextAfter)[o])
+                                .fetch_add(1, std::memory_order_relaxed);
+      pulls.nodes[slot] = o;
+      pulls.edges[slot] = static_cast<uint32_t>(e);
     }
-    const bool later = o > v;  // the target comes after its source: pulled before its own edges
-    TargetPulls& pulls = later ? before_ : after_;
-    const uint32_t slot = (later ? nextBefore : nextAfter)[o]++;
-    pulls.nodes[slot] = o;
-    pulls.edges[slot] = e;
-    edgeSlots_[e] = later ? slot : (slot | kAfterBit);
-  }
+  });
+  // Each target's run in edge order (the order the plain step pulls in),
+  // and every edge told where its pull went.
+  edgeSlots_.assign(edges, kNoPull);
+  pool_->run(nodeParts, [&](unsigned part) {
+    const auto [first, past] = partRange(count, nodeParts, part);
+    for (const bool later : {true, false}) {
+      TargetPulls& pulls = later ? before_ : after_;
+      for (size_t o = first; o < past; ++o) {
+        const auto begin = pulls.edges.begin() + pulls.starts[o];
+        const auto end = pulls.edges.begin() + pulls.starts[o + 1];
+        if (end - begin > 1) std::sort(begin, end);
+        for (uint32_t slot = pulls.starts[o]; slot < pulls.starts[o + 1]; ++slot) {
+          edgeSlots_[pulls.edges[slot]] = later ? slot : (slot | kAfterBit);
+        }
+      }
+    }
+  });
   sourceTerms_.resize(edges);
   sourceSkips_.resize(edges);
   indexReady_ = true;

@@ -11,22 +11,35 @@ constexpr size_t kNodesPerPart = 16384;
 }  // namespace
 
 void NeighborLists::takeFrom(const std::vector<Node>& nodes, WorkerPool& pool) {
+  // In parts on the pool: each part's entries counted, the parts' offsets
+  // summed in order, then each part's starts and entries written.
   const size_t count = nodes.size();
-  starts.resize(count + 1);
-  size_t total = 0;
-  for (size_t v = 0; v < count; ++v) {
-    starts[v] = static_cast<uint32_t>(total);
-    total += nodes[v].neighbors.size();
+  if (count == 0) {
+    starts.clear();
+    targets.clear();
+    return;
   }
-  starts[count] = static_cast<uint32_t>(total);
-  if (count == 0) starts.clear();
-  targets.resize(total);
+  starts.resize(count + 1);
   const unsigned parts = partsFor(count, kNodesPerPart, pool.threads());
+  std::vector<size_t> partStart(size_t{parts} + 1, 0);
   pool.run(parts, [&](unsigned part) {
     const auto [first, past] = partRange(count, parts, part);
+    size_t total = 0;
+    for (size_t v = first; v < past; ++v) total += nodes[v].neighbors.size();
+    partStart[part + 1] = total;
+  });
+  for (unsigned part = 0; part < parts; ++part) partStart[part + 1] += partStart[part];
+  const size_t total = partStart[parts];
+  starts[count] = static_cast<uint32_t>(total);
+  targets.resize(total);
+  pool.run(parts, [&](unsigned part) {
+    const auto [first, past] = partRange(count, parts, part);
+    size_t at = partStart[part];
     for (size_t v = first; v < past; ++v) {
+      starts[v] = static_cast<uint32_t>(at);
       const std::vector<uint32_t>& list = nodes[v].neighbors;
-      std::copy(list.begin(), list.end(), targets.begin() + starts[v]);
+      std::copy(list.begin(), list.end(), targets.begin() + static_cast<std::ptrdiff_t>(at));
+      at += list.size();
     }
   });
 }

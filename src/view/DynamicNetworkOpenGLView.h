@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <type_traits>
 
 #include "model/AnimationClock.h"
 #include "platform/Geometry.h"
@@ -81,6 +82,17 @@ class DynamicNetworkOpenGLView : public QOpenGLWidget {
   // length (view/NetworkPainter.h); off by default.
   bool fadeEdges() const { return paint_.fadeEdges; }
   void setFadeEdges(bool fade);
+  // Any setting of the picture by its field of NetworkPaintSettings (the
+  // settings table's rows of such fields use these); setting one redraws.
+  template <typename T>
+  T paintSetting(T NetworkPaintSettings::*field) const {
+    return paint_.*field;
+  }
+  template <typename T>
+  void setPaintSetting(T NetworkPaintSettings::*field, const std::type_identity_t<T>& value) {
+    paint_.*field = value;
+    update();
+  }
 
   // The animation clock. play starts a chain of ticks (after checking that
   // there is a data set to play), stop lets every pending tick end its
@@ -91,6 +103,13 @@ class DynamicNetworkOpenGLView : public QOpenGLWidget {
   void advanceTime();
   // Wraps t into the model's time range and moves the model there.
   void setTime(double t);
+  // Playback paced in data time: data seconds per second of playback (each
+  // tick moves the time on by speed × animationRate, never jumping); 0,
+  // the default, keeps the clock of stamps.
+  double speed() const { return clock_.speed(); }
+  void setSpeed(double dataSecondsPerSecond) { clock_.setSpeed(dataSecondsPerSecond); }
+  // The rule of the ticks that the view's timers drive.
+  Playback& playback() { return clock_.playback(); }
   // The model's time, or 0 without a model.
   double time() const;
 

@@ -31,7 +31,21 @@ QString nameLead(std::string_view name, qsizetype length) {
 
 QString shownName(std::string_view name) { return cutWithEllipsis(name, kShownNameLength); }
 
-QString nameToolTip(std::string_view name) { return cutWithEllipsis(name, kNameToolTipLength); }
+QString nameToolTip(std::string_view name) {
+  // In lines of kShownNameLength characters, so that the tooltip stays on
+  // the screen; a surrogate pair is never cut in two.
+  const QString text = cutWithEllipsis(name, kNameToolTipLength);
+  QString lines;
+  qsizetype at = 0;
+  while (text.size() - at > kShownNameLength) {
+    qsizetype length = kShownNameLength;
+    if (text.at(at + length - 1).isHighSurrogate()) --length;
+    lines += text.mid(at, length);
+    lines += QLatin1Char('\n');
+    at += length;
+  }
+  return lines + text.mid(at);
+}
 
 bool nameIsCut(std::string_view name) {
   return nameLead(name, kShownNameLength + 1).size() > kShownNameLength;

@@ -25,7 +25,8 @@ QString nameLead(std::string_view name, qsizetype length);
 // "…" after it when the name is longer.
 QString shownName(std::string_view name);
 
-// The name for a tooltip: the same to kNameToolTipLength.
+// The name for a tooltip: the same to kNameToolTipLength, in lines of
+// kShownNameLength characters.
 QString nameToolTip(std::string_view name);
 
 // Whether the name is longer than shownName shows.

@@ -54,6 +54,32 @@ TEST(CommandLine, HelpVersionAndMisuse) {
   EXPECT_EQ(helpText().rfind(usageText(), 0), 0u);
 }
 
+TEST(CommandLine, ReadsTheColumnsAndTheTimeUnit) {
+  const CommandLine line =
+      parseCommandLine({"--columns", "3,1,2", "--time-unit=ms", "--format", "contacts", "--time-unit", "ms", "a.txt"});
+  ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+  ASSERT_TRUE(line.columns);
+  EXPECT_EQ(line.columns->positions, (std::vector<size_t>{2, 0, 1}));
+  EXPECT_EQ(line.timeUnit, TimeUnit::Milliseconds);
+  EXPECT_EQ(line.format, DataFormat::Contacts);
+  EXPECT_EQ(parseCommandLine({"--columns=time,from,to,g1,g2"}).columns->names.size(), 5u);
+
+  const struct {
+    std::vector<std::string> arguments;
+    const char* errorMentions;
+  } misuses[] = {
+      {{"--columns", "3,1"}, "invalid value '3,1' for --columns: give 3 columns"},
+      {{"--columns", "time,2,3"}, "all by position"},
+      {{"--time-unit", "h"}, "invalid value 'h' for --time-unit: one of s, ms, us, ns"},
+      {{"--time-unit", "ms", "--time-unit=s"}, "conflicting time units: --time-unit ms and --time-unit s"},
+  };
+  for (const auto& m : misuses) {
+    const CommandLine misuse = parseCommandLine(m.arguments);
+    EXPECT_EQ(misuse.action, CommandLine::Action::Misuse) << ::testing::PrintToString(m.arguments);
+    EXPECT_NE(misuse.error.find(m.errorMentions), std::string::npos) << misuse.error;
+  }
+}
+
 TEST(CommandLine, ReadsTheFormatAndTheZone) {
   using Args = std::vector<std::string>;
   const struct {

@@ -58,10 +58,12 @@ TEST(MainWindow, StartsWithEveryFieldShowingItsDefaultAndTheDataSetFieldFocused)
 TEST(MainWindow, LabelsNameEveryPanelFieldAndTabWalksThePanelInOrder) {
   AppWindow app;
   const char* const order[] = {"dataSet",        "animationEnabled", "animationRate",
-                               "modelFrameSkip", "repelForce",       "repelFrameSkip",
-                               "springConstant", "initRegion",       "resetPositions",
+                               "modelFrameSkip", "speed",            "window",
+                               "repelForce",     "repelFrameSkip",   "springConstant",
+                               "initRegion",     "resetPositions",   "placeNew",
                                "drawingBounds",  "pointSize",        "pointColor",
-                               "lineColor",      "findNode",         "dataSet"};
+                               "lineColor",      "fade",             "showNodes",
+                               "findNode",       "dataSet"};
   ASSERT_EQ(QApplication::focusWidget(), app.field("dataSet"));
   for (size_t i = 1; i < std::size(order); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -82,7 +84,7 @@ TEST(MainWindow, LabelsNameEveryPanelFieldAndTabWalksThePanelInOrder) {
   for (QLabel* label : app.window().findChildren<QLabel*>()) {
     if (label->buddy() != nullptr && !label->text().isEmpty()) ++labelled;
   }
-  EXPECT_EQ(labelled, 14);
+  EXPECT_EQ(labelled, 18);  // a check box, "Fade lines", carries its own
 }
 
 TEST(MainWindow, TypingAPathAndReturnOpensItAndRefreshesTheCounts) {

@@ -33,7 +33,10 @@ TEST(PanelTable, EveryControlOfThePanelIsOneRowAndEditableOnesSendAnAction) {
   ASSERT_NE(panel, nullptr);
   std::vector<QWidget*> controls;
   for (QWidget* widget : panel->findChildren<QWidget*>()) {
-    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractButton*>(widget)) controls.push_back(widget);
+    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractButton*>(widget) ||
+        qobject_cast<QComboBox*>(widget)) {
+      controls.push_back(widget);
+    }
   }
   EXPECT_EQ(controls.size(), rows.size());
   for (QWidget* control : controls) {
@@ -44,8 +47,12 @@ TEST(PanelTable, EveryControlOfThePanelIsOneRowAndEditableOnesSendAnAction) {
     auto* text = qobject_cast<QLineEdit*>(control);
     const bool readOnly = text != nullptr && text->isReadOnly();
     EXPECT_EQ(field.setting == nullptr && field.action == nullptr, readOnly);
-    // The check box and the button show no value of the view or the model.
-    const bool showsValue = text != nullptr || qobject_cast<ColorWell*>(control) != nullptr;
+    // Animate and the button show no value of the view or the model; the
+    // text fields, wells, choices and the check boxes of settings do.
+    const bool showsValue = text != nullptr || qobject_cast<ColorWell*>(control) != nullptr ||
+                            qobject_cast<QComboBox*>(control) != nullptr ||
+                            (qobject_cast<QCheckBox*>(control) != nullptr &&
+                             control->objectName() != QStringLiteral("animationEnabled"));
     EXPECT_EQ(field.setting != nullptr || field.show != nullptr, showsValue);
     if (field.setting != nullptr) {
       EXPECT_EQ(control->objectName().toStdString(), field.setting->widgetName());
@@ -58,12 +65,8 @@ TEST(PanelTable, EveryRowHoldsItsDefaultAndIsAnOptionAndAHelpLine) {
   AppWindow app;
   // The view's stand-in in a recording, with the defaults of its own.
   NetworkPaintSettings paint;
-  struct NoTicks : TickScheduler {
-    TickTimerId scheduleTick(double, std::function<void()>) override { return 0; }
-    void cancelTick(TickTimerId) override {}
-  } scheduler;
   TickCounter ticks;
-  AnimationClock clock(scheduler, ticks);
+  Playback clock(ticks);
   RecordingView recordingView(paint, clock);
   const std::string help = helpText();
 
@@ -71,8 +74,12 @@ TEST(PanelTable, EveryRowHoldsItsDefaultAndIsAnOptionAndAHelpLine) {
     SCOPED_TRACE(row.info.name);
     EXPECT_TRUE(row.holdsDefault(app.controller().targets())) << "in the window";
     EXPECT_TRUE(row.holdsDefault({nullptr, &recordingView, &app.model()})) << "in a recording";
-    EXPECT_NE(help.find(row.option() + " "), std::string::npos);
-    const CommandLine line = parseCommandLine({row.option(), row.info.defaultText});
+    // A flag is given as --fade or --fade=off, and shown so in the help.
+    const bool flag = !row.takesValue;
+    EXPECT_NE(help.find(row.option() + (flag ? "[" : " ")), std::string::npos);
+    const CommandLine line =
+        flag ? parseCommandLine({row.option() + "=" + row.info.defaultText})
+             : parseCommandLine({row.option(), row.info.defaultText});
     ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
     EXPECT_EQ(line.settings, (std::vector<GivenSetting>{{&row, row.info.defaultText}}));
     EXPECT_EQ(app.window().findChildren<QWidget*>(QString::fromStdString(row.widgetName())).size(), 1);
@@ -112,6 +119,9 @@ TEST(PanelTable, ARowAddedToTheTableIsAPanelControlAnOptionAndAHelpLine) {
        .help = "large points"},
       [](const auto& v) { return v.pointSize() >= 9; }, [](auto& v, bool big) { v.setPointSize(big ? 9 : 4); }));
 
+  table.push_back(paintSetting<rule::IntText, &NetworkPaintSettings::pointSize>(
+      {.name = "dot-size", .label = "Dot size:", .group = PanelGroup::Drawing, .defaultText = "4",
+       .help = "the point size as a field of the picture"}));
   table.push_back(viewSetting<rule::Flag>(
       {.name = "tiny-points", .label = "Tiny points", .group = PanelGroup::Drawing, .defaultText = "off",
        .help = "small points", .inPanel = false},
@@ -122,6 +132,15 @@ TEST(PanelTable, ARowAddedToTheTableIsAPanelControlAnOptionAndAHelpLine) {
   ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
   ASSERT_EQ(line.settings.size(), 3u);
   EXPECT_EQ(parseCommandLine({"--tiny-points=on"}, table).settings.size(), 1u);
+  {
+    // A row of a field of the picture sets a recording's too.
+    NetworkPaintSettings paint;
+    TickCounter ticks;
+    Playback clock(ticks);
+    RecordingView recordingView(paint, clock);
+    applySettings(parseCommandLine({"--dot-size", "11"}, table).settings, {nullptr, &recordingView, nullptr});
+    EXPECT_EQ(paint.pointSize, 11);
+  }
   EXPECT_EQ(line.settings[1].text, "on");  // a flag given alone
   for (const auto& [arguments, says] : std::vector<std::pair<std::vector<std::string>, std::string>>{
            {{"--size-name", "huge"}, "invalid value 'huge' for --size-name: one of small, large"},
@@ -144,6 +163,8 @@ TEST(PanelTable, ARowAddedToTheTableIsAPanelControlAnOptionAndAHelpLine) {
   auto* names = window.findChild<QComboBox*>("sizeName");
   auto* even = window.findChild<QLineEdit*>("evenSize");
   auto* big = window.findChild<QCheckBox*>("bigPoints");
+  auto* dots = window.findChild<QLineEdit*>("dotSize");
+  ASSERT_NE(dots, nullptr);
   ASSERT_NE(names, nullptr);
   ASSERT_NE(even, nullptr);
   ASSERT_NE(big, nullptr);
@@ -178,6 +199,9 @@ TEST(PanelTable, ARowAddedToTheTableIsAPanelControlAnOptionAndAHelpLine) {
   EXPECT_EQ(view.pointSize(), 9);
   big->click();
   EXPECT_EQ(view.pointSize(), 4);
+  dots->setText("5");
+  emit dots->editingFinished();
+  EXPECT_EQ(view.pointSize(), 5);
   even->setText("8");
   emit even->editingFinished();
   EXPECT_EQ(view.pointSize(), 8);

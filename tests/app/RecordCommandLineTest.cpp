@@ -17,18 +17,11 @@ namespace {
 using Args = std::vector<std::string>;
 
 // A clock that is never played.
-class NoTicks : public TickScheduler {
- public:
-  TickTimerId scheduleTick(double, std::function<void()>) override { return 0; }
-  void cancelTick(TickTimerId) override {}
-};
-
 // What a recording's settings come to: the command line's settings handed
 // to a model and to the view's stand-in.
 struct Applied {
-  NoTicks scheduler;
   TickCounter ticks;
-  AnimationClock clock{scheduler, ticks};
+  Playback clock{ticks};
   NetworkPaintSettings paint;
   RecordingView view{paint, clock};
   DynamicNetwork model;

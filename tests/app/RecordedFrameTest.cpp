@@ -42,9 +42,8 @@ TEST(RecordedFrame, EqualsTheWindowsViewAtTheSameSizeAndState) {
   for (const std::vector<GivenSetting>* request : {&defaults, &chosen}) {
     // The recording's settings...
     NetworkPaintSettings paint;
-    SteppedTickScheduler scheduler;
     TickCounter ticks;
-    AnimationClock clock(scheduler, ticks);
+    Playback clock(ticks);
     applyRecordSettings(*request, model, paint, clock);
 
     // ...given to the window's view through its setters.

@@ -85,12 +85,10 @@ TEST(Recorder, EachTickAskedForIsOneTickOfTheWindowsClock) {
   RepelCounter repel;
   DynamicNetwork model(repel);
   dynnet_test::standardErrorOf([&] { model.setPath(dynnet_test::fixturePath("example.tsv")); });
-  SteppedTickScheduler scheduler;
-  EXPECT_FALSE(scheduler.runPendingTick());  // nothing waits yet
   TickCounter ticks;
-  AnimationClock clock(scheduler, ticks);
-  clock.setModel(&model);
-  RecordingClock recording(clock, scheduler);
+  Playback playback(ticks);
+  playback.setModel(&model);
+  RecordingClock recording(playback);
   const auto never = [] { return false; };
   const double start = model.time();
   const double next = model.nextTimeInterval();
@@ -103,6 +101,7 @@ TEST(Recorder, EachTickAskedForIsOneTickOfTheWindowsClock) {
     EXPECT_EQ(model.time(), expected) << "tick " << tick;
     EXPECT_EQ(recording.ticksRun(), tick);
   }
+  EXPECT_TRUE(playback.playing());
   recording.tick(1, never);
   EXPECT_EQ(model.time(), next);  // the fourth tick jumps
   // The last stamp: three steps wrap round to the first, and the jump comes
@@ -110,13 +109,50 @@ TEST(Recorder, EachTickAskedForIsOneTickOfTheWindowsClock) {
   recording.tick(4, never);
   EXPECT_EQ(model.time(), next);
   EXPECT_EQ(recording.ticksRun(), 8);
-  EXPECT_EQ(clock.pendingChains(), 1u);  // one chain, as one "Animate"
 
   // A stop asked for between ticks leaves the rest undone.
   const double before = model.time();
   recording.tick(4, [] { return true; });
   EXPECT_EQ(recording.ticksRun(), 8);
   EXPECT_EQ(model.time(), before);
+}
+
+// Paced in data time, frame k shows the first time plus k × speed / fps,
+// worked out from k: the same bits however many frames came before, and
+// the ticks between two frames end on the frame's time.
+TEST(Recorder, PacedFramesShowTimesWorkedOutFromTheirNumber) {
+  RecordingPace pace;
+  pace.start = 1085580000.0;
+  pace.speed = 86400.0 / 7.0;  // a week a minute... of a seventh
+  pace.fps = 30;
+  pace.ticksPerFrame = 3;
+  double summed = pace.start;
+  bool drifted = false;
+  for (int64_t k = 1; k <= 5000; ++k) {
+    EXPECT_EQ(pace.frameTime(k), pace.start + static_cast<double>(k) * pace.speed / 30.0);
+    EXPECT_EQ(pace.tickTime(k, 3), pace.frameTime(k));
+    EXPECT_LT(pace.tickTime(k, 1), pace.tickTime(k, 2));
+    EXPECT_LT(pace.tickTime(k, 2), pace.frameTime(k));
+    EXPECT_GT(pace.tickTime(k, 1), pace.frameTime(k - 1));
+    summed += pace.speed / 30.0;
+    drifted = drifted || summed != pace.frameTime(k);
+  }
+  EXPECT_TRUE(drifted) << "adding up steps would have drifted from the frame times";
+
+  RepelCounter repel;
+  DynamicNetwork model(repel);
+  dynnet_test::standardErrorOf([&] { model.setPath(dynnet_test::fixturePath("example.tsv")); });
+  TickCounter ticks;
+  Playback playback(ticks);
+  playback.setModel(&model);
+  RecordingClock recording(playback);
+  RecordingPace slow{model.time(), 0.5, 10, 2};
+  for (int64_t k = 1; k <= 4; ++k) {
+    recording.tickToFrame(k, slow, [] { return false; });
+    EXPECT_EQ(model.time(), slow.frameTime(k));
+  }
+  EXPECT_EQ(recording.ticksRun(), 8);
+  EXPECT_EQ(ticks.value(), 0) << "paced ticks leave the counter alone";
 }
 
 // --seed: every load places the nodes from the same seed, so the same data

@@ -75,6 +75,43 @@ struct ProcessZone {
 
 }  // namespace
 
+// With a window and a node rule from the panel: the readout counts the
+// window's edges and the nodes shown, and Find node does not find a node
+// that is not shown.
+TEST(WindowControls, TheReadoutCountsTheWindowAndFindNodeSkipsHiddenNodes) {
+  dynnet_test::TempDir dir;
+  AppWindow app;
+  app.enter("dataSet", q(dir.write("four.tsv",
+                                   "2001-03-04 10:00:00\talpha\tbeta\n"
+                                   "2001-03-04 10:00:00\tbeta\tgamma\n"
+                                   "2001-03-04 11:30:00\talpha\tgamma\n"
+                                   "2001-03-04 12:00:00\tdelta\talpha\n")));
+  app.enter("window", "2h");
+  auto* showNodes = app.window().findChild<QComboBox*>("showNodes");
+  ASSERT_NE(showNodes, nullptr);
+  showNodes->setCurrentIndex(showNodes->findText("seen"));
+  emit showNodes->activated(showNodes->currentIndex());
+  EXPECT_EQ(app.model().timeWindow(), 7200.0);
+  EXPECT_EQ(app.model().nodeLife(), NodeLifeRule::kSeen);
+  app.view().setTime(k20010304_100000 + 5400.0);  // 11:30
+  EXPECT_TRUE(waitUntil([&] {
+    return app.window().timeReadout()->text() == "2001-03-04 11:30:00   3 active edges   3 nodes shown";
+  })) << app.window().timeReadout()->text().toStdString();
+
+  auto* find = app.window().findChild<QLineEdit*>("findNode");
+  app.enter(find, "delta");
+  EXPECT_EQ(app.view().selectedNode(), -1);
+  EXPECT_EQ(statusText(app), "delta is not shown at this time");
+  app.enter(find, "gamma");
+  EXPECT_EQ(app.view().selectedNode(), 2);
+
+  // A window that does not read is refused with a reason, the one in
+  // force kept.
+  app.enter("window", "7x");
+  EXPECT_EQ(app.model().timeWindow(), 7200.0);
+  EXPECT_FALSE(statusText(app).isEmpty());
+}
+
 TEST(WindowControls, AClickOnTheTimelineSeeksToItsBucketAndTheReadoutShowsItsDate) {
   dynnet_test::TempDir dir;
   AppWindow app;
@@ -205,7 +242,9 @@ TEST(WindowControls, AHugeNameShowsCutInTheListTheLabelAndTheStatusLine) {
   ASSERT_EQ(popup->model()->rowCount(), 1);
   const QModelIndex row = popup->model()->index(0, 0);
   EXPECT_EQ(row.data().toString(), q(huge.substr(0, kShownNameLength)) + QChar(0x2026));
-  EXPECT_EQ(row.data(Qt::ToolTipRole).toString(), q(huge.substr(0, kNameToolTipLength)) + QChar(0x2026));
+  // The tooltip: the first kNameToolTipLength characters, in lines.
+  EXPECT_EQ(row.data(Qt::ToolTipRole).toString().remove('\n'), q(huge.substr(0, kNameToolTipLength)) + QChar(0x2026));
+  EXPECT_EQ(row.data(Qt::ToolTipRole).toString().count('\n'), kNameToolTipLength / kShownNameLength);
   QTest::keyClick(popup, Qt::Key_Down);
   QTest::keyClick(popup, Qt::Key_Return);
   EXPECT_EQ(app.view().selectedNode(), 0);
@@ -217,7 +256,7 @@ TEST(WindowControls, AHugeNameShowsCutInTheListTheLabelAndTheStatusLine) {
   // The name of control bytes (after beta), picked as a click picks it.
   app.view().selectNode(2);
   EXPECT_EQ(app.view().selectedEmployee()->text(), q(controls.substr(0, kShownNameLength)) + QChar(0x2026));
-  EXPECT_EQ(app.view().selectedEmployee()->toolTip().size(), kNameToolTipLength + 1);
+  EXPECT_EQ(app.view().selectedEmployee()->toolTip().remove('\n').size(), kNameToolTipLength + 1);
   // A short name again: no tooltip.
   app.enter(find, "Gamma");
   EXPECT_EQ(app.view().selectedNode(), 3);
@@ -341,6 +380,32 @@ TEST(WindowControls, TheStatusLineNamesTheMemberOfAnArchiveAndWhyADownloadIsRefu
   app.enter("dataSet", q(cut));
   EXPECT_EQ(statusText(app), q("Cannot open " + cut + ": cannot expand the gzip data: truncated gzip input"));
   EXPECT_EQ(app.field("nodeCount")->text(), nodes);  // the data set shown stays
+}
+
+TEST(WindowControls, TimesFromAStartOfTheirOwnShowAsElapsedUnlessDatesAreChosen) {
+  dynnet_test::TempDir dir;
+  AppWindow app;
+  QLabel* readout = app.window().timeReadout();
+  // A contact list whose times count from 30 s: elapsed since the first event.
+  app.enter("dataSet", q(dir.write("contacts.dat", "30 a b\n90 b c\n90000 c a\n")));
+  EXPECT_TRUE(waitUntil([&] { return readout->text() == "day 0 00:00:00   1 active edge"; }))
+      << readout->text().toStdString();
+  app.window().timeline()->setFocus();
+  QTest::keyClick(app.window().timeline(), Qt::Key_End);
+  EXPECT_TRUE(waitUntil([&] { return readout->text() == "day 1 00:59:30   1 active edge"; }))
+      << readout->text().toStdString();
+  // View ▸ Show times as ▸ Dates: the same instant as a date.
+  app.window().findChild<QAction*>("timesAsDatesAction")->trigger();
+  EXPECT_TRUE(waitUntil([&] { return readout->text() == q(localDateTimeText(90000)) + "   1 active edge"; }))
+      << readout->text().toStdString();
+  // Native time stamps are dates unless elapsed time is chosen.
+  app.window().findChild<QAction*>("timesAsSuggestedAction")->trigger();
+  app.enter("dataSet", q(dir.write("three.tsv", kThreeRecords)));
+  EXPECT_TRUE(waitUntil([&] { return readout->text() == "2001-03-04 10:00:00   2 active edges"; }))
+      << readout->text().toStdString();
+  app.window().findChild<QAction*>("timesAsElapsedAction")->trigger();
+  EXPECT_TRUE(waitUntil([&] { return readout->text() == "day 0 00:00:00   2 active edges"; }))
+      << readout->text().toStdString();
 }
 
 TEST(WindowControls, PlayFromTheCommandLineWaitsForTheLoadAndIsRefusedForAPathThatCannotBeRead) {
@@ -549,6 +614,9 @@ TEST(WindowControls, WithUtcChosenTheReadoutShowsUtcWhateverTheProcessZone) {
   dynnet_test::TempDir dir;
   AppWindow app;
   ASSERT_TRUE(app.window().chooseTimeZone("UTC", false));
+  // Seconds from a start of their own show as time elapsed unless dates are
+  // asked for.
+  app.window().findChild<QAction*>("timesAsDatesAction")->trigger();
   const struct {
     const char* file;
     const char* text;
@@ -600,6 +668,12 @@ TEST(WindowControls, TheTimeZoneMenuReadsTheDataSetAgainInTheChosenZone) {
   choose("otherZoneAction", "Nowhere/Atlantis");
   EXPECT_EQ(statusText(app), "Unknown time zone Nowhere/Atlantis: the zone stays UTC");
   EXPECT_EQ(app.model().minTime(), k20010304_100000);
+  EXPECT_TRUE(app.window().findChild<QAction*>("utcZoneAction")->isChecked());
+  // A TZ text with daylight saving time only TZ itself can give.
+  choose("otherZoneAction", "CET-1CEST,M3.5.0,M10.5.0/3");
+  EXPECT_TRUE(statusText(app).startsWith("The TZ text 'CET-1CEST,M3.5.0,M10.5.0/3' has daylight saving time"))
+      << statusText(app).toStdString();
+  EXPECT_TRUE(statusText(app).endsWith(": the zone stays UTC")) << statusText(app).toStdString();
   EXPECT_TRUE(app.window().findChild<QAction*>("utcZoneAction")->isChecked());
 
   choose("otherZoneAction", "EST5");

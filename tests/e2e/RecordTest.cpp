@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QSet>
+#include <QTimeZone>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -15,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -223,6 +228,126 @@ TEST(Record, AnMp4HoldsTheAskedNumberOfFrames) {
   EXPECT_EQ(QString::fromLatin1(probe.readAllStandardOutput()).trimmed(), "320,240,7");
 }
 
+// Paced in data time with a window, the frame log has a line a frame:
+// frame k at the first time plus k × speed / fps, its date as the clock
+// shows it, and counts of active edges and shown nodes equal to those made
+// straight from the file, for a table of windows, node rules and paces.
+TEST(Record, TheFrameLogCountsWhatAScanOfTheFileCounts) {
+  QTemporaryDir place;
+  ASSERT_TRUE(place.isValid());
+  // 60 records over about four hours, stamps repeating now and then, among
+  // nine names; read in UTC.
+  struct Record {
+    qint64 time;
+    QString from, to;
+  };
+  std::vector<Record> records;
+  QString text;
+  const qint64 base = QDateTime(QDate(2004, 5, 26), QTime(10, 0), Qt::UTC).toSecsSinceEpoch();
+  qint64 t = base;
+  for (int i = 0; i < 60; ++i) {
+    if (i % 4 != 3) t += 37 + (i * 113) % 500;
+    const QString from = QStringLiteral("n%1").arg((i * 7) % 9), to = QStringLiteral("n%1").arg((i * 5 + 2) % 9);
+    records.push_back({t, from, to});
+    text += QDateTime::fromSecsSinceEpoch(t, Qt::UTC).toString("yyyy-MM-dd HH:mm:ss") + "\t" +
+            from + "\t" + to + "\n";
+  }
+  const QString data = place.filePath("log.tsv");
+  {
+    QFile file(data);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+  }
+  const double first = static_cast<double>(records.front().time);
+  const double last = static_cast<double>(records.back().time);
+  struct Case {
+    const char* name;
+    QStringList options;
+    double window;  // seconds; -1: all
+    const char* showNodes;
+    double speed;  // data seconds per second of the movie
+    int fps;
+    int frames;
+  };
+  const Case cases[] = {
+      {"stamps", {"--frames", "6"}, 0, "all", 0, 30, 6},
+      {"hour", {"--window", "1h", "--speed", "10m", "--frames", "20", "--show-nodes", "active"},
+       3600, "active", 600, 30, 20},
+      {"all", {"--window", "all", "--speed", "1h", "--fps", "4", "--frames", "17", "--show-nodes", "seen"},
+       -1, "seen", 3600, 4, 17},
+      {"duration", {"--window", "30m", "--duration", "2s", "--fps", "10", "--show-nodes", "seen"},
+       1800, "seen", (last - first) / 2.0, 10, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString log = place.filePath(QString(c.name) + ".csv");
+    const Finished run = runHeadless(QStringList{"--record", place.filePath(c.name), "--size", "64x48",
+                                                 "--seed", "1", "--frame-log", log, "--utc"} +
+                                     c.options + QStringList{data});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), c.frames + 1);
+    EXPECT_EQ(lines.front(), "frame,time,date,active_edges,nodes_shown");
+    EXPECT_EQ(entriesOf(place.path()).filter(c.name).size(), 2) << "the frames and the log, no temporary";
+    for (int k = 0; k < c.frames; ++k) {
+      const QStringList fields = lines[k + 1].split(',');
+      ASSERT_EQ(fields.size(), 5) << lines[k + 1].toStdString();
+      EXPECT_EQ(fields[0].toInt(), k);
+      const double time = fields[1].toDouble();
+      if (c.speed > 0) {
+        double expected = first + static_cast<double>(k) * c.speed / c.fps;
+        while (expected > last) expected -= last - first;  // the end wraps as the clock's
+        EXPECT_NEAR(time, expected, 1e-6) << k;
+      }
+      EXPECT_EQ(fields[2], QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(time)), Qt::UTC)
+                               .toString("yyyy-MM-dd HH:mm:ss"));
+      // The count straight from the records.
+      qint64 key = 0;
+      for (const Record& r : records) {
+        if (static_cast<double>(r.time) <= time) key = r.time;
+      }
+      QSet<QString> active, seen;
+      int edges = 0;
+      for (const Record& r : records) {
+        const double at = static_cast<double>(r.time);
+        if (at > time) continue;
+        seen << r.from << r.to;
+        const bool in = c.window == 0 ? r.time == key : (c.window < 0 || at > time - c.window);
+        if (!in) continue;
+        ++edges;
+        active << r.from << r.to;
+      }
+      EXPECT_EQ(fields[3].toInt(), edges) << "frame " << k << " at " << fields[2].toStdString();
+      const int shown = QString(c.showNodes) == "active" ? active.size()
+                        : QString(c.showNodes) == "seen" ? seen.size()
+                                                        : 9;
+      EXPECT_EQ(fields[4].toInt(), shown) << "frame " << k << " at " << fields[2].toStdString();
+    }
+  }
+}
+
+// Durations and paces that do not read, and paces that do not fit
+// together, are refused with a reason and exit 2.
+TEST(Record, BadDurationsAndPacesAreRefused) {
+  QTemporaryDir place;
+  ASSERT_TRUE(place.isValid());
+  const QStringList bad[] = {
+      {"--window", "abc", "--frames", "2"},      {"--window", "-3d", "--frames", "2"},
+      {"--speed", "nan", "--frames", "2"},       {"--speed", "1e400", "--frames", "2"},
+      {"--window", "7x", "--frames", "2"},       {"--duration", "0"},
+      {"--duration", "5s", "--frames", "3"},     {"--duration", "5s", "--speed", "1d"},
+      {"--play-to", "1086595412", "--frames", "3"}, {"--fps", "0", "--frames", "2"},
+  };
+  for (const QStringList& options : bad) {
+    const Finished run = runHeadless(QStringList{"--record", place.filePath("out")} + options + QStringList{kExample});
+    EXPECT_EQ(run.exitCode, 2) << options.join(' ').toStdString() << "\n" << run.err.toStdString();
+    EXPECT_FALSE(errorLines(run.err).isEmpty()) << options.join(' ').toStdString();
+  }
+  EXPECT_TRUE(entriesOf(place.path()).isEmpty());
+}
+
 // Each refusal is one line on standard error, exit 2 for a command line
 // that cannot be carried out and 1 for a failure to read, write or draw,
 // and nothing is left under OUT's name or beside it.
@@ -236,6 +361,7 @@ TEST(Record, ErrorsSayWhyInOneLineAndLeaveNothingBehind) {
 
   const QString out = place.filePath("out");
   const QString dataSet = kExample;
+  const QString downloads = QStringLiteral(DYNNET_DOWNLOADS);
   const struct {
     QStringList arguments;
     QStringList environment;
@@ -254,6 +380,21 @@ TEST(Record, ErrorsSayWhyInOneLineAndLeaveNothingBehind) {
        "cannot write"},
       {{"--record", place.filePath("full"), "--frames", "2", dataSet}, {}, 1, "not empty"},
       {{"--record", out, "--frames", "2", place.filePath("none.tsv")}, {}, 1, "Cannot open "},
+      // Downloads that cannot be read, and columns that do not fit.
+      {{"--record", out, "--frames", "2", downloads + "/cut.txt.gz"}, {}, 1, "truncated gzip input"},
+      {{"--record", out, "--frames", "2", downloads + "/encrypted.zip"}, {}, 1, "is encrypted"},
+      {{"--record", out, "--frames", "2", "--columns", "4,1,2", downloads + "/headerless.csv"},
+       {},
+       2,
+       "--columns: the column at position 4 is past the last"},
+      {{"--record", out, "--frames", "2", "--columns", "time,from,to", downloads + "/messages-ms.csv"},
+       {},
+       2,
+       "the header has no column \"time\""},
+      {{"--record", out, "--frames", "2", "--time-unit", "ms", "--time-unit", "us", dataSet},
+       {},
+       2,
+       "conflicting time units"},
       // No EGL driver to be found: no OpenGL at all.
       {{"--record", out, "--frames", "2", dataSet},
        {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json"},
@@ -270,6 +411,34 @@ TEST(Record, ErrorsSayWhyInOneLineAndLeaveNothingBehind) {
     EXPECT_TRUE(lines[0].contains(c.says)) << what << "\n" << lines[0].toStdString();
     EXPECT_EQ(entriesOf(place.path()), (QStringList{"full", "plain"})) << what;
     EXPECT_EQ(entriesOf(place.filePath("full")), QStringList{"old"}) << what;
+  }
+}
+
+// The files the collections hand out record as they come: compressed,
+// archived, a contact list, milliseconds, a headerless CSV given columns.
+TEST(Record, DownloadsRecordAsTheyCome) {
+  QTemporaryDir place;
+  ASSERT_TRUE(place.isValid());
+  const QString downloads = QStringLiteral(DYNNET_DOWNLOADS);
+  const struct {
+    const char* file;
+    QStringList options;
+  } cases[] = {
+      {"collegemsg.txt.gz", {}},
+      {"download.tsv.ucsocial.tar.bz2", {}},
+      {"contacts.dat", {}},
+      // Its times count from a start of their own: --play-from takes the time elapsed.
+      {"contacts.dat", {"--play-from", "day 0 00:10:00"}},
+      {"messages-ms.csv", {}},
+      {"headerless.csv", {"--columns", "3,1,2"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const QString out = place.filePath(QString::number(++n));
+    const Finished run = runHeadless(QStringList{"--record", out, "--frames", "2", "--size", "64x48"} +
+                                     c.options + QStringList{downloads + "/" + c.file});
+    EXPECT_EQ(run.exitCode, 0) << c.file << "\n" << run.err.toStdString();
+    EXPECT_EQ(entriesOf(out).size(), 2) << c.file;
   }
 }
 

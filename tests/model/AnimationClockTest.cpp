@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -472,4 +473,60 @@ TEST(AnimationClockBatching, TheTickHandlerHearsEveryTickAndMayStop) {
   scheduler.fireAll();
   EXPECT_TRUE(scheduler.pending.empty());
   EXPECT_EQ(heard, 4);
+}
+
+// Paced in data time: each tick moves the time on by speed × rate, never
+// jumps to a stamp, leaves the counter alone and wraps at the end as the
+// clock of stamps does; the layout runs as on any move forward. A speed
+// that is no finite number above 0 keeps the clock of stamps.
+TEST(PlaybackPace, EachTickMovesBySpeedTimesRateAndWraps) {
+  ClockScene scene;
+  Playback playback(scene.ticks);
+  playback.setModel(&scene.model);
+  playback.setAnimationRate(0.5f);
+  playback.setSpeed(1.5);  // 0.75 s of data a tick
+  ASSERT_TRUE(playback.play());
+  const Point before{scene.model.nodes()[0].x, scene.model.nodes()[0].y};
+  double expected = kT0;
+  for (int tick = 0; tick < 6; ++tick) {
+    ASSERT_TRUE(playback.tick());
+    expected += 0.75;
+    if (expected > kT0 + 5.0) expected -= 5.0;
+    EXPECT_EQ(scene.model.time(), expected) << "tick " << tick;
+  }
+  EXPECT_EQ(scene.ticks.value(), 0);
+  EXPECT_TRUE(scene.model.nodes()[0].x != before.x || scene.model.nodes()[0].y != before.y)
+      << "the layout ran";
+
+  for (double speed : {0.0, -1.0, double(NAN), double(INFINITY)}) {
+    playback.setSpeed(speed);
+    EXPECT_FALSE(playback.paced()) << speed;
+  }
+  playback.setTime(kT0);
+  playback.tick();
+  EXPECT_EQ(scene.model.time(), kT0 + 0.1);
+
+  // A tick to a time of the caller's: wrapped, and counted as a tick.
+  int heard = 0;
+  playback.setTickHandler([&] { ++heard; });
+  EXPECT_TRUE(playback.tickTo(kT0 + 7.0));
+  EXPECT_EQ(scene.model.time(), kT0 + 2.0);
+  EXPECT_EQ(heard, 1);
+  playback.stop();
+  EXPECT_FALSE(playback.tickTo(kT0 + 1.0));
+  EXPECT_FALSE(playback.tick());
+  EXPECT_EQ(scene.model.time(), kT0 + 2.0);
+}
+
+// The window's clock ticks its playback: a speed set on it paces the
+// ticks its timers run.
+TEST(PlaybackPace, TheClocksTimersTickThePacedPlayback) {
+  ClockScene scene;
+  scene.clock.setAnimationRate(0.25f);
+  scene.clock.setSpeed(2.0);
+  scene.clock.play();  // the first tick at once
+  EXPECT_EQ(scene.model.time(), kT0 + 0.5);
+  scene.scheduler.fireAll();
+  EXPECT_EQ(scene.model.time(), kT0 + 1.0);
+  EXPECT_EQ(scene.clock.playback().speed(), 2.0);
 }

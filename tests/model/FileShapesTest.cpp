@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "model/DataSetLoad.h"
 #include "model/EdgeListFormat.h"
 #include "model/RecordParser.h"
+#include "model/TimeDisplay.h"
 #include "platform/FileText.h"
 
 using dynnet_test::setTimeZone;
@@ -261,6 +263,55 @@ TEST(InPieces, CsvAndEdgeListsReadInPiecesAsWhole) {
       EXPECT_EQ(parts.nodeTable.groupNames(), whole.nodeTable.groupNames());
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TimeDisplay, NumbersFromAStartOfTheirOwnShowAsTimeElapsed) {
+  // Which data sets show elapsed time by default.
+  EXPECT_EQ(defaultTimeShown(true, 0.0), TimeShown::Elapsed);
+  EXPECT_EQ(defaultTimeShown(true, 99999999.0), TimeShown::Elapsed);
+  EXPECT_EQ(defaultTimeShown(true, 1e8), TimeShown::Dates);
+  EXPECT_EQ(defaultTimeShown(false, 0.0), TimeShown::Dates);  // native stamps are dates
+
+  const TimeZone utc = TimeZone::utc();
+  struct Case {
+    double time;
+    const char* text;
+  } cases[] = {
+      {9 * 86400.0 + 30856.0, "day 9 08:34:16"},
+      {0.0, "day 0 00:00:00"},
+      {59.999, "day 0 00:00:59"},
+      {86399.0, "day 0 23:59:59"},
+      {-5.0, "-day 0 00:00:05"},
+      {400 * 86400.0, "day 400 00:00:00"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shownTimeText(c.time + 100.0, TimeShown::Elapsed, 100.0, utc), c.text);
+    if (c.time >= 0 && c.time == std::floor(c.time)) {
+      EXPECT_EQ(timeFromShownText(c.text, TimeShown::Elapsed, 100.0, utc), c.time + 100.0) << c.text;
+    }
+  }
+  EXPECT_EQ(shownTimeText(1e300, TimeShown::Elapsed, 0.0, utc), std::nullopt);
+  // Typed elapsed times: the day alone, the clock alone, seconds.
+  struct Typed {
+    const char* text;
+    std::optional<double> elapsed;
+  } typed[] = {
+      {"day 9", 9 * 86400.0}, {"DAY 2 01:00:00", 2 * 86400.0 + 3600.0}, {"08:34:16", 30856.0},
+      {"34:16", 2056.0},      {" 60.5 ", 60.5},                         {"day", std::nullopt},
+      {"24:00:00", std::nullopt}, {"day 1 1:2", 86400.0 + 62.0},       {"day x", std::nullopt},
+      {"08:60:00", std::nullopt}, {"", std::nullopt},
+  };
+  for (const Typed& t : typed) {
+    const std::optional<double> got = timeFromShownText(t.text, TimeShown::Elapsed, 0.0, utc);
+    EXPECT_EQ(got, t.elapsed) << t.text;
+  }
+  // As dates: a date-time in the zone, as --play-from always read them.
+  EXPECT_EQ(shownTimeText(983700000.0, TimeShown::Dates, 0.0, utc), "2001-03-04 10:00:00");
+  EXPECT_EQ(timeFromShownText("2001-03-04 10:00:00", TimeShown::Dates, 0.0, utc), 983700000.0);
 }
 
 }  // namespace

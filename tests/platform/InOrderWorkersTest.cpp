@@ -32,7 +32,11 @@ TEST(InOrderWorkers, ResultsComeInTheOrderOfTheJobs) {
         return "job " + std::to_string(i);
       });
       while (auto done = workers.takeIfDone()) taken.push_back(*done);
-      if (i % 5 == 4) taken.push_back(*workers.takeNext());
+      // Every fifth job, wait for the oldest result (none when the loop
+      // above took every one already).
+      if (i % 5 == 4) {
+        if (auto next = workers.takeNext()) taken.push_back(*next);
+      }
     }
     while (auto done = workers.takeNext()) taken.push_back(*done);
     ASSERT_EQ(taken.size(), static_cast<size_t>(kJobs));

@@ -60,7 +60,8 @@ TEST(MainWindow, LabelsNameEveryPanelFieldAndTabWalksThePanelInOrder) {
   const char* const order[] = {"dataSet",        "animationEnabled", "animationRate",
                                "modelFrameSkip", "speed",            "window",
                                "repelForce",     "repelFrameSkip",   "springConstant",
-                               "initRegion",     "resetPositions",   "placeNew",
+                               "initRegion",     "resetPositions",   "nodeRepulsion",
+                               "repulsionTheta", "centerPull",       "placeNew",
                                "drawingBounds",  "pointSize",        "pointColor",
                                "lineColor",      "fade",             "showNodes",
                                "findNode",       "dataSet"};
@@ -84,7 +85,7 @@ TEST(MainWindow, LabelsNameEveryPanelFieldAndTabWalksThePanelInOrder) {
   for (QLabel* label : app.window().findChildren<QLabel*>()) {
     if (label->buddy() != nullptr && !label->text().isEmpty()) ++labelled;
   }
-  EXPECT_EQ(labelled, 18);  // a check box, "Fade lines", carries its own
+  EXPECT_EQ(labelled, 21);  // a check box, "Fade lines", carries its own
 }
 
 TEST(MainWindow, TypingAPathAndReturnOpensItAndRefreshesTheCounts) {

@@ -15,8 +15,12 @@
 //                        100k edges a second: every tick 10k edges enter
 //                        and 10k leave
 //
-// Goals: BM_TickWindow ≤ 1.3 × BM_TickOneStamp at N = E = 1M; BM_TickBurst
-// ≤ 2 × BM_TickBurstQuiet.
+//   BM_WindowVsOneStamp  BM_TickOneStamp and BM_TickWindow in turn, one of
+//                        each an iteration; counters: their medians and
+//                        window_vs_stamp
+//   BM_BurstVsQuiet      the same for the burst: burst_vs_quiet
+//
+// Goals: window_vs_stamp ≤ 1.3 at N = E = 1M; burst_vs_quiet ≤ 2.
 //
 // Links are drawn as bench_layout's uniform generator draws them
 // (mulberry32 seeded 12345, source then target as floor(r × N)); one
@@ -27,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -187,6 +192,47 @@ void BM_TickWindow(benchmark::State& state) { runTicks(state, Kind::kWindow); }
 void BM_TickBurstQuiet(benchmark::State& state) { runTicks(state, Kind::kBurstQuiet); }
 void BM_TickBurst(benchmark::State& state) { runTicks(state, Kind::kBurst); }
 
+double median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The two ticks of a pair in turn, each iteration one of each, so that the
+// machine's load (other builds share it) weighs on both alike; the
+// counters are their medians and the ratio.
+void runPair(benchmark::State& state, Kind base, Kind other, const char* baseName,
+             const char* otherName) {
+  Graph& a = graphFor(base, state.range(0), state.range(1));
+  Graph& b = graphFor(other, state.range(0), state.range(1));
+  for (Graph* g : {&a, &b}) {
+    g->network->setTime(g->startTime);
+    restore(*g);
+  }
+  std::vector<double> baseTimes, otherTimes;
+  auto tick = [](Graph& g, std::vector<double>& into) {
+    restore(g);
+    const double target = g.network->time() + 0.1;
+    const auto t0 = std::chrono::steady_clock::now();
+    g.network->setTime(target);
+    into.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  };
+  for (auto _ : state) {
+    tick(a, baseTimes);
+    tick(b, otherTimes);
+  }
+  state.counters[std::string(baseName) + "_ms"] = median(baseTimes);
+  state.counters[std::string(otherName) + "_ms"] = median(otherTimes);
+  state.counters[std::string(otherName) + "_vs_" + baseName] = median(otherTimes) / median(baseTimes);
+}
+
+void BM_WindowVsOneStamp(benchmark::State& state) {
+  runPair(state, Kind::kOneStamp, Kind::kWindow, "stamp", "window");
+}
+void BM_BurstVsQuiet(benchmark::State& state) {
+  runPair(state, Kind::kBurstQuiet, Kind::kBurst, "quiet", "burst");
+}
+
 }  // namespace
 
 #define SIZES(n, e) ArgNames({"nodes", "edges"})->Args({n, e})
@@ -196,6 +242,8 @@ BENCHMARK(BM_TickOneStamp)->SIZES(1000000, 1000000)->MANUAL_MS->Iterations(21);
 BENCHMARK(BM_TickWindow)->SIZES(1000000, 1000000)->MANUAL_MS->Iterations(21);
 BENCHMARK(BM_TickBurstQuiet)->SIZES(100000, 100000)->MANUAL_MS->Iterations(42);
 BENCHMARK(BM_TickBurst)->SIZES(100000, 100000)->MANUAL_MS->Iterations(42);
+BENCHMARK(BM_WindowVsOneStamp)->SIZES(1000000, 1000000)->Iterations(21)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BurstVsQuiet)->SIZES(100000, 100000)->Iterations(42)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::AddCustomContext("worker_threads", std::to_string(WorkerPool::shared().threads()));

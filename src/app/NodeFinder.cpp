@@ -44,6 +44,8 @@ NameList copyNames(size_t count, const std::function<std::string_view(int32_t)>&
   NameList list;
   list.ids.reserve(count);
   list.starts.reserve(count + 1);
+  list.cut.reserve(count);
+  list.bytes.reserve(count * 16);  // a guess that spares most regrowth
   for (size_t id = 0; id < count; ++id) list.add(static_cast<int32_t>(id), nameOf(static_cast<int32_t>(id)));
   return list;
 }

@@ -341,8 +341,12 @@ void LayoutStep::prepareWalkIndex() {
     pulls->edges.resize(total);
     pulls->terms.resize(total);
   }
-  std::vector<uint32_t> nextBefore(before_.starts.begin(), before_.starts.end() - 1);
-  std::vector<uint32_t> nextAfter(after_.starts.begin(), after_.starts.end() - 1);
+  // The cursors live on from one index to the next: fresh pages for them
+  // every time would cost more than filling them.
+  std::vector<uint32_t>& nextBefore = nextBefore_;
+  std::vector<uint32_t>& nextAfter = nextAfter_;
+  nextBefore.assign(before_.starts.begin(), before_.starts.end() - 1);
+  nextAfter.assign(after_.starts.begin(), after_.starts.end() - 1);
   pool_->run(edgeParts, [&](unsigned part) {
     const auto [first, past] = partRange(edges, edgeParts, part);
     for (size_t e = first; e < past; ++e) {

@@ -159,6 +159,7 @@ class LayoutStep {
   // Where edge e's pull on its target goes: an entry of before_ or (with
   // kAfterBit) of after_, or kNoPull.
   std::vector<uint32_t> edgeSlots_;
+  std::vector<uint32_t> nextBefore_, nextAfter_;  // filing cursors while the index is made
   // Edge e's pull on its source in the current step, and whether there is
   // one (an edge too short for a direction has none).
   std::vector<Point> sourceTerms_;

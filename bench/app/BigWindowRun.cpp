@@ -12,7 +12,8 @@
 //          then a name typed a key at a time, each key until the event loop
 //          is idle again (the completer's list updated), then Return until
 //          the node is selected;
-//   play   "Animate" for five seconds: ticks a second, frames a second.
+//   play   "Animate" for five seconds: ticks a second, frames a second,
+//          the process's CPU in cores; then three seconds stopped, CPU.
 //
 // With --shot the window is saved as a picture at the end.
 //
@@ -29,6 +30,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -43,6 +45,14 @@
 #include "view/DynamicNetworkOpenGLView.h"
 
 namespace {
+
+// The process's CPU time so far, user and system, in seconds.
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 double msSince(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
 
@@ -164,11 +174,19 @@ int main(int argc, char** argv) {
   frames = 0;
   view.play();
   timer.start();
+  double cpu = cpuSeconds();
   waitFor([] { return false; }, 5.0);
   view.stop();
-  std::printf("play: %.0f ticks a second, %.1f frames a second\n", ticks / (msSince(timer) / 1000.0),
-              frames / (msSince(timer) / 1000.0));
+  const double seconds = msSince(timer) / 1000.0;
+  std::printf("play: %.0f ticks a second, %.1f frames a second, CPU %.2f cores\n", ticks / seconds,
+              frames / seconds, (cpuSeconds() - cpu) / seconds);
   settle();
+  // Stopped, with nothing asked of the window: the event loop sleeps.
+  timer.start();
+  cpu = cpuSeconds();
+  QTest::qWait(3000);
+  std::printf("stopped: CPU %.3f cores over %.1f s\n", (cpuSeconds() - cpu) / (msSince(timer) / 1000.0),
+              msSince(timer) / 1000.0);
   if (!shot.isEmpty()) window.grab().save(shot);
   return 0;
 }

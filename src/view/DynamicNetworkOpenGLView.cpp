@@ -5,8 +5,14 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLPaintDevice>
+#include <QPainter>
+#include <QWindow>
 #include <QScreen>
 #include <QWheelEvent>
+
+#include <qopengl.h>
 
 #include <cmath>
 
@@ -27,7 +33,14 @@ constexpr double kZoomStep = 1.25;
 
 int32_t animationTickCounter() { return sharedTickCounter().value(); }
 
-DynamicNetworkOpenGLView::DynamicNetworkOpenGLView(QWidget* parent) : QOpenGLWidget(parent) {
+DynamicNetworkOpenGLView::DynamicNetworkOpenGLView(QWidget* parent) : QWidget(parent) {
+  // A window of its own, drawn on by OpenGL alone: Qt paints no background
+  // and keeps no picture of it; the widgets around it stay as they are.
+  setAttribute(Qt::WA_NativeWindow);
+  setAttribute(Qt::WA_DontCreateNativeAncestors);
+  setAttribute(Qt::WA_PaintOnScreen);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setAttribute(Qt::WA_OpaquePaintEvent);
   clock_.setTimeChangedHandler([this] { requestFrame(); });
   clock_.setTickHandler([this] { emit ticked(); });
   // The one tick that the clock runs at start-up; the view is not playing
@@ -35,11 +48,25 @@ DynamicNetworkOpenGLView::DynamicNetworkOpenGLView(QWidget* parent) : QOpenGLWid
   clock_.scheduleTick();
   // Placed once the view has its first geometry (showEvent).
   selectedEmployee_ = makeNameLabel(this);
+  // The label stays a widget (its text, place, mouse and visibility as
+  // ever) but Qt does not put it on the screen: the view's window shows
+  // only what OpenGL draws, and each frame draws the label over the
+  // network (drawNameLabel), its translucent background included.
+  selectedEmployee_->setAttribute(Qt::WA_DontShowOnScreen);
+  // A window of its own above the view's: Qt paints it, and the view's
+  // frames do not cover it.
+  selectedEmployee_->setAttribute(Qt::WA_NativeWindow);
   frameTimer_.setSingleShot(true);
   frameTimer_.setTimerType(Qt::PreciseTimer);
   connect(&frameTimer_, &QTimer::timeout, this, [this] { update(); });
   // Keys (+ and -) once clicked; the focus at start-up stays where it is.
   setFocusPolicy(Qt::ClickFocus);
+}
+
+DynamicNetworkOpenGLView::~DynamicNetworkOpenGLView() {
+  if (context_) context_->doneCurrent();
+  delete context_;
+  context_ = nullptr;
 }
 
 void DynamicNetworkOpenGLView::setDefaultSurfaceFormat() { setFixedFunctionDefaultSurfaceFormat(); }
@@ -109,7 +136,7 @@ void DynamicNetworkOpenGLView::requestFrame() {
 }
 
 void DynamicNetworkOpenGLView::showEvent(QShowEvent* event) {
-  QOpenGLWidget::showEvent(event);
+  QWidget::showEvent(event);
   if (!labelPlaced_) placeNameLabel();
 }
 
@@ -127,7 +154,7 @@ void DynamicNetworkOpenGLView::placeNameLabel() {
 }
 
 void DynamicNetworkOpenGLView::resizeEvent(QResizeEvent* event) {
-  QOpenGLWidget::resizeEvent(event);
+  QWidget::resizeEvent(event);
   if (labelPlaced_) followResize();
 }
 
@@ -150,7 +177,7 @@ Point DynamicNetworkOpenGLView::modelPointAt(QPointF at) const {
 void DynamicNetworkOpenGLView::mousePressEvent(QMouseEvent* event) {
   const Qt::MouseButton button = event->button();
   if (button != Qt::LeftButton && button != Qt::MiddleButton) {
-    QOpenGLWidget::mousePressEvent(event);
+    QWidget::mousePressEvent(event);
     return;
   }
   if (dragButton_ == Qt::NoButton) {
@@ -177,7 +204,7 @@ void DynamicNetworkOpenGLView::mousePressEvent(QMouseEvent* event) {
 
 void DynamicNetworkOpenGLView::mouseMoveEvent(QMouseEvent* event) {
   if (dragButton_ == Qt::NoButton) {
-    QOpenGLWidget::mouseMoveEvent(event);
+    QWidget::mouseMoveEvent(event);
     return;
   }
   const QPointF moved = event->position() - dragFrom_;
@@ -195,7 +222,7 @@ void DynamicNetworkOpenGLView::mouseMoveEvent(QMouseEvent* event) {
 
 void DynamicNetworkOpenGLView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != dragButton_ || dragButton_ == Qt::NoButton) {
-    QOpenGLWidget::mouseReleaseEvent(event);
+    QWidget::mouseReleaseEvent(event);
     return;
   }
   endDrag();
@@ -210,7 +237,7 @@ void DynamicNetworkOpenGLView::endDrag() {
 void DynamicNetworkOpenGLView::wheelEvent(QWheelEvent* event) {
   const int notches = event->angleDelta().y();
   if (notches == 0) {
-    QOpenGLWidget::wheelEvent(event);
+    QWidget::wheelEvent(event);
     return;
   }
   event->accept();
@@ -228,7 +255,7 @@ void DynamicNetworkOpenGLView::keyPressEvent(QKeyEvent* event) {
       zoomBy(1.0 / kZoomStep);
       break;
     default:
-      QOpenGLWidget::keyPressEvent(event);
+      QWidget::keyPressEvent(event);
   }
 }
 
@@ -283,11 +310,116 @@ void DynamicNetworkOpenGLView::initializeGL() {
   if (lacksFixedFunctionDrawing(*context())) reportNoOpenGL();
 }
 
-void DynamicNetworkOpenGLView::paintEvent(QPaintEvent* event) {
-  QOpenGLWidget::paintEvent(event);
-  // The base class makes the context on the first paint; when that failed it
-  // draws nothing at all.
-  if (!isValid()) reportNoOpenGL();
+QPaintEngine* DynamicNetworkOpenGLView::paintEngine() const { return nullptr; }
+
+bool DynamicNetworkOpenGLView::isValid() const { return context_ && context_->isValid(); }
+
+bool DynamicNetworkOpenGLView::prepareContext() {
+  if (contextFailed_) return false;
+  QWindow* surface = windowHandle();
+  if (!surface) return false;  // not shown yet
+  if (!context_) {
+    surface->setSurfaceType(QSurface::OpenGLSurface);
+    context_ = new QOpenGLContext(this);
+    context_->setFormat(QSurfaceFormat::defaultFormat());
+    if (!context_->create()) {
+      delete context_;
+      context_ = nullptr;
+      contextFailed_ = true;
+      reportNoOpenGL();
+      return false;
+    }
+  }
+  if (!context_->makeCurrent(surface)) return false;
+  if (!initialized_) {
+    initialized_ = true;
+    initializeGL();
+  }
+  return true;
+}
+
+void DynamicNetworkOpenGLView::makeCurrent() {
+  if (context_ && windowHandle()) context_->makeCurrent(windowHandle());
+}
+
+void DynamicNetworkOpenGLView::doneCurrent() {
+  if (context_) context_->doneCurrent();
+}
+
+void DynamicNetworkOpenGLView::setViewport() {
+  const qreal ratio = devicePixelRatioF();
+  glViewport(0, 0, static_cast<GLsizei>(std::lround(width() * ratio)),
+             static_cast<GLsizei>(std::lround(height() * ratio)));
+}
+
+void DynamicNetworkOpenGLView::paintEvent(QPaintEvent*) {
+  // Rendered into a picture (QWidget::grab, render): a frame grabbed, as the
+  // screen would show it, label included.
+  QPoint offset;
+  if (QPaintDevice* target = redirected(&offset)) {
+    const QImage frame = grabFramebuffer();
+    QPainter painter(target);
+    painter.translate(-offset);
+    painter.drawImage(QPoint(0, 0), frame);
+    drawNameLabel(painter);
+    return;
+  }
+  if (!prepareContext()) return;
+  setViewport();
+  paintGL();
+  if (selectedEmployee_->isVisible()) {
+    const qreal ratio = devicePixelRatioF();
+    QOpenGLPaintDevice device(QSize(static_cast<int>(std::lround(width() * ratio)),
+                                    static_cast<int>(std::lround(height() * ratio))));
+    device.setDevicePixelRatio(ratio);
+    QPainter painter(&device);
+    drawNameLabel(painter);
+  }
+  context_->swapBuffers(windowHandle());
+}
+
+void DynamicNetworkOpenGLView::drawNameLabel(QPainter& painter) {
+  if (!selectedEmployee_->isVisible()) return;
+  // As the label paints itself: its background colour over the frame, then
+  // its text in its font, colour and alignment.
+  const QLabel& label = *selectedEmployee_;
+  const QRect box = label.geometry();
+  painter.fillRect(box, label.palette().color(QPalette::Window));
+  if (!label.text().isEmpty()) {
+    painter.setFont(label.font());
+    painter.setPen(label.palette().color(QPalette::WindowText));
+    painter.drawText(box.adjusted(label.margin(), label.margin(), -label.margin(), -label.margin()),
+                     static_cast<int>(label.alignment()) | Qt::TextSingleLine, label.text());
+  }
+}
+
+QImage DynamicNetworkOpenGLView::grabFramebuffer() {
+  // A window not shown yet gets its native window now, as a QOpenGLWidget
+  // grabbed before it is shown draws all the same.
+  if (!windowHandle()) winId();
+  if (!prepareContext()) return QImage();
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels(static_cast<int>(std::lround(width() * ratio)),
+                     static_cast<int>(std::lround(height() * ratio)));
+  if (pixels.isEmpty()) return QImage();
+  QOpenGLFramebufferObject target(pixels, QOpenGLFramebufferObject::CombinedDepthStencil);
+  if (!target.bind()) return QImage();
+  setViewport();
+  paintGL();
+  // Read as the window shows the frame: the colours without their alpha
+  // (the surface is opaque), rows from the top down.
+  QImage picture(pixels, QImage::Format_RGBA8888);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, pixels.width(), pixels.height(), GL_RGBA, GL_UNSIGNED_BYTE, picture.bits());
+  target.release();
+  for (int y = 0; y < picture.height(); ++y) {
+    uchar* row = picture.scanLine(y);
+    for (int x = 0; x < picture.width(); ++x) row[4 * x + 3] = 255;
+  }
+  picture.reinterpretAsFormat(QImage::Format_RGBX8888);
+  picture.mirror();
+  picture.setDevicePixelRatio(ratio);
+  return picture;
 }
 
 void DynamicNetworkOpenGLView::reportNoOpenGL() {
@@ -296,8 +428,8 @@ void DynamicNetworkOpenGLView::reportNoOpenGL() {
   reportNoFixedFunctionDrawing(this);
 }
 
-// The base class has bound the framebuffer and set the viewport to the
-// whole view.
+// The viewport is set to the whole view and the framebuffer to draw in is
+// bound.
 void DynamicNetworkOpenGLView::paintGL() {
   sinceFrame_.start();
   if (noOpenGLReported_) {

@@ -2,7 +2,10 @@
 
 #include <QColor>
 #include <QElapsedTimer>
-#include <QOpenGLWidget>
+#include <QImage>
+// The OpenGL calls and types, as a QOpenGLWidget's header gives them.
+#include <QOpenGLContext>
+#include <QWidget>
 #include <QPoint>
 #include <QString>
 #include <QTimer>
@@ -17,6 +20,8 @@
 
 class DynamicNetwork;
 class QLabel;
+class QPaintEngine;
+class QPainter;
 
 // The view that shows the network: every node as a square point, every
 // active edge as a line, within a rectangle of model coordinates (the drawing
@@ -48,11 +53,21 @@ class QLabel;
 // It draws with OpenGL 1.x fixed-function calls, so it needs a compatibility
 // profile context: call setDefaultSurfaceFormat() before the QApplication is
 // created.
-class DynamicNetworkOpenGLView : public QOpenGLWidget {
+//
+// The view is a native window of its own that OpenGL draws on directly and
+// swaps, beside the window's other widgets: a frame costs the drawing and
+// the swap of the view's area, and the rest of the window is not composed
+// again with it (as it is around a QOpenGLWidget, whose drawing goes into a
+// texture that the whole window is then drawn with). It offers what a
+// QOpenGLWidget does for drawing: initializeGL and paintGL to override,
+// makeCurrent, doneCurrent, context, isValid and grabFramebuffer.
+class DynamicNetworkOpenGLView : public QWidget {
   Q_OBJECT
 
  public:
   explicit DynamicNetworkOpenGLView(QWidget* parent = nullptr);
+  // The context goes before the window it draws on.
+  ~DynamicNetworkOpenGLView() override;
 
   // The surface format every context of the process gets by default: a
   // compatibility profile (fixed-function drawing), a double-buffered surface
@@ -113,6 +128,20 @@ class DynamicNetworkOpenGLView : public QOpenGLWidget {
   // The model's time, or 0 without a model.
   double time() const;
 
+  // The view's OpenGL context, made on its first paint; null before that or
+  // when none could be made (isValid() false then).
+  QOpenGLContext* context() const { return context_; }
+  bool isValid() const;
+  // Makes the view's context current on its window (whose framebuffer is
+  // then the default one), or releases it. makeCurrent does nothing before
+  // the view has a context.
+  void makeCurrent();
+  void doneCurrent();
+  // Draws a frame (paintGL, as a repaint does) into a framebuffer of the
+  // view's size and gives it: the picture the view shows, without the name
+  // label. A null image when the view cannot draw.
+  QImage grabFramebuffer();
+
   bool playing() const { return clock_.playing(); }
   int32_t selectedNode() const { return paint_.selectedNode; }
   QLabel* selectedEmployee() const { return selectedEmployee_; }
@@ -150,9 +179,14 @@ class DynamicNetworkOpenGLView : public QOpenGLWidget {
   void drawingBoundsChanged(Rect bounds);
 
  protected:
-  void initializeGL() override;
-  void paintGL() override;
+  // Called once with the context current, before the first frame.
+  virtual void initializeGL();
+  // One frame into the framebuffer bound, over the viewport set to the
+  // whole view.
+  virtual void paintGL();
   void paintEvent(QPaintEvent* event) override;
+  // None: OpenGL draws on the view's window itself.
+  QPaintEngine* paintEngine() const override;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -162,6 +196,14 @@ class DynamicNetworkOpenGLView : public QOpenGLWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // Makes the context on the view's window when there is none yet and makes
+  // it current; false when that cannot be done (reported once).
+  bool prepareContext();
+  void setViewport();
+  // The name label, an ordinary child widget, drawn over the frame: the
+  // view's own window shows only what OpenGL draws, so the label (with its
+  // translucent background) is painted into each frame before the swap.
+  void drawNameLabel(QPainter& painter);
   void placeNameLabel();
   void followResize();
   void reportNoOpenGL();
@@ -198,6 +240,9 @@ class DynamicNetworkOpenGLView : public QOpenGLWidget {
   // The label's top-right corner less the view's, kept across resizes.
   QPoint labelOffset_;
   bool noOpenGLReported_ = false;
+  QOpenGLContext* context_ = nullptr;
+  bool contextFailed_ = false;
+  bool initialized_ = false;
 };
 
 // The animation clock's tick counter, shared by the whole process: it

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+
 #include <memory>
 #include <string>
 #include <thread>
@@ -29,6 +32,8 @@ struct SeededModel {
 void expectSameModel(DynamicNetwork& a, DynamicNetwork& b) {
   EXPECT_EQ(a.path(), b.path());
   EXPECT_EQ(a.loadError(), b.loadError());
+  EXPECT_EQ(a.loadOutcome().kind, b.loadOutcome().kind);
+  EXPECT_EQ(a.loadOutcome().problem(), b.loadOutcome().problem());
   EXPECT_EQ(a.uniqueNames(), b.uniqueNames());
   EXPECT_EQ(a.data(), b.data());
   EXPECT_EQ(a.time(), b.time());
@@ -42,10 +47,19 @@ void expectSameModel(DynamicNetwork& a, DynamicNetwork& b) {
   }
 }
 
+// Loads in the background and takes the result when the loading thread
+// says it is in (its `finished`, once), as the window does.
 LoadedDataSet loadInBackground(const std::string& path, size_t readLimit) {
-  BackgroundLoad load(path, readLimit);
-  while (!load.finished()) std::this_thread::yield();
-  return load.take();
+  std::promise<void> said;
+  std::atomic<int> times{0};
+  BackgroundLoad load(path, readLimit, {}, [&] {
+    if (times++ == 0) said.set_value();
+  });
+  said.get_future().wait();
+  EXPECT_TRUE(load.finished());
+  LoadedDataSet taken = load.take();
+  EXPECT_EQ(times.load(), 1);
+  return taken;
 }
 
 }  // namespace

@@ -575,3 +575,45 @@ TEST_F(Loader, TheReadOptionsChooseTheFormatAndTheZone) {
   EXPECT_EQ(network->loadReport().describe(), "No such file or directory");
   EXPECT_EQ(network->loadReport().recordsTaken, 0u);
 }
+
+// What each load came to, as the model works it out once when it installs
+// it: the kind, the line a program shows for a load that gave nothing, and
+// the records and names of one that gave a data set.
+TEST_F(Loader, EveryLoadComesToOneOutcome) {
+  TempDir dir;
+  const std::string header = dir.write("header.csv", "time,source,target\n");
+  const std::string binary = dir.write("binary.dat", std::string("\x01\xfe\x00\x7f", 4));
+  const struct {
+    std::string path;
+    LoadOutcome::Kind kind;
+    const char* problemStart;
+    size_t records, names;
+  } cases[] = {
+      {fixturePath("example.tsv"), LoadOutcome::Kind::Read, "", 3, 3},
+      {dir.path() + "/missing.tsv", LoadOutcome::Kind::CannotOpen, "Cannot open ", 0, 0},
+      {dir.path(), LoadOutcome::Kind::CannotOpen, "Cannot open ", 0, 0},
+      {fixturePath("empty.tsv"), LoadOutcome::Kind::NothingRead, "Nothing read from ", 0, 0},
+      {header, LoadOutcome::Kind::NothingRead, "Nothing read from ", 0, 0},
+      {binary, LoadOutcome::Kind::NothingRead, "Nothing read from ", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    load(*network, c.path);
+    const LoadOutcome& outcome = network->loadOutcome();
+    EXPECT_EQ(outcome.kind, c.kind);
+    EXPECT_EQ(outcome.path, c.path);
+    EXPECT_EQ(outcome.read(), c.kind == LoadOutcome::Kind::Read);
+    const std::string problem = outcome.problem();
+    if (outcome.read()) {
+      EXPECT_EQ(problem, "");
+    } else {
+      // "Cannot open PATH: why" or "Nothing read from PATH: why", the
+      // reason the model's report gives.
+      EXPECT_EQ(problem, c.problemStart + c.path + ": " + outcome.reason);
+      EXPECT_FALSE(outcome.reason.empty());
+      EXPECT_EQ(outcome.reason, network->loadReport().reason);
+    }
+    EXPECT_EQ(outcome.report.recordsTaken, c.records);
+    EXPECT_EQ(outcome.names, c.names);
+  }
+}

@@ -226,9 +226,15 @@ TEST(ViewDrawing, SettersThatChangeThePictureRequestARedraw) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setter);
+    // The clock's redraws (setTime) wait for a refresh period after the
+    // last frame: begin each case a period after it.
+    paints.settle();
+    QTest::qWait(50);
     paints.settle();
     c.call();
-    // Every redraw the call asked for is served in the window's next pass.
+    // Every redraw the call asked for is served in the window's next pass
+    // (a redraw of the clock's within a refresh period).
+    QTest::qWait(50);
     EXPECT_EQ(paints.countAfterRepaintPass(), c.redraws);
   }
   EXPECT_EQ(view.animationRate(), 0.5f);
@@ -257,6 +263,33 @@ TEST(ViewDrawing, TheScreenShowsBlackBehindTheDrawing) {
   EXPECT_TRUE(pixelIs(screenshot, 340, 230, kBlack, 0)) << describePixel(screenshot, 340, 230);
   EXPECT_TRUE(pixelIs(screenshot, 20, 20, grey, 0)) << describePixel(screenshot, 20, 20);
   EXPECT_TRUE(pixelIs(screenshot, 380, 280, grey, 0)) << describePixel(screenshot, 380, 280);
+}
+
+// A picture of the window (QWidget::grab) holds the view's drawing, as the
+// screen does, with the name label over it; around a view placed inside
+// the window, the window's grey.
+TEST(ViewDrawing, APictureOfTheWindowShowsTheDrawing) {
+  DynamicNetwork model;
+  addNode(model, 0.5f, 0.5f);
+  model.uniqueNames()[0] = "someone";
+  {
+    ViewWindow shown(400, 300);
+    shown.view().setModel(&model);
+    shown.view().selectNode(0);
+    const QImage picture = shown.window().grab().toImage();
+    ASSERT_EQ(picture.size(), QSize(400, 300));
+    EXPECT_TRUE(pixelIs(picture, 199, 149, Qt::white)) << describePixel(picture, 199, 149);
+    EXPECT_TRUE(pixelIs(picture, 60, 100, kBlack, 0)) << describePixel(picture, 60, 100);
+    const QRect label = shown.view().selectedEmployee()->geometry();
+    ASSERT_EQ(label, QRect(150, 0, 250, 20));
+    EXPECT_GT(findColour(picture.copy(label), Qt::white, 40).count, 0);
+  }
+  ViewWindow shown(QSize(400, 300), QRect(50, 40, 300, 200));
+  shown.view().setModel(&model);
+  const QImage picture = shown.window().grab().toImage();
+  EXPECT_TRUE(pixelIs(picture, 50 + 149, 40 + 99, kRed)) << describePixel(picture, 50 + 149, 40 + 99);
+  const QColor grey = shown.window().palette().color(QPalette::Window);
+  EXPECT_TRUE(pixelIs(picture, 20, 20, grey, 0)) << describePixel(picture, 20, 20);
 }
 
 TEST(ViewDrawing, LogsPrepareOpenGLOnceTheContextIsReady) {

@@ -1,4 +1,4 @@
-// big_network_run PATH [--ticks N] [--utc]
+// big_network_run PATH [--ticks N] [--utc] [--window SECONDS] [--from FRACTION]
 //
 // What the program does with one very big log (gen_big_network writes one
 // of the Stack Overflow network's shape: 2.6 M names, 63.5 M records), in
@@ -9,6 +9,9 @@
 //   tick    N ticks of the animation clock with the default rule (three
 //           steps of 0.1 s of ten or eleven layout steps each, then a jump
 //           to the next time stamp), each timed alone: median and largest;
+//           with --window, with a time window of that many seconds (one
+//           week: 604800), from FRACTION of the time span on (0 by
+//           default; 0.75 is where this log is busy);
 //   pick    the node under a press (NodePicking) at 200 places: presses on
 //           a node and presses on nothing (the whole list is searched);
 //   frame   the view's frame of all the nodes and the active edges drawn
@@ -88,8 +91,12 @@ int main(int argc, char** argv) {
   const std::string path = argv[1];
   int ticks = 40;
   bool utc = false;
+  double window = 0.0;
+  double from = 0.0;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--ticks") == 0 && i + 1 < argc) ticks = std::atoi(argv[++i]);
+    if (std::strcmp(argv[i], "--window") == 0 && i + 1 < argc) window = std::atof(argv[++i]);
+    if (std::strcmp(argv[i], "--from") == 0 && i + 1 < argc) from = std::atof(argv[++i]);
     if (std::strcmp(argv[i], "--utc") == 0) utc = true;
   }
   struct stat file{};
@@ -114,6 +121,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  if (window > 0.0) model.setTimeWindow(window);
+  if (from > 0.0) {
+    const auto start = Clock::now();
+    model.setTime(model.minTime() + from * (model.maxTime() - model.minTime()));
+    std::printf("moved to %.2f of the span in %.1f ms (window %.0f s)\n", from, millisecondsSince(start), window);
+  }
   HandScheduler scheduler;
   TickCounter counter;
   AnimationClock clock(scheduler, counter);

@@ -5,6 +5,7 @@
 
 #include "platform/ElapsedTimeText.h"
 #include "model/Duration.h"
+#include "model/GraphExport.h"
 #include "platform/TimeText.h"
 
 #ifndef DYNNET_VERSION
@@ -27,6 +28,11 @@ std::optional<Int> wholeNumber(const std::string& text, Int least, Int most) {
   return static_cast<Int>(value);
 }
 
+GraphExportRequest& exportOf(CommandLine& line) {
+  if (!line.exportGraph) line.exportGraph.emplace();
+  return *line.exportGraph;
+}
+
 RecordRequest& recordOf(CommandLine& line) {
   if (!line.record) line.record.emplace();
   return *line.record;
@@ -35,7 +41,7 @@ RecordRequest& recordOf(CommandLine& line) {
 // ---- The options of the program and of a recording --------------------------
 
 // Who an option is for, which decides where --help lists it.
-enum class Part { Window, Recording };
+enum class Part { Window, Recording, Export };
 
 // One option that is not a setting: its names, its value (null: a flag,
 // which takes none), where --help lists it and what it says there, and
@@ -116,6 +122,14 @@ const std::vector<ProgramOption>& programOptions() {
        "read in",
        [](Line& line, const std::string& text) {
          line.showTimeZone = text;
+         return std::string();
+       }},
+      {"--nodes", nullptr, "FILE", Part::Window,
+       "a node table: a CSV whose header names a name (or id, node) column and a group (or class, "
+       "category, community) or label column; its groups and labels replace the data set's own",
+       [](Line& line, const std::string& text) {
+         if (text.empty()) return std::string("a file name");
+         line.nodeTable = text;
          return std::string();
        }},
       {"--help", "-h", nullptr, Part::Window, "show this help and exit",
@@ -210,6 +224,35 @@ const std::vector<ProgramOption>& programOptions() {
          recordOf(line).frameLog = text;
          return std::string();
        }},
+      {"--filmstrip", nullptr, "CxR", Part::Recording,
+       "small multiples: OUT.png is one picture of C × R panels, each --size large, at times spread "
+       "evenly from --play-from (or the first stamp) to --play-to (or the last), each with its date; "
+       "the data plays through between them as a recording plays it",
+       [](Line& line, const std::string& text) {
+         const auto layout = filmstripFromText(text);
+         if (!layout) return std::string("COLUMNSxROWS, each 1 to 64, e.g. 4x3");
+         recordOf(line).filmstrip = *layout;
+         return std::string();
+       }},
+      {"--export-graph", nullptr, "OUT", Part::Export,
+       "write the graph shown at --at TIME to OUT, GEXF 1.3 (.gexf) or GraphML (.graphml): the nodes "
+       "shown (name, label, group, position, size, colour) and the active edges merged per ordered "
+       "pair with their records as weight; no window",
+       [](Line& line, const std::string& text) {
+         if (!graphFormatForPath(text)) return std::string("a file name ending in .gexf or .graphml");
+         exportOf(line).out = text;
+         return std::string();
+       }},
+      {"--at", nullptr, "TIME", Part::Export,
+       "the time of --export-graph (as --play-from); the network plays up to it from --play-from (or "
+       "the first stamp) as a recording plays, with --speed, --fps and --ticks-per-frame",
+       [](Line& line, const std::string& text) {
+         if (!playFromTime(text, TimeZone::utc()) && !elapsedFromText(text)) {
+           return std::string("a date-time 'yyyy-MM-dd HH:mm:ss' or seconds since 1970");
+         }
+         exportOf(line).at = text;
+         return std::string();
+       }},
       {"--no-clock", nullptr, nullptr, Part::Recording,
        "leave out the date-time in the frame's corner (shown in the zone time stamps are read in, "
        "or in the zone of --show-tz, named)",
@@ -260,8 +303,48 @@ void checkWhole(CommandLine& result) {
     result.action = CommandLine::Action::Misuse;
     result.error = std::move(why);
   };
+  if (result.exportGraph) {
+    const GraphExportRequest& graph = *result.exportGraph;
+    const RecordRequest record = result.record.value_or(RecordRequest{});
+    if (graph.out.empty()) {
+      misuse("--at needs --export-graph OUT");
+    } else if (!graph.at) {
+      misuse("--export-graph needs --at TIME, the time of the graph");
+    } else if (!record.out.empty()) {
+      misuse("--export-graph and --record: give one of them");
+    } else if (result.play) {
+      misuse("--play is for the window; an export plays up to --at");
+    } else if (record.frames != 0 || record.duration || record.playTo || record.filmstrip ||
+               record.frameLog) {
+      misuse("--export-graph plays up to --at: --frames, --duration, --play-to, --filmstrip and "
+             "--frame-log are for recordings");
+    } else if (!result.dataSet) {
+      misuse("--export-graph needs a DATASET");
+    }
+    return;
+  }
   if (!result.record) return;
   const RecordRequest& record = *result.record;
+  if (record.filmstrip) {
+    if (record.out.empty()) {
+      misuse("--filmstrip needs --record OUT.png");
+    } else if (frameSinkKindFor(record.out) != FrameSinkKind::PngDirectory ||
+               record.out.size() < 4 ||
+               (record.out.compare(record.out.size() - 4, 4, ".png") != 0 &&
+                record.out.compare(record.out.size() - 4, 4, ".PNG") != 0)) {
+      misuse("--filmstrip writes one picture: OUT must end in .png, not '" + record.out + "'");
+    } else if (record.frames != 0 || record.duration || record.frameLog) {
+      misuse("--filmstrip makes one panel a time: --frames, --duration and --frame-log are for movies");
+    } else if (result.play) {
+      misuse("--play is for the window; a recording always plays");
+    } else if (const std::string problem = filmstripProblem(*record.filmstrip, record.size); !problem.empty()) {
+      misuse("--filmstrip " + std::to_string(record.filmstrip->columns) + "x" +
+             std::to_string(record.filmstrip->rows) + ": " + problem);
+    } else if (!result.dataSet) {
+      misuse("--record needs a DATASET to record");
+    }
+    return;
+  }
   if (record.out.empty()) {
     misuse("recording options need --record OUT");
   } else if (result.play) {
@@ -400,6 +483,12 @@ std::string recordUsageText() {
          "              [--time-unit U] [--utc | --tz ZONE] [--show-tz ZONE] [SETTINGS...] DATASET\n";
 }
 
+std::string exportUsageText() {
+  return "Usage: dynnet --export-graph OUT.gexf|OUT.graphml --at TIME [--play-from TIME]\n"
+         "              [--fps F] [--ticks-per-frame K] [--seed S] [reading options] [SETTINGS...]\n"
+         "              DATASET\n";
+}
+
 std::string helpText(const SettingsTable& settings) {
   auto optionText = [](const ProgramOption& option) {
     std::string text = option.alias != nullptr ? std::string(option.alias) + ", " + option.name : option.name;
@@ -427,7 +516,14 @@ std::string helpText(const SettingsTable& settings) {
     if (option.part == Part::Recording) text += helpLine(optionText(option), option.help);
   }
   text += helpLine("--seed S", "as above; the same seed gives the same frames");
-  text += helpLine("--format, --columns, --time-unit, --utc, --tz, --show-tz", "as above");
+  text += "\n" + exportUsageText() +
+          "\n"
+          "Writes the graph DATASET shows at TIME, for Gephi, networkx, igraph.\n"
+          "\n";
+  for (const ProgramOption& option : programOptions()) {
+    if (option.part == Part::Export) text += helpLine(optionText(option), option.help);
+  }
+    text += helpLine("--format, --columns, --time-unit, --utc, --tz, --show-tz", "as above");
   text +=
       "\n"
       "Settings, for the window and a recording alike, read as the panel reads\n"

@@ -38,6 +38,18 @@ struct RecordRequest {
   // --frame-log FILE: a CSV line for every frame (frame, time, date,
   // active edges, nodes shown).
   std::optional<std::string> frameLog;
+  // --filmstrip CxR: one picture OUT.png of C × R panels at times spread
+  // evenly from --play-from (or the first stamp) to --play-to (or the last).
+  std::optional<FilmstripLayout> filmstrip;
+};
+
+// --export-graph OUT --at TIME: the graph shown at TIME, played up to it
+// as a recording plays (from --play-from or the first stamp, with the
+// recording's pace: --speed, --fps, --ticks-per-frame), written as GEXF or
+// GraphML by OUT's extension. No window.
+struct GraphExportRequest {
+  std::string out;
+  std::optional<std::string> at;  // as given (checked to be a time)
 };
 
 // The program's command line:
@@ -65,6 +77,13 @@ struct CommandLine {
   // Set by --record: the program draws the frames off screen and shows no
   // window. A misuse with `record` set concerns the recording's options.
   std::optional<RecordRequest> record;
+  // Set by --export-graph (or --at); the recording's pacing options in
+  // `record` then say how it plays up to the time.
+  std::optional<GraphExportRequest> exportGraph;
+  // --nodes FILE: a node table (groups and labels by name,
+  // model/NodeTableFile.h) put in place of the data set's own after every
+  // load, for the window, a recording and an export.
+  std::optional<std::string> nodeTable;
 
   // How data sets are read. --format (or --format=) forces a format, which
   // is otherwise found from the content; --utc or --tz ZONE (or --tz=ZONE)
@@ -107,6 +126,8 @@ inline constexpr int kMisuseExitStatus = 2;
 std::string usageText();
 // The usage of a recording, printed with a misuse of its options.
 std::string recordUsageText();
+// The usage of a graph export.
+std::string exportUsageText();
 // The usages, what each option of the program does, and a line for each
 // row of `settings`.
 std::string helpText(const SettingsTable& settings = settingsTable());

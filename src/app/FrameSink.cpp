@@ -407,7 +407,96 @@ class FfmpegSink final : public FrameSink {
   int messages_ = -1;
 };
 
+// One picture of the frames as panels (FilmstripLayout), written whole into
+// the temporary and renamed onto OUT by finish().
+class FilmstripSink final : public FrameSink {
+ public:
+  FilmstripSink(std::string out, FrameSinkOptions options, std::string temporary, int fd)
+      : FrameSink(std::move(out), std::move(options), std::move(temporary)), fd_(fd) {
+    const FilmstripLayout layout = *options_.filmstrip;
+    const FrameSize size = options_.size;
+    picture_ = QImage(layout.columns * size.width + (layout.columns - 1) * kFilmstripGap,
+                      layout.rows * size.height + (layout.rows - 1) * kFilmstripGap, QImage::Format_RGB888);
+    picture_.fill(QColor(64, 64, 64));
+  }
+  ~FilmstripSink() override {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  bool addFrame(const uint8_t* rgb) override {
+    if (failed_) return false;
+    const FilmstripLayout layout = *options_.filmstrip;
+    if (framesAdded_ >= layout.panels()) {
+      return fail("a filmstrip of " + std::to_string(layout.panels()) + " panels takes no more frames");
+    }
+    if (picture_.isNull()) return fail("cannot make a picture of the filmstrip's size");
+    const FrameSize size = options_.size;
+    const int column = static_cast<int>(framesAdded_ % layout.columns);
+    const int row = static_cast<int>(framesAdded_ / layout.columns);
+    const int left = column * (size.width + kFilmstripGap);
+    const int top = row * (size.height + kFilmstripGap);
+    const size_t rowBytes = static_cast<size_t>(size.width) * 3;
+    for (int y = 0; y < size.height; ++y) {
+      std::memcpy(picture_.scanLine(top + y) + static_cast<size_t>(left) * 3,
+                  rgb + static_cast<size_t>(y) * rowBytes, rowBytes);
+    }
+    ++framesAdded_;
+    return true;
+  }
+
+  bool finish() override {
+    if (failed_) return false;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(picture_)) return fail("cannot encode the filmstrip: " + writer.errorString().toStdString());
+    const int error = writeAll(fd_, reinterpret_cast<const uint8_t*>(png.constData()), static_cast<size_t>(png.size()));
+    const int closed = close(fd_);
+    fd_ = -1;
+    if (error != 0) return fail("cannot write the filmstrip: " + errnoText(error));
+    if (closed != 0) return fail("cannot write the filmstrip: " + errnoText(errno));
+    return moveIntoPlace();
+  }
+
+ private:
+  int fd_ = -1;
+  QImage picture_;
+};
+
 }  // namespace
+
+std::optional<FilmstripLayout> filmstripFromText(std::string_view text) {
+  const size_t x = text.find_first_of("xX");
+  if (x == std::string_view::npos) return std::nullopt;
+  auto side = [](std::string_view digits) -> std::optional<int> {
+    if (digits.empty() || digits.size() > 4) return std::nullopt;
+    int value = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > 64) return std::nullopt;
+    return value;
+  };
+  const auto columns = side(text.substr(0, x));
+  const auto rows = side(text.substr(x + 1));
+  if (!columns || !rows) return std::nullopt;
+  return FilmstripLayout{*columns, *rows};
+}
+
+std::string filmstripProblem(FilmstripLayout layout, FrameSize panel) {
+  if (layout.panels() > 400) {
+    return std::to_string(layout.panels()) + " panels are too many for one picture (400 at most)";
+  }
+  const int64_t width = int64_t{layout.columns} * panel.width + int64_t{layout.columns - 1} * kFilmstripGap;
+  const int64_t height = int64_t{layout.rows} * panel.height + int64_t{layout.rows - 1} * kFilmstripGap;
+  if (width > kLargestSide || height > kLargestSide) {
+    return "the picture would be " + std::to_string(width) + "x" + std::to_string(height) +
+           " pixels, more than " + std::to_string(kLargestSide) + " a side; give a smaller --size";
+  }
+  return {};
+}
 
 FrameSinkKind frameSinkKindFor(std::string_view out) {
   if (!out.empty() && out.back() == '/') return FrameSinkKind::PngDirectory;
@@ -489,6 +578,23 @@ FrameSinkOpening openFrameSink(const std::string& out, const FrameSinkOptions& o
   const std::optional<Place> place = placeOf(out);
   if (!place) return refuse(kRecordUsageError, "names no file or directory to record into");
   const FrameSinkKind kind = frameSinkKindFor(out);
+  if (options.filmstrip) {
+    if (!endsWithIgnoringCase(out, ".png")) {
+      return refuse(kRecordUsageError, "a filmstrip is one picture: OUT must end in .png");
+    }
+    const std::string problem = filmstripProblem(*options.filmstrip, size);
+    if (!problem.empty()) return refuse(kRecordUsageError, problem);
+    struct stat existing;
+    if (stat(out.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+      return refuse(kRecordIoError, "is a directory, not a picture file");
+    }
+    Temporary temporary = makeTemporary(*place, false);
+    if (temporary.path.empty()) {
+      return refuse(kRecordIoError, "cannot write in " + place->directory + ": " + errnoText(temporary.error));
+    }
+    opening.sink = std::make_unique<FilmstripSink>(out, options, temporary.path, temporary.fd);
+    return opening;
+  }
   if (kind == FrameSinkKind::Mp4 && (size.width % 2 != 0 || size.height % 2 != 0)) {
     return refuse(kRecordUsageError, "an .mp4 needs an even width and height, not " +
                                          std::to_string(size.width) + "x" +

@@ -39,8 +39,30 @@ struct FrameSize {
 // only; nothing else, not even spaces. No value when the text is not that.
 std::optional<FrameSize> frameSizeFromText(std::string_view text);
 
+// Small multiples: the frames side by side in one picture, `columns` ×
+// `rows` panels (row by row from the top left), each a frame's size, with a
+// gap of kFilmstripGap pixels between them.
+struct FilmstripLayout {
+  int columns = 0;
+  int rows = 0;
+  int panels() const { return columns * rows; }
+  friend bool operator==(const FilmstripLayout&, const FilmstripLayout&) = default;
+};
+inline constexpr int kFilmstripGap = 4;
+
+// "CxR" (also "CXR"): two whole numbers of 1 to 64 written with digits only.
+std::optional<FilmstripLayout> filmstripFromText(std::string_view text);
+
+// Why a filmstrip of `layout` with panels of `panel` cannot be made (its
+// picture larger than 16384 pixels a side, or more than 400 panels); empty
+// when it can.
+std::string filmstripProblem(FilmstripLayout layout, FrameSize panel);
+
 struct FrameSinkOptions {
   FrameSize size;
+  // With a layout, OUT (ending in .png) is one picture of the frames as
+  // panels: the filmstrip sink.
+  std::optional<FilmstripLayout> filmstrip = std::nullopt;
   int framesPerSecond = 30;
   // The ffmpeg program to run, looked up on PATH when it has no slash.
   std::string ffmpeg = "ffmpeg";
@@ -95,7 +117,7 @@ struct FrameSinkOpening {
   int exitStatus = 0;               // kRecordUsageError or kRecordIoError
 };
 
-// Makes the temporary beside OUT and, for a movie, starts ffmpeg. The
+// Makes the temporary beside OUT (a filmstrip: OUT must end in .png) and, for a movie, starts ffmpeg. The
 // failures found here: a size without pixels, or an odd width or height
 // for an .mp4 (H.264 in the 4:2:0 form players take needs even ones) (usage); OUT's directory missing or not
 // writable, OUT an existing non-empty directory or, for a movie, a

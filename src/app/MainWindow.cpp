@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
@@ -34,6 +35,9 @@
 #include "app/TimelineStrip.h"
 #include "app/ZoneMenus.h"
 #include "model/DynamicNetwork.h"
+#include "model/GraphExport.h"
+#include "model/NodeTableFile.h"
+#include "view/GraphShown.h"
 #include "model/TimeWindow.h"
 #include "platform/RectText.h"
 #include "platform/TimeText.h"
@@ -125,8 +129,12 @@ void MainWindow::buildMenus() {
 
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   add(file, QStringLiteral("&Open…"), "openAction", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { openWithDialog(); });
+  add(file, QStringLiteral("Open &node table…"), "openNodeTableAction", QKeySequence(),
+      [this] { openNodeTableWithDialog(); });
   add(file, QStringLiteral("&Export picture…"), "exportPictureAction", QKeySequence(Qt::CTRL | Qt::Key_E),
       [this] { exportWithDialog(); });
+  add(file, QStringLiteral("Export &graph…"), "exportGraphAction", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+      [this] { exportGraphWithDialog(); });
   file->addSeparator();
   QMenu* readZoneMenu = file->addMenu(QStringLiteral("&Time zone"));
   file->addSeparator();
@@ -231,6 +239,7 @@ void MainWindow::connectLoads() {
   loadStatus_ = new LoadStatus(statusBar(), controller_.get(), ui_->dataSet, this);
   statusLine_ = loadStatus_->line();
   connect(controller_.get(), &DynamicNetworkController::loadEnded, this, [this] {
+    if (!nodeTablePath_.isEmpty()) applyNodeTable();
     finder_->namesChanged();
     showDatesInZone();
     navigation_->dataSetChanged();
@@ -287,6 +296,65 @@ bool MainWindow::savePicture(const QString& path) {
                                    .arg(path)
                              : QStringLiteral("Cannot save the picture to %1").arg(path));
   return saved;
+}
+
+bool MainWindow::openNodeTable(const QString& path) {
+  const NodeTableRows rows = readNodeTableFile(QFile::encodeName(path).toStdString());
+  if (!rows.ok()) {
+    statusLine_->setText(QStringLiteral("Cannot use %1 as a node table: %2")
+                             .arg(path, QString::fromStdString(rows.error)));
+    return false;
+  }
+  nodeTablePath_ = path;
+  nodeTableRows_ = std::make_shared<NodeTableRows>(rows);
+  applyNodeTable();
+  return true;
+}
+
+void MainWindow::applyNodeTable() {
+  DynamicNetwork* model = controller_->model();
+  if (model == nullptr || !nodeTableRows_) return;
+  const std::string said = installNodeTable(*model, *nodeTableRows_, QFileInfo(nodeTablePath_).fileName().toStdString());
+  // After a load the load's own line comes first.
+  const QString line = QString::fromStdString(said);
+  statusLine_->setText(statusLine_->text().isEmpty() || !controller_->model()->path() ? line
+                                                                                     : statusLine_->text() + QStringLiteral(" — ") + line);
+  ui_->view->update();
+}
+
+bool MainWindow::exportGraph(const QString& path) {
+  const DynamicNetwork* model = controller_->model();
+  const std::optional<GraphFormat> format = graphFormatForPath(QFile::encodeName(path).toStdString());
+  if (model == nullptr || !format) {
+    statusLine_->setText(QStringLiteral("Cannot export the graph to %1: the name must end in .gexf or .graphml").arg(path));
+    return false;
+  }
+  const GraphSnapshot graph = graphShown(*model, ui_->view->paintSettings(), navigation_->dateText(model->time()));
+  std::string error;
+  if (!writeGraph(graph, *format, QFile::encodeName(path).toStdString(), error)) {
+    statusLine_->setText(QStringLiteral("Cannot export the graph: %1").arg(QString::fromStdString(error)));
+    return false;
+  }
+  statusLine_->setText(QStringLiteral("Exported the graph at %1 (%2 nodes, %3 edges) to %4")
+                           .arg(QString::fromStdString(graph.timeText))
+                           .arg(graph.nodes.size())
+                           .arg(graph.edges.size())
+                           .arg(path));
+  return true;
+}
+
+void MainWindow::openNodeTableWithDialog() {
+  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open node table"), QString(),
+                                                    QStringLiteral("Node tables (*.csv *.tsv *.txt);;All files (*)"));
+  if (!path.isEmpty()) openNodeTable(path);
+}
+
+void MainWindow::exportGraphWithDialog() {
+  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export graph"), QStringLiteral("dynnet.gexf"),
+                                              QStringLiteral("GEXF (*.gexf);;GraphML (*.graphml)"));
+  if (path.isEmpty()) return;
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".gexf");
+  exportGraph(path);
 }
 
 void MainWindow::openWithDialog() {

@@ -7,6 +7,7 @@
 #include "app/SettingsTable.h"
 #include "platform/TimeZone.h"
 
+struct NodeTableRows;
 class DynamicNetworkController;
 class DynamicNetworkOpenGLView;
 class LoadStatus;
@@ -82,6 +83,20 @@ class MainWindow : public QMainWindow {
   void seekFirstTimeStamp();
   void seekLastTimeStamp();
 
+  // Reads the node table file at `path` (model/NodeTableFile.h) and puts
+  // its groups and labels in place of the data set's own, now and after
+  // every later load, until another is opened; the status line says what
+  // matched, or why the file was refused (the table in force then stays).
+  // Gives whether it was read.
+  bool openNodeTable(const QString& path);
+  // The node table file in force; empty: the data set's own groups.
+  const QString& nodeTablePath() const { return nodeTablePath_; }
+
+  // Writes the graph shown now (view/GraphShown.h) to `path`, GEXF or
+  // GraphML by its extension; gives whether it was written (the status
+  // line says so).
+  bool exportGraph(const QString& path);
+
   // Full screen shows the view and the timeline alone; Esc leaves it.
   void setFullScreenMode(bool on);
 
@@ -115,6 +130,9 @@ class MainWindow : public QMainWindow {
   void connectLoads();
   void openWithDialog();
   void exportWithDialog();
+  void openNodeTableWithDialog();
+  void exportGraphWithDialog();
+  void applyNodeTable();
   void showShortcuts();
   void showAbout();
   void showDrawingBounds();
@@ -132,4 +150,6 @@ class MainWindow : public QMainWindow {
   QAction* timelineAction_ = nullptr;
   ZoneMenus* zones_ = nullptr;
   bool panelBeforeFullScreen_ = true;
+  QString nodeTablePath_;
+  std::shared_ptr<const NodeTableRows> nodeTableRows_;
 };

@@ -17,12 +17,18 @@
 #include <ctime>
 #include <limits>
 #include <memory>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 #include "app/FrameSink.h"
 #include "app/ProgressLine.h"
 #include "app/RecordingView.h"
 #include "app/SettingsTable.h"
 #include "model/DynamicNetwork.h"
+#include "model/GraphExport.h"
+#include "model/NodeTableFile.h"
+#include "view/GraphShown.h"
 #include "view/OffscreenContext.h"
 
 bool RecordingClock::start() {
@@ -50,6 +56,23 @@ void RecordingClock::tickToFrame(int64_t frame, const RecordingPace& pace,
     if (!playback_.tickTo(pace.tickTime(frame, tick))) return;
     ++ticksRun_;
   }
+}
+
+void playUpTo(double t, Playback& playback, RecordingClock& clock, const std::optional<RecordingPace>& pace,
+              int32_t ticksPerFrame, int64_t& nextFrame, const std::function<bool()>& stop) {
+  DynamicNetwork* model = playback.model();
+  if (model == nullptr) return;
+  const double last = std::min(t, model->maxTime());
+  if (pace) {
+    while (!stop() && pace->frameTime(nextFrame) <= last) clock.tickToFrame(nextFrame++, *pace, stop);
+  } else {
+    for (;;) {
+      const double next = model->nextTimeInterval();
+      if (stop() || !(next > model->time()) || next > last) break;
+      clock.tick(ticksPerFrame, stop);
+    }
+  }
+  if (!stop() && t != model->time()) model->setTime(t);
 }
 
 std::string clockText(double time, const TimeZone& zone, bool naming) {
@@ -89,6 +112,13 @@ void applyRecordSettings(const std::vector<GivenSetting>& settings, DynamicNetwo
                          NetworkPaintSettings& paint, Playback& playback) {
   RecordingView view(paint, playback);
   applySettings(settings, {nullptr, &view, &model});
+}
+
+std::string applyNodeTableFile(DynamicNetwork& model, const std::string& path) {
+  const NodeTableRows rows = readNodeTableFile(path);
+  if (!rows.ok()) return "cannot read the node table " + path + ": " + rows.error;
+  std::fputs(("dynnet: " + installNodeTable(model, rows, path) + "\n").c_str(), stderr);
+  return {};
 }
 
 namespace {
@@ -167,6 +197,7 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
   // long load. Until finish() the frames grow in a temporary beside OUT.
   FrameSinkOptions sinkOptions;
   sinkOptions.size = request.size;
+  sinkOptions.filmstrip = request.filmstrip;
   sinkOptions.framesPerSecond = request.fps;
   FrameSinkOpening opening = openFrameSink(request.out, sinkOptions);
   if (!opening.sink) return complain(opening.error, opening.exitStatus);
@@ -208,6 +239,10 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
   }
   if (!model.loadOutcome().read()) return complain(model.loadOutcome().problem(), kRecordIoError);
   if (interrupted) return interruptedStatus();
+  if (commandLine.nodeTable) {
+    const std::string problem = applyNodeTableFile(model, *commandLine.nodeTable);
+    if (!problem.empty()) return complain(problem, kRecordIoError);
+  }
   // Times that count from a start of their own show (and are given) as time
   // elapsed since the first event; dates as dates.
   const TimeShown shown = defaultTimeShown(model.timesAreNumbers(), model.minTime());
@@ -232,7 +267,14 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
   // --play-to with a speed ends the frames there.
   std::optional<RecordingPace> pace;
   int64_t frames = request.frames;
-  if (request.duration || playback.paced()) {
+  if (request.filmstrip) {
+    frames = request.filmstrip->panels();
+    if (playback.paced()) pace = RecordingPace{model.time(), playback.speed(), request.fps, ticksPerFrame};
+    if (end && !(*end >= model.time())) {
+      return complain("--play-to must not come before the first panel's time", kRecordUsageError);
+    }
+    if (!end) end = std::max(model.maxTime(), model.time());
+  } else if (request.duration || playback.paced()) {
     pace.emplace();
     pace->start = model.time();
     pace->fps = request.fps;
@@ -273,9 +315,19 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
   ProgressLine progress(frames);
   std::vector<uint8_t> rgb;
   const auto stop = [] { return interrupted != 0; };
+  // A filmstrip's panels at times spread evenly over the period, the last
+  // at its end; the data plays through up to each.
+  const double firstTime = model.time();
+  int64_t nextFrame = 1;
   for (int64_t frame = 1; frame <= frames; ++frame) {
-    // Frame 1 before any tick; "Animate" is switched on for frame 2.
-    if (frame > 1) {
+    if (request.filmstrip) {
+      const double t = frames == 1       ? firstTime
+                       : frame == frames ? *end
+                                         : firstTime + (*end - firstTime) * static_cast<double>(frame - 1) /
+                                                         static_cast<double>(frames - 1);
+      if (frame > 1) playUpTo(t, playback, recordingClock, pace, ticksPerFrame, nextFrame, stop);
+    } else if (frame > 1) {
+      // Frame 1 before any tick; "Animate" is switched on for frame 2.
       if (pace) {
         recordingClock.tickToFrame(frame - 1, *pace, stop);
       } else {
@@ -308,5 +360,76 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
     if (interrupted) return interruptedStatus();
     return complain(sink->error(), kRecordIoError);
   }
+  return 0;
+}
+
+int runGraphExport(const CommandLine& commandLine, const ReadOptions& readOptions,
+                   const std::optional<TimeZone>& showZone) {
+  const GraphExportRequest& request = *commandLine.exportGraph;
+  const RecordRequest record = commandLine.record.value_or(RecordRequest{});
+  InterruptGuard interruptGuard;
+  const std::optional<GraphFormat> format = graphFormatForPath(request.out);
+  if (!format) return complain(request.out + ": names no .gexf or .graphml file", kRecordUsageError);
+  // A place that cannot be written is told before a long load and play.
+  {
+    std::string directory = request.out;
+    const size_t slash = directory.rfind('/');
+    directory = slash == std::string::npos ? "." : slash == 0 ? "/" : directory.substr(0, slash);
+    if (access(directory.c_str(), W_OK | X_OK) != 0) {
+      return complain(request.out + ": cannot write in " + directory + ": " + std::strerror(errno), kRecordIoError);
+    }
+  }
+
+  DynamicNetwork model;
+  TickCounter ticks;
+  Playback playback(ticks);
+  playback.setModel(&model);
+  RecordingClock recordingClock(playback);
+  NetworkPaintSettings paint;
+  applyRecordSettings(commandLine.settings, model, paint, playback);
+  ReadOptions options = readOptions;
+  if (!options.zone) options.zone = TimeZone::local();
+  model.setReadOptions(options);
+  const TimeZone& clockZone = showZone ? *showZone : *options.zone;
+
+  model.setPath(*commandLine.dataSet);
+  if (!model.loadOutcome().read()) return complain(model.loadOutcome().problem(), kRecordIoError);
+  if (interrupted) return complain("interrupted; nothing was written to " + request.out, kInterruptedStatus);
+  if (commandLine.nodeTable) {
+    const std::string problem = applyNodeTableFile(model, *commandLine.nodeTable);
+    if (!problem.empty()) return complain(problem, kRecordIoError);
+  }
+  const TimeShown shown = defaultTimeShown(model.timesAreNumbers(), model.minTime());
+  const double origin = model.minTime();
+  if (record.playFrom) {
+    const std::optional<double> start = timeFromShownText(*record.playFrom, shown, origin, *options.zone);
+    if (!start) return complain("invalid value '" + *record.playFrom + "' for --play-from", kRecordUsageError);
+    playback.setTime(*start);
+  }
+  const std::optional<double> at = timeFromShownText(*request.at, shown, origin, *options.zone);
+  if (!at) return complain("invalid value '" + *request.at + "' for --at", kRecordUsageError);
+
+  const int32_t ticksPerFrame = record.ticksPerFrame.value_or(defaultTicksPerFrame(playback.modelFrameSkip()));
+  std::optional<RecordingPace> pace;
+  if (playback.paced()) pace = RecordingPace{model.time(), playback.speed(), record.fps, ticksPerFrame};
+  int64_t nextFrame = 1;
+  const auto stop = [] { return interrupted != 0; };
+  playUpTo(*at, playback, recordingClock, pace, ticksPerFrame, nextFrame, stop);
+  if (interrupted) return complain("interrupted; nothing was written to " + request.out, kInterruptedStatus);
+
+  const std::string date = shown == TimeShown::Dates
+                               ? clockText(model.time(), clockZone, showZone.has_value())
+                               : shownTimeText(model.time(), shown, origin, clockZone).value_or(std::string());
+  const GraphSnapshot graph = graphShown(model, paint, date);
+  std::string error;
+  if (!writeGraph(graph, *format, request.out, error)) return complain(error, kRecordIoError);
+  std::string said = "wrote " + request.out + ": the graph at " + date + ", " + std::to_string(graph.nodes.size()) +
+                     (graph.nodes.size() == 1 ? " node, " : " nodes, ") + std::to_string(graph.edges.size()) +
+                     (graph.edges.size() == 1 ? " edge" : " edges");
+  if (*at < model.minTime() || *at > model.maxTime()) {
+    said += std::string(" (the time lies ") + (*at < model.minTime() ? "before the first" : "after the last") +
+            " time stamp" + (graph.edges.empty() ? ": no edge is active" : "") + ")";
+  }
+  complain(said, 0);
   return 0;
 }

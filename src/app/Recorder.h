@@ -108,6 +108,29 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
                  const std::optional<TimeZone>& showZone, int& qtArgc,
                  char** qtArgv);
 
+// Plays the model up to time `t` as a recording plays it: paced in data
+// time (`pace`), frame after frame while the next frame's time is not past
+// t; by the clock of stamps, ticksPerFrame ticks at a time while the next
+// time stamp is not past t. Neither plays past the last stamp. Then the
+// model moves to t itself (which may lie outside the data's span).
+// `nextFrame` is the paced frame to come (1 at first) and is kept between
+// calls.
+void playUpTo(double t, Playback& playback, RecordingClock& clock, const std::optional<RecordingPace>& pace,
+              int32_t ticksPerFrame, int64_t& nextFrame, const std::function<bool()>& stop);
+
+// Reads the node table file at `path` (--nodes) and puts it into the
+// model, saying what matched on standard error; the reason when it cannot
+// be read, empty otherwise.
+std::string applyNodeTableFile(DynamicNetwork& model, const std::string& path);
+
+// --export-graph OUT --at TIME: loads, plays up to TIME as a recording
+// would, writes the graph shown (view/GraphShown.h); says what it wrote on
+// standard error. The exit status: 0; 1 when the data set cannot be read
+// or OUT cannot be written (nothing is left under its name); 2 for a bad
+// time.
+int runGraphExport(const CommandLine& commandLine, const ReadOptions& readOptions,
+                   const std::optional<TimeZone>& showZone);
+
 // The settings given put into the model, the paint settings and the clock,
 // through the settings table's rows (the view's rows on a RecordingView);
 // what is not given keeps its default.

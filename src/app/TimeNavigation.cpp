@@ -177,3 +177,11 @@ void TimeNavigation::updateReadout() {
   readout_->setText(text);
   timeline_->setCurrentTime(time);
 }
+
+std::string TimeNavigation::dateText(double time) const {
+  const DynamicNetwork* data = model();
+  if (timesShown() == TimeShown::Elapsed && data != nullptr) {
+    return shownTimeText(time, TimeShown::Elapsed, data->minTime(), zone_).value_or("-");
+  }
+  return localDateTimeText(time, zone_, naming_);
+}

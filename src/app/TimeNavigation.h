@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <string>
+
 #include <optional>
 
 #include "model/TimeDisplay.h"
@@ -38,6 +40,8 @@ class TimeNavigation : public QObject {
   // The zone dates are shown in (the readout, the timeline), with its
   // abbreviation after each date when `naming`.
   void setDateZone(const TimeZone& zone, bool naming);
+  // A time as the readout shows it, in the zone dates are shown in.
+  std::string dateText(double time) const;
   // How times are shown (the readout, the timeline): as dates or as time
   // elapsed since the first event; with no choice, as the data set's times
   // suggest (model/TimeDisplay.h).

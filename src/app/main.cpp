@@ -45,7 +45,9 @@ int main(int argc, char* argv[]) {
       return 0;
     case CommandLine::Action::Misuse:
       print(stderr, "dynnet: " + commandLine.error + "\n" +
-                        (commandLine.record ? recordUsageText() : usageText()) +
+                        (commandLine.exportGraph ? exportUsageText()
+                         : commandLine.record    ? recordUsageText()
+                                                 : usageText()) +
                         "Try 'dynnet --help' for more information.\n");
       return kMisuseExitStatus;
     case CommandLine::Action::Run:
@@ -86,6 +88,7 @@ int main(int argc, char* argv[]) {
   static char* qtArgv[] = {argv[0], nullptr};
 
   // A recording shows no window and needs no display server.
+  if (commandLine.exportGraph) return runGraphExport(commandLine, readOptions, showZone);
   if (commandLine.record) return runRecording(commandLine, readOptions, showZone, qtArgc, qtArgv);
 
   DynamicNetworkOpenGLView::setDefaultSurfaceFormat();
@@ -109,6 +112,8 @@ int main(int argc, char* argv[]) {
   if (DynamicNetwork* model = window->controller()->model()) model->setReadOptions(readOptions);
   // The settings of the command line, before the data set is opened.
   window->controller()->applySettings(commandLine.settings);
+  // A node table given is put in place of every load's own groups.
+  if (commandLine.nodeTable) window->openNodeTable(QFile::decodeName(QByteArray::fromStdString(*commandLine.nodeTable)));
   // File ▸ Time zone and View ▸ Show times in show the command line's
   // choices.
   window->chooseTimeZone(commandLine.utc ? QStringLiteral("UTC") : QString::fromStdString(commandLine.timeZone.value_or("")),

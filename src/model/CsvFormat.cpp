@@ -1,5 +1,7 @@
 #include "model/CsvFormat.h"
 
+#include "model/CsvFields.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -9,102 +11,6 @@
 namespace {
 
 constexpr size_t kRecognitionPrefix = size_t{1} << 20;
-
-enum class FieldEnd { Separator, LineEnd, TextEnd, Unclosed };
-
-// Reads fields one after another from a position of the text. A field's
-// value is a view into the text, or into the given buffer when it had to be
-// unescaped.
-class FieldCursor {
- public:
-  FieldCursor(std::string_view text, char separator, size_t position)
-      : text_(text), separator_(separator), position_(position) {}
-
-  FieldEnd next(std::string_view& value, std::string& buffer) {
-    const char* data = text_.data();
-    const size_t size = text_.size();
-    size_t at = position_;
-    while (at < size && isPadding(data[at])) ++at;
-
-    if (at < size && data[at] == '"') {
-      const size_t start = at + 1;
-      size_t look = start;
-      bool doubled = false;
-      size_t close = 0;
-      for (;;) {
-        const void* quote = look < size ? std::memchr(data + look, '"', size - look) : nullptr;
-        if (!quote) {
-          position_ = size;
-          value = std::string_view();
-          return FieldEnd::Unclosed;
-        }
-        const size_t q = static_cast<size_t>(static_cast<const char*>(quote) - data);
-        if (q + 1 < size && data[q + 1] == '"') {
-          doubled = true;
-          look = q + 2;
-          continue;
-        }
-        close = q;
-        break;
-      }
-      const std::string_view inside = text_.substr(start, close - start);
-      const size_t tailStart = close + 1;
-      const size_t tailEnd = fieldEnd(tailStart);
-      const std::string_view tail = trimmed(text_.substr(tailStart, tailEnd - tailStart));
-      if (doubled || !tail.empty()) {
-        buffer.clear();
-        for (size_t i = 0; i < inside.size(); ++i) {
-          buffer.push_back(inside[i]);
-          if (inside[i] == '"') ++i;  // the second of a doubled quote
-        }
-        buffer.append(tail);
-        value = buffer;
-      } else {
-        value = inside;
-      }
-      return finish(tailEnd);
-    }
-
-    const size_t end = fieldEnd(at);
-    value = trimmed(text_.substr(at, end - at));
-    return finish(end);
-  }
-
-  size_t position() const { return position_; }
-
- private:
-  bool isPadding(char c) const { return c == ' ' || (c == '\t' && separator_ != '\t'); }
-
-  // The offset of the separator or line feed that ends a field at `at`.
-  size_t fieldEnd(size_t at) const {
-    const char* data = text_.data();
-    const size_t size = text_.size();
-    const char separator = separator_;
-    while (at < size && data[at] != separator && data[at] != '\n') ++at;
-    return at;
-  }
-
-  // Leading padding is passed over before a field; trailing padding and a
-  // carriage return at its end go here.
-  std::string_view trimmed(std::string_view field) const {
-    size_t length = field.size();
-    while (length > 0 && (isPadding(field[length - 1]) || field[length - 1] == '\r')) --length;
-    return field.substr(0, length);
-  }
-
-  FieldEnd finish(size_t end) {
-    if (end >= text_.size()) {
-      position_ = text_.size();
-      return FieldEnd::TextEnd;
-    }
-    position_ = end + 1;
-    return text_[end] == separator_ ? FieldEnd::Separator : FieldEnd::LineEnd;
-  }
-
-  std::string_view text_;
-  char separator_;
-  size_t position_;
-};
 
 bool equalsIgnoringCase(std::string_view name, std::string_view word) {
   if (name.size() != word.size()) return false;
@@ -152,7 +58,7 @@ size_t firstFilledLine(std::string_view text) {
 // the start of a longer one, so that a field cut at its end does not count.
 std::optional<CsvHeader> headerWith(std::string_view text, size_t start, char separator,
                                     bool whole) {
-  FieldCursor cursor(text, separator, start);
+  CsvFieldCursor cursor(text, separator, start);
   std::array<std::optional<size_t>, 3> columns;
   std::string buffer;
   std::string_view name;
@@ -219,7 +125,7 @@ bool namesColumn(std::string_view field, std::string_view name) {
 // closed.
 bool lineFields(std::string_view text, size_t start, char separator, bool whole,
                 std::vector<std::string>& fields, size_t& end) {
-  FieldCursor cursor(text, separator, start);
+  CsvFieldCursor cursor(text, separator, start);
   std::string buffer;
   std::string_view field;
   fields.clear();
@@ -407,7 +313,7 @@ size_t CsvReading::read(std::string_view text, bool atEnd) {
   size_t lastColumn = std::max({timeColumn, sourceColumn, targetColumn});
   if (header.sourceGroupColumn) lastColumn = std::max({lastColumn, sourceGroupColumn, targetGroupColumn});
 
-  FieldCursor cursor(text, header.separator, from);
+  CsvFieldCursor cursor(text, header.separator, from);
   size_t consumed = from;
   while (cursor.position() < text.size()) {
     const size_t recordStart = cursor.position();

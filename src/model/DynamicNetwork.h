@@ -13,6 +13,7 @@
 #include "model/LoadOutcome.h"
 #include "model/NameTable.h"
 #include "model/NodeLife.h"
+#include "model/NodeTable.h"
 #include "model/Node.h"
 #include "model/Random.h"
 #include "model/RecordParser.h"
@@ -115,6 +116,9 @@ class DynamicNetwork {
   // What the last load said of the nodes beyond their names: their groups
   // (a contact list's classes, a CSV's group columns), by node id.
   const NodeTable& nodeTable() const { return nodeTable_; }
+  // Puts a node table of other origin (a node table file) in place of the
+  // load's; the next load replaces it with its own again.
+  void setNodeTable(NodeTable table) { nodeTable_ = std::move(table); }
   // Whether the last load's times were plain numbers (a CSV's or an edge
   // list's), not dates; such times starting below 10^8 are shown as time
   // elapsed (model/TimeDisplay.h).

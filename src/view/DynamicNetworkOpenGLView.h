@@ -97,6 +97,8 @@ class DynamicNetworkOpenGLView : public QWidget {
   // length (view/NetworkPainter.h); off by default.
   bool fadeEdges() const { return paint_.fadeEdges; }
   void setFadeEdges(bool fade);
+  // Everything the frames are drawn with but the model.
+  const NetworkPaintSettings& paintSettings() const { return paint_; }
   // Any setting of the picture by its field of NetworkPaintSettings (the
   // settings table's rows of such fields use these); setting one redraws.
   template <typename T>

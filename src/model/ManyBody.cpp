@@ -419,7 +419,11 @@ void ManyBody::compute(const Point* positions, size_t count, const uint8_t* show
   // The top of the tree: the grid's cells that hold nodes, four (or fewer)
   // children to a cell, down to the grid cells or to cells small enough to
   // be leaves. Each cell's children follow each other.
-  cells_.clear();
+  // The top cells are made in a list of their own, then copied to the
+  // front of cells_, which keeps its size from step to step (growing it
+  // would clear every cell).
+  std::vector<Cell>& top = topCells_;
+  top.clear();
   parents_.clear();
   frontier_.clear();
   auto topCell = [&](uint32_t level, uint32_t prefix, uint32_t parent) {
@@ -428,19 +432,19 @@ void ManyBody::compute(const Point* positions, size_t count, const uint8_t* show
     cell.first = gridStarts[size_t{prefix} << shift];
     cell.past = gridStarts[size_t{prefix + 1} << shift];
     cell.child = kLeaf;
-    cells_.push_back(cell);
+    top.push_back(cell);
     parents_.push_back(parent);
   };
   // Breadth first from the root: a cell's children are made together.
   topCell(0, 0, kLeaf);
   std::vector<std::pair<uint32_t, uint32_t>> levelOf{{0, 0}};  // (level, prefix) per top cell
-  for (uint32_t c = 0; c < cells_.size(); ++c) {
+  for (uint32_t c = 0; c < top.size(); ++c) {
     const auto [level, prefix] = levelOf[c];
-    if (cells_[c].past - cells_[c].first <= kLeafSize || level == levels) {
+    if (top[c].past - top[c].first <= kLeafSize || level == levels) {
       frontier_.push_back(c);
       continue;
     }
-    cells_[c].child = static_cast<uint32_t>(cells_.size());
+    top[c].child = static_cast<uint32_t>(top.size());
     for (uint32_t q = 0; q < 4; ++q) {
       const uint32_t sub = (prefix << 2) | q;
       const unsigned shift = 2 * (levels - level - 1);
@@ -448,12 +452,12 @@ void ManyBody::compute(const Point* positions, size_t count, const uint8_t* show
       topCell(level + 1, sub, c);
       levelOf.emplace_back(level + 1, sub);
     }
-    cells_[c].children = static_cast<uint32_t>(cells_.size()) - cells_[c].child;
+    top[c].children = static_cast<uint32_t>(top.size()) - top[c].child;
   }
   // The frontier in tree order (breadth first found them level by level).
   std::sort(frontier_.begin(), frontier_.end(),
-            [&](uint32_t a, uint32_t b) { return cells_[a].first < cells_[b].first; });
-  const uint32_t topCells = static_cast<uint32_t>(cells_.size());
+            [&](uint32_t a, uint32_t b) { return top[a].first < top[b].first; });
+  const uint32_t topCells = static_cast<uint32_t>(top.size());
   // Room for the tree below each frontier cell: a tree of k nodes has at
   // most 2k - 2 cells below its root (every cell that is cut has two
   // children or more).
@@ -461,10 +465,11 @@ void ManyBody::compute(const Point* positions, size_t count, const uint8_t* show
   uint32_t room = topCells;
   for (size_t f = 0; f < frontier_.size(); ++f) {
     frontierCells_[f] = room;
-    const uint32_t k = cells_[frontier_[f]].past - cells_[frontier_[f]].first;
+    const uint32_t k = top[frontier_[f]].past - top[frontier_[f]].first;
     if (k > kLeafSize) room += 2 * k - 2;
   }
-  cells_.resize(room);
+  if (cells_.size() < room) cells_.resize(room);
+  std::copy(top.begin(), top.end(), cells_.begin());
   sums_.resize(room);
   scratchOrder_.resize(n);
   scratchXs_.resize(n);
@@ -619,9 +624,7 @@ bool holds(const Cell& outer, const Cell& inner) {
 
 }  // namespace
 
-bool ManyBody::farEnough(uint32_t source, uint32_t target) const {
-  const Cell& s = cells_[source];
-  const Cell& t = cells_[target];
+bool ManyBody::farEnough(const Cell& s, const Cell& t) const {
   if (holds(s, t)) return false;
   const float dx = std::max(std::max(t.minX - s.cx, s.cx - t.maxX), 0.0f);
   const float dy = std::max(std::max(t.minY - s.cy, s.cy - t.maxY), 0.0f);
@@ -660,12 +663,13 @@ void ManyBody::visit(uint32_t target, size_t depth, Scratch& scratch) {
 void ManyBody::refine(uint32_t target, const std::vector<uint32_t>& check,
                       std::vector<uint32_t>& next, Scratch& scratch) {
   next.clear();
-  const float width = cells_[target].width;
+  const Cell& t = cells_[target];
+  const float width = t.width;
   // Cells too near for the target: one as wide as it or wider is opened at
   // once, a narrower one (or a leaf) is handed on to its children.
   auto take = [&](auto& self, uint32_t source) -> void {
     const Cell& s = cells_[source];
-    if (farEnough(source, target)) {
+    if (farEnough(s, t)) {
       scratch.far.push(s.cx, s.cy, s.mass);
     } else if (s.child == kLeaf || s.width < width) {
       next.push_back(source);
@@ -677,15 +681,22 @@ void ManyBody::refine(uint32_t target, const std::vector<uint32_t>& check,
 }
 
 void ManyBody::resolveForLeaf(uint32_t source, uint32_t target, Scratch& scratch) {
-  const Cell& s = cells_[source];
-  if (farEnough(source, target)) {
-    scratch.far.push(s.cx, s.cy, s.mass);
-  } else if (s.child != kLeaf) {
-    for (uint32_t i = 0; i < s.children; ++i) resolveForLeaf(s.child + i, target, scratch);
-  } else if (s.same) {
-    scratch.near.push(s.cx, s.cy, s.mass);  // its nodes' very spot
-  } else {
-    for (uint32_t i = s.first; i < s.past; ++i) scratch.near.push(xs_[i], ys_[i], 1.0f);
+  const Cell t = cells_[target];
+  // Depth first, children in order, as a recursion would take them.
+  std::vector<uint32_t>& stack = scratch.stack;
+  stack.assign(1, source);
+  while (!stack.empty()) {
+    const Cell& s = cells_[stack.back()];
+    stack.pop_back();
+    if (farEnough(s, t)) {
+      scratch.far.push(s.cx, s.cy, s.mass);
+    } else if (s.child != kLeaf) {
+      for (uint32_t i = s.children; i-- > 0;) stack.push_back(s.child + i);
+    } else if (s.same) {
+      scratch.near.push(s.cx, s.cy, s.mass);  // its nodes' very spot
+    } else {
+      for (uint32_t i = s.first; i < s.past; ++i) scratch.near.push(xs_[i], ys_[i], 1.0f);
+    }
   }
 }
 

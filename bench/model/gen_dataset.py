@@ -62,6 +62,8 @@ def main():
                     help='data set to repeat (default: %(default)s); made up when absent')
     ap.add_argument('--records', type=int, default=1200000,
                     help='number of records to write (default: %(default)s)')
+    ap.add_argument('--csv', action='store_true',
+                    help='write a CSV with the header time,source,target instead')
     args = ap.parse_args()
 
     if os.path.isfile(args.base):
@@ -83,7 +85,15 @@ def main():
     written = 0
     copy = 0
     names = set()
+    def field(name):
+        if args.csv and any(c in name for c in ',"\n'):
+            return '"' + name.replace('"', '""') + '"'
+        return name
+
+    separator = ',' if args.csv else '\t'
     with open(tmp, 'w', encoding='ascii', newline='\n') as out:
+        if args.csv:
+            out.write('time,source,target\n')
         while written < args.records:
             shift = datetime.timedelta(days=copy * span)
             suffix = '' if copy == 0 else '-%d' % copy
@@ -100,7 +110,8 @@ def main():
                 t = target + suffix
                 names.add(s)
                 names.add(t)
-                lines.append('%s%s\t%s\t%s\n' % (moved, clock, s, t))
+                lines.append('%s%s%s%s%s%s\n' % (moved, clock, separator, field(s), separator,
+                                                 field(t)))
                 written += 1
             out.writelines(lines)
             copy += 1

@@ -15,6 +15,7 @@ struct BackgroundLoad::Shared {
   bool detached = false;
   LoadedDataSet result;
   std::function<void()> finished;  // cleared, under the lock, when the owner goes
+  std::function<void()> progressed;  // the same
 };
 
 namespace {
@@ -26,9 +27,18 @@ std::atomic<int> unfinishedDetachedLoads{0};
 int BackgroundLoad::unfinishedLoads() { return unfinishedDetachedLoads.load(); }
 
 BackgroundLoad::BackgroundLoad(std::string path, size_t readLimit, ReadOptions options,
-                               std::function<void()> finished)
+                               std::function<void()> finished, std::function<void()> progressed)
     : path_(std::move(path)), shared_(std::make_shared<Shared>()) {
   shared_->finished = std::move(finished);
+  if (progressed) {
+    shared_->progressed = std::move(progressed);
+    // Called on the loading thread, which holds `shared` while it runs.
+    Shared* shared = shared_.get();
+    shared_->control.setProgressListener([shared] {
+      const std::lock_guard<std::mutex> lock(shared->mutex);
+      if (shared->progressed) shared->progressed();
+    });
+  }
   // The local zone is looked up here, on the watching thread, as the load
   // starts: the loading thread reads no TZ of its own.
   if (!options.zone) options.zone = TimeZone::local();
@@ -52,6 +62,7 @@ BackgroundLoad::~BackgroundLoad() {
   {
     std::unique_lock<std::mutex> lock(shared_->mutex);
     shared_->finished = nullptr;  // its owner hears of this load no more
+    shared_->progressed = nullptr;
     // A load asked to stop mostly ends at once; a moment's wait lets it be
     // joined, and not waited for any longer than that.
     done = shared_->ended.wait_for(lock, std::chrono::milliseconds(200), [this] { return shared_->done; });

@@ -16,15 +16,18 @@
 //
 // The two threads share only the load's control (progress and cancel) and
 // the result, handed over under a lock. The loading thread says when the
-// result is in through `finished`, which the owner makes post to its own
-// thread (a queued signal).
+// result is in, and how far it has come, through `finished` and
+// `progressed`, which the owner makes post to its own thread (queued
+// signals): the owner polls nothing.
 class BackgroundLoad {
  public:
   // Reads as the model would with these options (format and zone).
   // `finished` is called on the loading thread once the result can be
-  // taken, and never after this object is gone.
+  // taken, and `progressed` now and then as the load moves on (at most
+  // every 15 ms; bytesRead() and recordsTaken() say how far); neither is
+  // called once this object is gone.
   BackgroundLoad(std::string path, size_t readLimit, ReadOptions options = {},
-                 std::function<void()> finished = {});
+                 std::function<void()> finished = {}, std::function<void()> progressed = {});
   // Cancels the load. A thread that has ended is joined; one still inside
   // a step that does not look at the cancel request is left to end on its
   // own (it holds nothing of this object's owner), so that closing the

@@ -508,10 +508,11 @@ std::string helpText(const SettingsTable& settings) {
     if (option.part == Part::Window) text += helpLine(optionText(option), option.help);
   }
   text += helpLine("--", "end of options: what follows is DATASET");
-  text += "\n" + recordUsageText() +
-          "\n"
-          "Records DATASET as it plays, with no window and no display needed.\n"
-          "\n";
+  // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about
+  // "\n" + recordUsageText() here.
+  text += '\n';
+  text += recordUsageText();
+  text += "\nRecords DATASET as it plays, with no window and no display needed.\n\n";
   for (const ProgramOption& option : programOptions()) {
     if (option.part == Part::Recording) text += helpLine(optionText(option), option.help);
   }

@@ -13,13 +13,18 @@
 DynamicNetworkController::DynamicNetworkController(DynamicNetworkOpenGLView* view,
                                                    std::vector<PanelField> fields, QObject* parent)
     : QObject(parent), fields_(std::move(fields)), view_(view) {
-  // Often enough for a progress bar that moves smoothly.
-  progressTimer_.setInterval(15);
-  connect(&progressTimer_, &QTimer::timeout, this, [this] {
-    if (load_) emit loadProgress(load_->bytesRead(), load_->bytesTotal(), load_->recordsTaken());
-  });
+  // The loading thread says when its load has moved on (often enough for a
+  // progress bar that moves smoothly) and when it is done.
   connect(this, &DynamicNetworkController::loadFinished, this, &DynamicNetworkController::finishLoad,
           Qt::QueuedConnection);
+  connect(
+      this, &DynamicNetworkController::loadMovedOn, this,
+      [this](quint64 serial) {
+        if (load_ && serial == loadSerial_) {
+          emit loadProgress(load_->bytesRead(), load_->bytesTotal(), load_->recordsTaken());
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 DynamicNetworkController::~DynamicNetworkController() {
@@ -120,9 +125,9 @@ void DynamicNetworkController::startLoad(const std::string& path) {
   load_.reset();
   loadClock_.start();
   const quint64 serial = ++loadSerial_;
-  load_ = std::make_unique<BackgroundLoad>(path, model_->readLimit(), model_->readOptions(),
-                                           [this, serial] { emit loadFinished(serial); });
-  progressTimer_.start();
+  load_ = std::make_unique<BackgroundLoad>(
+      path, model_->readLimit(), model_->readOptions(), [this, serial] { emit loadFinished(serial); },
+      [this, serial] { emit loadMovedOn(serial); });
   if (replacing) emit loadCancelled(previous);
   emit loadStarted(QString::fromStdString(path));
 }
@@ -145,10 +150,7 @@ void DynamicNetworkController::cancelLoad() {
   emit loadCancelled(path);
 }
 
-void DynamicNetworkController::stopLoad() {
-  load_.reset();
-  progressTimer_.stop();
-}
+void DynamicNetworkController::stopLoad() { load_.reset(); }
 
 void DynamicNetworkController::finishLoad(quint64 serial) {
   // A load replaced or given up since it finished is not installed.

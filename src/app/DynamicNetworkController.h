@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -110,6 +109,9 @@ class DynamicNetworkController : public QObject {
   // Sent from the loading thread when the load numbered `serial` has its
   // result in; queued to this object's thread, which installs it.
   void loadFinished(quint64 serial);
+  // Sent from the loading thread as the load numbered `serial` moves on;
+  // queued to this object's thread, which sends loadProgress.
+  void loadMovedOn(quint64 serial);
   // A value typed or chosen in the panel was refused: `reason` says which
   // and why, for the status bar.
   void settingRefused(const QString& reason);
@@ -141,9 +143,6 @@ class DynamicNetworkController : public QObject {
   std::vector<PanelField> fields_;
   std::unique_ptr<BackgroundLoad> load_;
   quint64 loadSerial_ = 0;  // the number of the load in load_
-  // Refreshes the progress shown while a load runs; its end comes by
-  // loadFinished.
-  QTimer progressTimer_;
   QElapsedTimer loadClock_;
   std::unique_ptr<DynamicNetwork> model_;
   DynamicNetworkOpenGLView* view_;

@@ -112,6 +112,10 @@ QString LoadStatus::describe(const LoadReport& report) {
     return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(one)).arg(count == 1 ? "" : "s");
   };
   const FormatReport& read = outcome.report;
+  // What the load made of the data beyond the records: the unit its times
+  // were read in, the nodes that kept their first group.
+  QString notes;
+  for (const std::string& note : read.notes) notes += QStringLiteral("; ") + q(note);
   return QStringLiteral("Read %1 (%2): %3, %4%5, in %6 s")
       .arg(QFileInfo(q(outcome.path)).fileName() +
                (read.member.empty() ? QString() : QStringLiteral(" › ") + q(read.member)),
@@ -120,7 +124,8 @@ QString LoadStatus::describe(const LoadReport& report) {
            read.linesNotTaken == 0
                ? QString()
                : QStringLiteral(", ") + plural(read.linesNotTaken, "line") + QStringLiteral(" not taken"))
-      .arg(QString::number(report.seconds, 'f', report.seconds < 10.0 ? 2 : 1));
+      .arg(QString::number(report.seconds, 'f', report.seconds < 10.0 ? 2 : 1)) +
+         notes;
 }
 
 void LoadStatus::ended(const LoadReport& report) {

@@ -28,7 +28,8 @@ class LoadStatus : public QObject {
   QPushButton* cancelButton() const { return cancelButton_; }
 
   // The status line's text for a load that reached the model: "Read NAME
-  // (format): N records, M names[, K lines not taken], in S s", or the
+  // (format): N records, M names[, K lines not taken], in S s[; notes]"
+  // (the notes: "times read as milliseconds", ...), or the
   // outcome's problem ("Cannot open PATH: why", "Nothing read from PATH:
   // why").
   static QString describe(const LoadReport& report);

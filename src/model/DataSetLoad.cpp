@@ -171,6 +171,11 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
       return true;
     };
 
+    // Of the bytes the size hint counts, those behind the records taken so
+    // far: the file's own bytes for a compressed file, whose size is that
+    // of the file.
+    auto estimateUsed = [&]() { return fileBytesRead ? fileBytesRead() : bytesUsed; };
+
     while (!atEnd && held < kHeadBytes) {
       if (control.cancelled()) return cancelledLoad();
       if (!readMore()) return std::move(*failure);
@@ -194,11 +199,11 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
             if (control.cancelled()) return cancelledLoad();
             const size_t piece = std::min(held - at, step);
             const bool last = atEnd && at + piece == held;
-            makeRoom(reading.builder(), piece, bytesUsed, sizeHint, kShortestListRecord);
+            makeRoom(reading.builder(), piece, estimateUsed(), sizeHint, kShortestListRecord);
             size_t took = reading.read(text.substr(at, piece), last);
             if (took == 0 && !last && piece < held - at) {
               // A record longer than a step: the whole rest.
-              makeRoom(reading.builder(), held - at, bytesUsed, sizeHint, kShortestListRecord);
+              makeRoom(reading.builder(), held - at, estimateUsed(), sizeHint, kShortestListRecord);
               took = reading.read(text.substr(at), atEnd);
             }
             at += took;
@@ -237,7 +242,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
           if (!atEnd) break;
           cut = held;
         }
-        makeRoom(reading.builder(), cut - at, bytesUsed, sizeHint);
+        makeRoom(reading.builder(), cut - at, estimateUsed(), sizeHint);
         reading.read(text.substr(at, cut - at));
         bytesUsed += cut - at;
         at = cut;
@@ -274,10 +279,11 @@ LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl
   ArchiveReader& reader = *opening.reader;
   const bool packed = reader.kind() != PackedKind::Plain;
   control.setBytesTotal(reader.fileSize());
+  std::function<uint64_t()> fileBytes;
+  if (packed) fileBytes = [&reader] { return reader.bytesConsumed(); };
   LoadedDataSet loaded = loadDataSetFrom(
       [&reader](char* into, size_t size, std::string& error) { return reader.read(into, size, error); },
-      packed ? 0 : reader.fileSize(), readLimit, control, LoadPieces(), options,
-      [&reader] { return reader.bytesConsumed(); });
+      reader.fileSize(), readLimit, control, LoadPieces(), options, fileBytes);
   if (packed && loaded.readError.empty()) {
     loaded.records.report.member = reader.member();
     loaded.records.report.packing = std::string(packedKindName(reader.kind()));

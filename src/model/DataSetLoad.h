@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -35,15 +36,43 @@ class LoadControl {
   uint64_t bytesTotal() const { return bytesTotal_.load(std::memory_order_relaxed); }
   uint64_t recordsTaken() const { return recordsTaken_.load(std::memory_order_relaxed); }
 
-  void setBytesRead(uint64_t bytes) { bytesRead_.store(bytes, std::memory_order_relaxed); }
+  void setBytesRead(uint64_t bytes) {
+    bytesRead_.store(bytes, std::memory_order_relaxed);
+    noteProgress();
+  }
   void setBytesTotal(uint64_t bytes) { bytesTotal_.store(bytes, std::memory_order_relaxed); }
-  void setRecordsTaken(uint64_t records) { recordsTaken_.store(records, std::memory_order_relaxed); }
+  void setRecordsTaken(uint64_t records) {
+    recordsTaken_.store(records, std::memory_order_relaxed);
+    noteProgress();
+  }
+
+  // Called on the loading thread as the load moves on, at most once in
+  // `interval` (the watcher then reads the progress above). Set before the
+  // load starts.
+  void setProgressListener(std::function<void()> listener,
+                           std::chrono::steady_clock::duration interval = std::chrono::milliseconds(15)) {
+    listener_ = std::move(listener);
+    interval_ = interval;
+    lastNoted_ = std::chrono::steady_clock::now();
+  }
 
  private:
+  void noteProgress() {
+    if (!listener_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastNoted_ < interval_) return;
+    lastNoted_ = now;
+    listener_();
+  }
+
   std::atomic<bool> cancelled_{false};
   std::atomic<uint64_t> bytesRead_{0};
   std::atomic<uint64_t> bytesTotal_{0};
   std::atomic<uint64_t> recordsTaken_{0};
+  // Touched by the loading thread alone, once the load runs.
+  std::function<void()> listener_;
+  std::chrono::steady_clock::duration interval_{};
+  std::chrono::steady_clock::time_point lastNoted_{};
 };
 
 // What a load works out where it runs, beside the parsed records, so that
@@ -125,7 +154,9 @@ struct LoadPieces {
 // the number of bytes expected (0 when unknown). A read that fails part way
 // ends the load as a file that cannot be read does, with its reason.
 // `fileBytesRead`, when given, is the progress in bytes of the file itself,
-// where they differ from the bytes read (a compressed file's).
+// where they differ from the bytes read (a compressed file's): progress
+// shows it, and the room for the edges is sized from it and `sizeHint`,
+// then the file's size.
 LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t readLimit,
                               LoadControl& control, LoadPieces pieces = {},
                               const ReadOptions& options = {},

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCompleter>
+#include <QFileInfo>
 #include <QImage>
 #include <QInputDialog>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -375,6 +377,12 @@ TEST(WindowControls, TheStatusLineNamesTheMemberOfAnArchiveAndWhyADownloadIsRefu
   EXPECT_TRUE(statusText(app).startsWith(
       "Read download.tsv.ucsocial.tar.bz2 › ucsocial/out.ucsocial (edge list): 300 records, "))
       << statusText(app).toStdString();
+  // The unit of 13-digit times, and the first class kept, said at the end.
+  app.enter("dataSet", q(downloads + "/messages-ms.csv"));
+  EXPECT_TRUE(statusText(app).startsWith("Read messages-ms.csv (CSV): 120 records, "));
+  EXPECT_TRUE(statusText(app).endsWith(" s; times read as milliseconds")) << statusText(app).toStdString();
+  app.enter("dataSet", q(downloads + "/contacts.dat"));
+  EXPECT_TRUE(statusText(app).endsWith(" s; 1 node seen in two groups keeps the first")) << statusText(app).toStdString();
   const QString nodes = app.field("nodeCount")->text();
   const std::string cut = downloads + "/cut.txt.gz";
   app.enter("dataSet", q(cut));
@@ -468,6 +476,12 @@ TEST(WindowControls, ALoadRunsBesideTheEventLoopAndCancelOrAnotherFileKeepsTheDa
     if (app.controller().loading()) ++firedWhileLoading;
   });
   probe.start();
+  // Progress comes from the loading thread as the load moves on: bytes of
+  // the file's size, records taken.
+  std::vector<std::array<quint64, 3>> progress;
+  const QMetaObject::Connection heard = QObject::connect(
+      &app.controller(), &DynamicNetworkController::loadProgress,
+      [&](quint64 bytesRead, quint64 bytesTotal, quint64 records) { progress.push_back({bytesRead, bytesTotal, records}); });
   app.window().enterDataSet(q(big));
   ASSERT_TRUE(app.controller().loading());
   EXPECT_EQ(app.model().path(), three);
@@ -480,8 +494,15 @@ TEST(WindowControls, ALoadRunsBesideTheEventLoopAndCancelOrAnotherFileKeepsTheDa
   QTest::keyClick(spring, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(spring, "0.5");
   app.waitForLoad();
+  QObject::disconnect(heard);
   EXPECT_EQ(spring->text(), "0.5");
   probe.stop();
+  ASSERT_FALSE(progress.empty());
+  for (size_t i = 0; i < progress.size(); ++i) {
+    EXPECT_EQ(progress[i][1], static_cast<quint64>(QFileInfo(q(big)).size())) << i;
+    EXPECT_LE(progress[i][0], progress[i][1]) << i;
+    if (i > 0) EXPECT_GE(progress[i][2], progress[i - 1][2]) << i;
+  }
   EXPECT_GT(firedWhileLoading, 0);
   EXPECT_EQ(app.model().path(), big);
   EXPECT_EQ(app.field("edgeCount")->text(), "400000");

@@ -39,6 +39,12 @@ DYNNET_TEST_PACKAGES=(
 )
 
 # What scripts/screenshot needs besides running the program.
+# The benchmarks' peers (bench/peers, bench/install_peers): pandas reading
+# the data sets; perf and valgrind for bench/model/profile_model. Node.js and
+# npm for d3-force (group node) where no node and npm of another source are
+# on the PATH.
+DYNNET_BENCH_PACKAGES=(python3-pandas linux-perf valgrind)
+DYNNET_NODE_PACKAGES=(nodejs npm)
 DYNNET_SCREENSHOT_PACKAGES=(xvfb xauth x11-utils imagemagick)
 
 # The packages of the named groups (run, test, screenshot; test_libraries,
@@ -52,6 +58,8 @@ dynnet_missing_packages() {
       test) packages=("${DYNNET_TEST_PACKAGES[@]}") ;;
       test_libraries) packages=(libgtest-dev libbenchmark-dev) ;;
       screenshot) packages=("${DYNNET_SCREENSHOT_PACKAGES[@]}") ;;
+      bench) packages=("${DYNNET_BENCH_PACKAGES[@]}") ;;
+      node) packages=("${DYNNET_NODE_PACKAGES[@]}") ;;
       *) echo "setup.sh: no package group '$group'" >&2; return 1 ;;
     esac
     for pkg in "${packages[@]}"; do

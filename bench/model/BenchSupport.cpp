@@ -21,8 +21,8 @@ namespace {
 Paths& mutablePaths() {
   static Paths p{
       DYNNET_BENCH_DATASET,     DYNNET_BENCH_BIG_DATASET, DYNNET_BENCH_PEERS_DIR,
-      DYNNET_BENCH_NODE_MODULES, DYNNET_BENCH_SCRATCH_DIR, DYNNET_BENCH_LOAD_ONCE,
-      DYNNET_BENCH_RUN_CHILD,   "/usr/bin/python3",       "node",
+      DYNNET_BENCH_SCRATCH_DIR, DYNNET_BENCH_LOAD_ONCE,   DYNNET_BENCH_RUN_CHILD,
+      "/usr/bin/python3",       "node",
   };
   return p;
 }
@@ -36,8 +36,7 @@ void parsePathFlags(int* argc, char** argv) {
     std::string* value;
   } flags[] = {
       {"--dataset=", &p.dataset},   {"--big_dataset=", &p.bigDataset},
-      {"--peers_dir=", &p.peersDir},
-      {"--node_modules=", &p.nodeModules}, {"--scratch_dir=", &p.scratchDir},
+      {"--peers_dir=", &p.peersDir},   {"--scratch_dir=", &p.scratchDir},
       {"--load_once=", &p.loadOnce}, {"--run_child=", &p.runChild},
       {"--python=", &p.python},
       {"--node=", &p.node},

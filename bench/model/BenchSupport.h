@@ -15,9 +15,8 @@ namespace bench {
 struct Paths {
   std::string dataset;      // the 1.2-million-record file of the load benchmark
   std::string bigDataset;   // the 1 GiB file of the peak memory benchmark
-  std::string peersDir;     // pandas_load.py and d3_tick.mjs (read-only)
-  std::string nodeModules;  // where npm put d3-force
-  std::string scratchDir;   // build-dir folder where the d3 script is run from
+  std::string peersDir;     // bench/peers: pandas_load.py, pandas_csv.py, d3_tick.mjs
+  std::string scratchDir;   // build-dir folder for files made for the peers
   std::string loadOnce;     // our load-once program
   std::string runChild;     // the small launcher that reports a child's peak memory
   std::string python;       // the Python that has pandas

@@ -1,11 +1,11 @@
 // The layout step and the model tick on a uniform random graph, beside one
 // d3-force tick on the very same graph in the same run.
 //
-// The graph is the d3 script's own (d3_tick.mjs): mulberry32 seeded with
-// 12345, node i draws x then y in the unit square, then link e draws its
-// source and then its target as floor(r * N). The generator is worked out
-// here in the same 32-bit integer arithmetic, so the links are the same and
-// spread over all N nodes (about 86 % of them touched at N = E).
+// The graph comes from one generator, randomGraph (RandomGraph.h): mulberry32 seeded
+// with 12345, node i draws x then y in the unit square, then link e draws
+// its source and then its target as floor(r * N) (about 86 % of the nodes
+// touched at N = E). The d3 peer (bench/peers/d3_tick.mjs) reads the same
+// graph from a file this program writes.
 //
 // Our model receives one self-edge per node at an earlier time stamp, so
 // that update() makes all N nodes, and the E links at the later time stamp,
@@ -22,7 +22,7 @@
 //                        the neighbour list rebuild
 //   BM_Tick_OneThread    the same tick on the calling thread alone
 //   BM_Rebuild           setTime(time()): the rebuild alone
-//   BM_D3Tick            node d3_tick.mjs N E T: one d3-force tick
+//   BM_D3Tick            node d3_tick.mjs GRAPH T: one d3-force tick
 // The threads are the process's worker pool, one per core (the benchmark's
 // context line gives the count); the one-thread figures do not depend on it.
 //
@@ -41,7 +41,9 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,6 +52,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "RandomGraph.h"
 #include "model/DynamicNetwork.h"
 #include "model/LayoutStep.h"
 
@@ -62,20 +65,8 @@ constexpr float kWide = 1000.0f;
 // Steps from one put-back to the next: a push falls in every run of 21.
 constexpr int64_t kRestoreEvery = 21;
 
-// mulberry32, as d3_tick.mjs writes it with Math.imul and 32-bit shifts.
-class Mulberry32 {
- public:
-  explicit Mulberry32(uint32_t seed) : a_(seed) {}
-  double next() {
-    a_ += 0x6D2B79F5u;
-    uint32_t t = (a_ ^ (a_ >> 15)) * (1u | a_);
-    t = (t + (t ^ (t >> 7)) * (61u | t)) ^ t;
-    return static_cast<double>(t ^ (t >> 14)) / 4294967296.0;
-  }
-
- private:
-  uint32_t a_;
-};
+using bench::RandomGraph;
+using bench::randomGraph;
 
 struct Graph {
   std::unique_ptr<DynamicNetwork> network;
@@ -90,18 +81,13 @@ Graph& graphFor(int64_t nodeCount, int64_t edgeCount) {
 
   Graph& g = graphs[{nodeCount, edgeCount}];
   const auto n = static_cast<size_t>(nodeCount);
-  Mulberry32 rnd(12345);
+  const RandomGraph made = randomGraph(nodeCount, edgeCount);
   g.start.resize(n);
-  for (Point& p : g.start) {
-    const double x = rnd.next();
-    const double y = rnd.next();
-    p = Point{static_cast<float>(x) * kWide, static_cast<float>(y) * kWide};
+  for (size_t i = 0; i < n; ++i) {
+    const auto [x, y] = made.positions[i];
+    g.start[i] = Point{static_cast<float>(x) * kWide, static_cast<float>(y) * kWide};
   }
-  std::vector<std::pair<int32_t, int32_t>> links(static_cast<size_t>(edgeCount));
-  for (auto& link : links) {
-    link.first = static_cast<int32_t>(std::floor(rnd.next() * static_cast<double>(nodeCount)));
-    link.second = static_cast<int32_t>(std::floor(rnd.next() * static_cast<double>(nodeCount)));
-  }
+  const std::vector<std::pair<int32_t, int32_t>>& links = made.links;
 
   bench::QuietStandardError quiet;  // the model's log lines and the load's dump
   g.network = std::make_unique<DynamicNetwork>();
@@ -252,53 +238,61 @@ void BM_Rebuild(benchmark::State& state) {
   }
 }
 
-// The peer script resolves 'd3-force' from its own folder, so it runs from a
-// folder of the build that holds a copy of it and a link to the modules.
-bool prepareD3(benchmark::State& state, std::string* script) {
+// Writes the graph of N nodes and E links as d3_tick.mjs reads it
+// (little-endian: N, E as uint32; N times x, y as float64; E times source,
+// target as uint32) into the scratch folder; gives the file's path, or
+// empty when the peer cannot run (the benchmark then skipped).
+std::string prepareD3(benchmark::State& state) {
   namespace fs = std::filesystem;
   const bench::Paths& p = bench::paths();
-  fs::path source = fs::path(p.peersDir) / "d3_tick.mjs";
-  fs::path modules = fs::path(p.nodeModules);
-  if (!fs::exists(source)) {
-    state.SkipWithError(("no peer script " + source.string() + " (pass --peers_dir=)").c_str());
-    return false;
+  const fs::path script = fs::path(p.peersDir) / "d3_tick.mjs";
+  if (!fs::exists(script)) {
+    state.SkipWithError(("no peer script " + script.string() + " (pass --peers_dir=)").c_str());
+    return {};
   }
-  if (!fs::exists(modules / "d3-force")) {
-    state.SkipWithError(("d3-force is not installed in " + modules.string() +
-                         " (run: npm install --prefix <source>/bench)")
-                            .c_str());
-    return false;
+  if (!fs::exists(fs::path(p.peersDir) / ".." / "node_modules" / "d3-force")) {
+    state.SkipWithError("d3-force is not installed (run bench/install_peers)");
+    return {};
   }
+  const RandomGraph graph = randomGraph(state.range(0), state.range(1));
   std::error_code ec;
-  fs::path dir(p.scratchDir);
-  fs::create_directories(dir, ec);
-  fs::copy_file(source, dir / "d3_tick.mjs", fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    state.SkipWithError(("cannot copy the peer script into " + dir.string()).c_str());
-    return false;
+  fs::create_directories(p.scratchDir, ec);
+  const fs::path file = fs::path(p.scratchDir) / ("graph-" + std::to_string(state.range(0)) + "-" +
+                                                  std::to_string(state.range(1)) + ".bin");
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  auto put = [&out](const auto& value) {
+    char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);  // x86-64 and arm64: little-endian already
+    out.write(bytes, sizeof value);
+  };
+  put(static_cast<uint32_t>(graph.positions.size()));
+  put(static_cast<uint32_t>(graph.links.size()));
+  for (const auto& [x, y] : graph.positions) {
+    put(x);
+    put(y);
   }
-  fs::path link = dir / "node_modules";
-  if (fs::is_symlink(link) || fs::exists(link)) fs::remove(link, ec);
-  fs::create_directory_symlink(fs::absolute(modules), link, ec);
-  if (ec) {
-    state.SkipWithError(("cannot link " + link.string()).c_str());
-    return false;
+  for (const auto& [source, target] : graph.links) {
+    put(static_cast<uint32_t>(source));
+    put(static_cast<uint32_t>(target));
   }
-  *script = (dir / "d3_tick.mjs").string();
-  return true;
+  out.close();
+  if (!out) {
+    state.SkipWithError(("cannot write " + file.string()).c_str());
+    return {};
+  }
+  return file.string();
 }
 
 // One run of the peer, T ticks (state.range(2)); the time of one tick.
 void BM_D3Tick(benchmark::State& state) {
-  std::string script;
-  if (!prepareD3(state, &script)) return;
+  const std::string graph = prepareD3(state);
+  if (graph.empty()) return;
+  const std::string script = bench::paths().peersDir + "/d3_tick.mjs";
   double processSeconds = 0.0;
   std::string touched;
   for (auto _ : state) {
     bench::ChildRun run = bench::runChild(
-        {bench::paths().node, script, std::to_string(state.range(0)),
-         std::to_string(state.range(1)), std::to_string(state.range(2))},
-        false);
+        {bench::paths().node, script, graph, std::to_string(state.range(2))}, false);
     std::string perTick = bench::valueAfter(run.output, "per-tick-ms");
     if (!run.started || run.exitStatus != 0 || perTick.empty()) {
       state.SkipWithError("node d3_tick.mjs failed");

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "RandomGraph.h"
 #include "model/DynamicNetwork.h"
 
 namespace {
@@ -48,20 +49,6 @@ namespace {
 constexpr double kSelfEdgeTime = 1100000000.0;
 constexpr double kStart = 1200000000.0;  // where the ticks begin
 constexpr float kWide = 1000.0f;
-
-class Mulberry32 {
- public:
-  explicit Mulberry32(uint32_t seed) : a_(seed) {}
-  double next() {
-    a_ += 0x6D2B79F5u;
-    uint32_t t = (a_ ^ (a_ >> 15)) * (1u | a_);
-    t = (t + (t ^ (t >> 7)) * (61u | t)) ^ t;
-    return static_cast<double>(t ^ (t >> 14)) / 4294967296.0;
-  }
-
- private:
-  uint32_t a_;
-};
 
 enum class Kind { kOneStamp, kWindow, kBurstQuiet, kBurst };
 
@@ -78,18 +65,14 @@ Graph& graphFor(Kind kind, int64_t nodeCount, int64_t edgeCount) {
   if (found != graphs.end()) return found->second;
   Graph& g = graphs[key];
   const auto n = static_cast<int32_t>(nodeCount);
-  Mulberry32 rnd(12345);
+  bench::Mulberry32 rnd(bench::kGraphSeed);
   g.start.resize(static_cast<size_t>(n));
   for (Point& p : g.start) {
     const double x = rnd.next();
     const double y = rnd.next();
     p = Point{static_cast<float>(x) * kWide, static_cast<float>(y) * kWide};
   }
-  auto link = [&] {
-    const auto s = static_cast<int32_t>(std::floor(rnd.next() * static_cast<double>(n)));
-    const auto t = static_cast<int32_t>(std::floor(rnd.next() * static_cast<double>(n)));
-    return std::pair{s, t};
-  };
+  auto link = [&] { return bench::randomLink(rnd, n); };
 
   bench::QuietStandardError quiet;
   g.network = std::make_unique<DynamicNetwork>();

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Writes the large data set file of the load benchmark.
 
-Repeats a base data set (by default ../shared/data/uci-messages.tsv next to
-the project) until the wanted number of records is reached. Copy k of the base
+Repeats a base data set until the wanted number of records is reached: a
+base made up from a fixed seed (59,835 records among 1,899 names, the shape
+of a campus message log), or a message log given with --base. Copy k of the base
 has its dates moved k spans later (whole days, so the time of day stays) and,
 for k > 0, every name followed by "-k", so each copy brings its own names and
 the whole file has about as many distinct names as copies times base names.
-Without a base file a base of the same shape is made up from a fixed seed.
 
 Python 3 standard library only. Writes to the given output path; the driver
 puts it in the build directory, never in the source tree.
@@ -53,27 +53,24 @@ def synthesise_base(seed=20040415):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    default_base = os.path.normpath(
-        os.path.join(here, '..', '..', '..', 'shared', 'data', 'uci-messages.tsv'))
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument('output', help='file to write')
-    ap.add_argument('--base', default=default_base,
-                    help='data set to repeat (default: %(default)s); made up when absent')
+    ap.add_argument('--base', default=None,
+                    help='data set to repeat (default: one made up from a fixed seed)')
     ap.add_argument('--records', type=int, default=1200000,
                     help='number of records to write (default: %(default)s)')
     ap.add_argument('--csv', action='store_true',
                     help='write a CSV with the header time,source,target instead')
     args = ap.parse_args()
 
-    if os.path.isfile(args.base):
+    if args.base:
         base = read_base(args.base)
         origin = args.base
+        if not base:
+            sys.exit('gen_dataset.py: no record in %s' % args.base)
     else:
-        base = []
-    if not base:
         base = synthesise_base()
-        origin = 'made up (no base file at %s)' % args.base
+        origin = 'made up from a fixed seed'
 
     days = sorted({r[0] for r in base})
     first = datetime.date.fromisoformat(days[0])

@@ -8,7 +8,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +32,7 @@
 
 #include "app/DynamicNetworkController.h"
 #include "app/LoadStatus.h"
+#include "app/NodeDetails.h"
 #include "app/NodeFinder.h"
 #include "app/PanelFields.h"
 #include "app/TimeNavigation.h"
@@ -73,6 +78,15 @@ MainWindow::MainWindow(QWidget* parent, const SettingsTable& settings)
   controller_->awakeFromNib();
 
   connect(ui_->view, &DynamicNetworkOpenGLView::drawingBoundsChanged, this, [this] { showDrawingBounds(); });
+  // A node's story: its edges bright and its partners ringed in the view,
+  // its details over the view's corner, the view centred on it when it is
+  // clicked or found.
+  ui_->view->setPaintSetting(&NetworkPaintSettings::selectedStory, true);
+  details_ = new NodeDetails([this]() -> const DynamicNetwork* { return controller_->model(); },
+                             [this](double t) { return navigation_->dateText(t); }, ui_->view);
+  connect(ui_->view, &DynamicNetworkOpenGLView::selectionChanged, details_, &NodeDetails::select);
+  connect(ui_->view, &DynamicNetworkOpenGLView::frameDrawn, details_, &NodeDetails::refresh);
+  connect(ui_->view, &DynamicNetworkOpenGLView::nodeClicked, ui_->view, &DynamicNetworkOpenGLView::centreOn);
   connect(finder_, &NodeFinder::nodeChosen, this, [this](int32_t id) {
     const std::string_view name = controller_->model()->nameOf(id);
     const DynamicNetwork& model = *controller_->model();
@@ -83,6 +97,7 @@ MainWindow::MainWindow(QWidget* parent, const SettingsTable& settings)
       return;
     }
     ui_->view->selectNode(id);
+    ui_->view->centreOn(id);
     statusLine_->setText(QStringLiteral("Selected %1").arg(name.empty() ? QString::number(id) : nameLabelText(name)));
   });
   connect(controller_.get(), &DynamicNetworkController::settingRefused, this,
@@ -288,7 +303,33 @@ void MainWindow::openFromCommandLine(const QString& path, bool play) {
 }
 
 bool MainWindow::savePicture(const QString& path) {
-  const QImage picture = ui_->view->grabFramebuffer();
+  QImage picture = ui_->view->grabFramebuffer();
+  // The readout's text (the date and the counts) in the picture's corner,
+  // and the node details when a node is selected, as the window shows them.
+  if (!picture.isNull()) {
+    QPainter painter(&picture);
+    const QString clock = ui_->timeReadout->text();
+    if (!clock.isEmpty()) {
+      QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+      font.setPixelSize(std::clamp(picture.height() / 40, 11, 48));
+      painter.setFont(font);
+      const QFontMetrics metrics(font);
+      const int margin = std::max(2, font.pixelSize() / 2);
+      const int padding = std::max(1, font.pixelSize() / 4);
+      const QRect box(margin + padding, picture.height() - margin - padding - metrics.height(),
+                      metrics.horizontalAdvance(clock), metrics.height());
+      painter.fillRect(box.adjusted(-padding, -padding, padding, padding), QColor(0, 0, 0, 170));
+      painter.setPen(QColor(235, 235, 235));
+      painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, clock);
+    }
+    if (details_->isVisible()) {
+      const qreal scale = picture.devicePixelRatio();
+      painter.save();
+      painter.scale(1.0 / scale, 1.0 / scale);
+      details_->render(&painter, details_->pos() * scale, QRegion(), QWidget::DrawChildren);
+      painter.restore();
+    }
+  }
   const bool saved = !picture.isNull() && picture.save(path, "PNG");
   statusLine_->setText(saved ? QStringLiteral("Saved the picture (%1×%2) to %3")
                                    .arg(picture.width())

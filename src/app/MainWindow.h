@@ -12,6 +12,7 @@ class DynamicNetworkController;
 class DynamicNetworkOpenGLView;
 class LoadStatus;
 class TimeNavigation;
+class NodeDetails;
 class NodeFinder;
 class QAction;
 class QLabel;
@@ -60,6 +61,8 @@ class MainWindow : public QMainWindow {
   QProgressBar* loadProgress() const;
   QPushButton* cancelButton() const;
   NodeFinder* nodeFinder() const { return finder_; }
+  // The selected node's details over the view (app/NodeDetails.h).
+  NodeDetails* nodeDetails() const { return details_; }
 
   // Puts `path` into the data set field and sends the field's action, as
   // if the user had typed it and pressed Return.
@@ -142,6 +145,7 @@ class MainWindow : public QMainWindow {
   // Declared after ui_ and so destroyed first, while the view still exists.
   std::unique_ptr<DynamicNetworkController> controller_;
   NodeFinder* finder_ = nullptr;
+  NodeDetails* details_ = nullptr;
   TimeNavigation* navigation_ = nullptr;
   LoadStatus* loadStatus_ = nullptr;
   QLabel* statusLine_ = nullptr;  // the load status's line, also for the window's messages

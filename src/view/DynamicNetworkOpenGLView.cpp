@@ -195,6 +195,7 @@ void DynamicNetworkOpenGLView::mousePressEvent(QMouseEvent* event) {
           ? pickNode(network.nodes(), modelPointAt(at))
           : pickNode(network.nodes(), modelPointAt(at),
                      [&network](int32_t id) { return network.nodeShown(id); });
+  pressSelected_ = hit >= 0;
   if (hit < 0) {
     clearSelection();
   } else {
@@ -225,7 +226,9 @@ void DynamicNetworkOpenGLView::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
     return;
   }
+  const bool clicked = event->button() == Qt::LeftButton && !panning_ && pressSelected_;
   endDrag();
+  if (clicked && paint_.selectedNode >= 0) emit nodeClicked(paint_.selectedNode);
 }
 
 void DynamicNetworkOpenGLView::endDrag() {
@@ -294,6 +297,16 @@ void DynamicNetworkOpenGLView::selectNode(int32_t id) {
   selectedEmployee_->setText(nameLabelText(name));
   selectedEmployee_->setToolTip(nameLabelToolTip(name));
   update();
+  emit selectionChanged(id);
+}
+
+void DynamicNetworkOpenGLView::centreOn(int32_t id) {
+  if (!model() || id < 0 || static_cast<size_t>(id) >= model()->nodes().size()) return;
+  const Node& node = model()->nodes()[static_cast<size_t>(id)];
+  if (!std::isfinite(node.x) || !std::isfinite(node.y)) return;
+  Rect bounds = paint_.drawingBounds;
+  bounds.origin = {node.x - bounds.size.width / 2.0f, node.y - bounds.size.height / 2.0f};
+  setDrawingBounds(bounds);
 }
 
 void DynamicNetworkOpenGLView::clearSelection() {
@@ -301,6 +314,7 @@ void DynamicNetworkOpenGLView::clearSelection() {
   selectedEmployee_->setText(QString());
   selectedEmployee_->setToolTip(QString());
   update();  // a miss redraws too
+  emit selectionChanged(-1);
 }
 
 void DynamicNetworkOpenGLView::initializeGL() {

@@ -165,12 +165,21 @@ class DynamicNetworkOpenGLView : public QWidget {
   // or past the node count) clears the selection as a miss does. Without a
   // model nothing happens.
   void selectNode(int32_t id);
+  // Pans the drawing bounds, keeping their size, so that node `id` is at
+  // the centre of the view; nothing for an id that is no node's or a node
+  // at a position that is not finite.
+  void centreOn(int32_t id);
   // Selects nothing and empties the label, then redraws; also without a
   // model. The view does not learn of loads by itself: the program calls
   // this after every load that read its file, whose ids name other nodes.
   void clearSelection();
 
  signals:
+  // The selected node changed (selectNode, clearSelection, a press): the
+  // node now selected, -1 for none.
+  void selectionChanged(int32_t id);
+  // A left click on a node that did not become a pan, on its release.
+  void nodeClicked(int32_t id);
   // After each frame drawn (paintGL), whatever asked for it: the place to
   // show the time the frame shows (time()).
   void frameDrawn();
@@ -237,6 +246,7 @@ class DynamicNetworkOpenGLView : public QWidget {
   QPointF dragFrom_;
   Rect dragBounds_{};
   bool panning_ = false;
+  bool pressSelected_ = false;  // the left press in progress hit a node
 
   bool labelPlaced_ = false;
   // The label's top-right corner less the view's, kept across resizes.

@@ -234,6 +234,56 @@ void drawFadingLines(const DynamicNetwork& model, const Rgba& line) {
   glDisable(GL_BLEND);
 }
 
+// The selected node's active edges, bright and two pixels wide, over the
+// other lines, and a ring around each of its partners (the other ends of
+// those edges): a disc of the ring's colour with a black one inside it and
+// the node's own point on top. Ids without a node, and nodes the model
+// does not show, are passed over. From arrays of our own; the caller binds
+// the frame's vertices again afterwards.
+void drawSelectedStory(const DynamicNetwork& model, const NetworkPaintSettings& settings, int32_t selected) {
+  thread_local std::vector<Vertex> lines;
+  thread_local std::vector<Vertex> partners;
+  lines.clear();
+  partners.clear();
+  const std::vector<Node>& nodes = model.nodes();
+  const std::span<const RecordEdge> edges = model.data().edges();
+  const EdgeRange range = model.activeEdgeRange();
+  const size_t past = std::min(range.past, edges.size());
+  for (size_t e = std::min(range.first, past); e < past; ++e) {
+    const RecordEdge& edge = edges[e];
+    if (edge.source != selected && edge.target != selected) continue;
+    if (!namesNodes(edge, nodes.size()) || !model.nodeShown(edge.source) || !model.nodeShown(edge.target)) continue;
+    const Node& from = nodes[static_cast<size_t>(edge.source)];
+    const Node& to = nodes[static_cast<size_t>(edge.target)];
+    lines.push_back({from.x, from.y});
+    lines.push_back({to.x, to.y});
+    const Node& partner = edge.source == selected ? to : from;
+    if (edge.source != edge.target) partners.push_back({partner.x, partner.y});
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  if (!lines.empty()) {
+    glVertexPointer(2, GL_FLOAT, sizeof(Vertex), lines.data());
+    glLineWidth(2.0f);
+    glColor4f(1.0f, 0.85f, 0.35f, 1.0f);
+    drawVertices(GL_LINES, 0, lines.size());
+    glLineWidth(1.0f);
+  }
+  if (!partners.empty()) {
+    const float size = static_cast<float>(std::max(settings.pointSize, 1));
+    const Rgba point = componentsOf(settings.pointColor);
+    glVertexPointer(2, GL_FLOAT, sizeof(Vertex), partners.data());
+    glPointSize(size + 8.0f);
+    glColor4f(1.0f, 0.85f, 0.35f, 1.0f);
+    drawVertices(GL_POINTS, 0, partners.size());
+    glPointSize(size + 4.0f);
+    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    drawVertices(GL_POINTS, 0, partners.size());
+    glPointSize(size);
+    glColor4f(point[0], point[1], point[2], point[3]);
+    drawVertices(GL_POINTS, 0, partners.size());
+  }
+}
+
 }  // namespace
 
 void paintBlankFrame() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
@@ -286,6 +336,11 @@ void paintNetwork(const DynamicNetwork* model, const NetworkPaintSettings& setti
     const int64_t selected = settings.selectedNode;
     if (selected >= 0 && selected < static_cast<int64_t>(nodes.size()) &&
         (everyNode || model->nodeShown(static_cast<int32_t>(selected)))) {
+      if (settings.selectedStory) {
+        drawSelectedStory(*model, settings, static_cast<int32_t>(selected));
+        vertices.bind();
+        glPointSize(static_cast<float>(settings.pointSize));
+      }
       glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
       drawVertices(GL_POINTS, static_cast<size_t>(selected), 1);
     }

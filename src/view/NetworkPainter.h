@@ -21,6 +21,11 @@ struct NetworkPaintSettings {
   // 0, not all): each is drawn with the line colour's alpha times
   // 1 - age / length, blended over what lies below. Off by default.
   bool fadeEdges = false;
+  // The story of the selected node: its active edges drawn again, bright
+  // and wider, over the others, and its partners ringed. Off by default
+  // (the window's view turns it on); nothing of it is worked out while no
+  // node is selected.
+  bool selectedStory = false;
 };
 
 // Draws one frame from scratch into the current OpenGL context, which must

@@ -9,6 +9,7 @@
 
 #include "AppTestSupport.h"
 #include "TestSupport.h"
+#include "app/NodeDetails.h"
 #include "model/NodeTable.h"
 
 using app_test::AppWindow;
@@ -62,4 +63,57 @@ TEST(StoryWindow, ExportGraphWritesTheGraphShownAndRefusesAnUnknownExtension) {
 
   EXPECT_FALSE(app.window().exportGraph(q(dir.path() + "/shown.txt")));
   EXPECT_FALSE(QFile::exists(q(dir.path() + "/shown.txt")));
+}
+
+TEST(StoryWindow, AClickedNodeIsCentredItsEdgesBrightItsPartnersRingedAndItsDetailsShown) {
+  dynnet_test::TempDir dir;
+  // beta talks to alpha and gamma at the first stamp; alpha twice in all.
+  const std::string data = dir.write("story.tsv",
+                                     "2001-03-04 10:00:00\tbeta\talpha\n"
+                                     "2001-03-04 10:00:00\tbeta\tgamma\n"
+                                     "2001-03-04 11:00:00\talpha\tbeta\n"
+                                     "2001-03-04 12:00:00\tdelta\tgamma\n");
+  AppWindow app;
+  app.enter("dataSet", q(data));
+  app.view().setLineColor(QColor(40, 40, 40));
+  // Nothing selected: no details, and the picture has none of the story's colour.
+  EXPECT_FALSE(app.window().nodeDetails()->isVisible());
+  const QColor storyColour = QColor::fromRgbF(1.0f, 0.85f, 0.35f);
+  EXPECT_EQ(app_test::countColour(app.view().grabFramebuffer(), storyColour, 12), 0);
+
+  // Click beta (id 0) where it is drawn.
+  DynamicNetwork& model = app.model();
+  const Rect bounds = app.view().drawingBounds();
+  const Node& beta = model.nodes()[0];
+  const QPoint at(static_cast<int>((beta.x - bounds.origin.x) / bounds.size.width * app.view().width()),
+                  static_cast<int>((1.0f - (beta.y - bounds.origin.y) / bounds.size.height) * app.view().height()));
+  QTest::mouseClick(&app.view(), Qt::LeftButton, Qt::NoModifier, at);
+  ASSERT_EQ(app.view().selectedNode(), 0);
+  ASSERT_TRUE(waitUntil([&] { return app.window().nodeDetails()->isVisible(); }));
+  const QString details = app.window().nodeDetails()->text();
+  for (const char* line : {"beta", "Group: none", "Active edges now: 2", "Edges in all: 3",
+                           "First seen: 2001-03-04 10:00:00", "Last seen: 2001-03-04 11:00:00",
+                           "alpha (2)", "gamma (1)"}) {
+    EXPECT_TRUE(details.contains(line)) << line << " in " << details.toStdString();
+  }
+  EXPECT_FALSE(details.contains("delta"));
+  // Centred on it, the bounds' size kept.
+  const Rect centred = app.view().drawingBounds();
+  EXPECT_NEAR(centred.origin.x + centred.size.width / 2.0f, beta.x, 1e-5f);
+  EXPECT_NEAR(centred.origin.y + centred.size.height / 2.0f, beta.y, 1e-5f);
+  EXPECT_EQ(centred.size.width, bounds.size.width);
+  // Its two edges bright, its partners ringed.
+  EXPECT_GT(app_test::countColour(app.view().grabFramebuffer(), storyColour, 12), 20);
+
+  // Playing on to the next stamp: the active edges now follow.
+  app.window().seekNextTimeStamp();
+  ASSERT_TRUE(waitUntil([&] {
+    return app.window().nodeDetails()->text().contains("Active edges now: 1");
+  })) << app.window().nodeDetails()->text().toStdString();
+
+  // Find node selects and centres as well; a miss hides the details.
+  app.view().selectNode(3);
+  EXPECT_TRUE(app.window().nodeDetails()->text().contains("delta"));
+  app.view().clearSelection();
+  EXPECT_FALSE(app.window().nodeDetails()->isVisible());
 }

@@ -4,6 +4,9 @@
 #include <QEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QScreen>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +52,17 @@ bool waitForRepaintPass(QWidget* widget, int timeoutMs) {
   return waitUntil([&] { return marker->paints != before; }, timeoutMs);
 }
 
+bool waitForRedrawsAsked(QWidget* widget, int timeoutMs) {
+  if (!waitForRepaintPass(widget, timeoutMs)) return false;
+  const QScreen* screen = widget->screen();
+  double rate = screen != nullptr ? screen->refreshRate() : 0.0;
+  if (!(rate >= 1.0 && rate <= 1000.0)) rate = 60.0;
+  // qWait handles the events due once more after its time is up, the frame
+  // timer's among them.
+  QTest::qWait(static_cast<int>(std::ceil(1000.0 / rate)) + 2);
+  return waitForRepaintPass(widget, timeoutMs);
+}
+
 PaintCounter::PaintCounter(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
 
 bool PaintCounter::eventFilter(QObject* watched, QEvent* event) {
@@ -57,12 +71,12 @@ bool PaintCounter::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PaintCounter::settle() {
-  waitForRepaintPass(widget_);
+  waitForRedrawsAsked(widget_);
   count_ = 0;
 }
 
 int PaintCounter::countAfterRepaintPass() {
-  waitForRepaintPass(widget_);
+  waitForRedrawsAsked(widget_);
   return count_;
 }
 

@@ -31,16 +31,22 @@ bool waitUntil(Condition condition, int timeoutMs = 30000) {
 // come from anything done before. Gives whether the pass came in time.
 bool waitForRepaintPass(QWidget* widget, int timeoutMs = 30000);
 
+// waitForRepaintPass, and so again after one frame period of `widget`'s
+// screen has passed: a view asks for a redraw through its frame cap at most
+// one frame period ahead, so every redraw asked for before the call, at
+// once or through the cap, has been painted once this returns.
+bool waitForRedrawsAsked(QWidget* widget, int timeoutMs = 30000);
+
 // Counts the paint events that reach one widget.
 class PaintCounter : public QObject {
  public:
   explicit PaintCounter(QWidget* widget);
   int count() const { return count_; }
-  // Waits for a repaint pass of the widget's window (every redraw asked for
-  // so far served), then starts counting from 0.
+  // Waits until every redraw asked for so far is served
+  // (waitForRedrawsAsked), then starts counting from 0.
   void settle();
-  // Waits for a repaint pass, so that count() holds every paint asked for
-  // so far; gives it.
+  // Waits until every redraw asked for so far is served, so that count()
+  // holds every paint asked for; gives it.
   int countAfterRepaintPass();
 
  protected:

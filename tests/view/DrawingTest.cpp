@@ -226,15 +226,13 @@ TEST(ViewDrawing, SettersThatChangeThePictureRequestARedraw) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setter);
-    // The clock's redraws (setTime) wait for a refresh period after the
-    // last frame: begin each case a period after it.
-    paints.settle();
-    QTest::qWait(50);
+    // settle and countAfterRepaintPass wait a refresh period past a
+    // repaint pass: the clock's redraws (setTime) come through the frame cap.
     paints.settle();
     c.call();
-    // Every redraw the call asked for is served in the window's next pass
-    // (a redraw of the clock's within a refresh period).
-    QTest::qWait(50);
+    if (c.redraws > 0) {
+      EXPECT_TRUE(view_test::waitUntil([&] { return paints.count() >= c.redraws; }));
+    }
     EXPECT_EQ(paints.countAfterRepaintPass(), c.redraws);
   }
   EXPECT_EQ(view.animationRate(), 0.5f);

@@ -32,7 +32,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -120,33 +119,21 @@ double secondsSince(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// The peer resolves 'd3-force' from its own folder: it runs from a folder of
-// the build with a copy of it and a link to the modules.
-bool prepareD3(benchmark::State& state, std::string* script) {
+// The peer script sits in bench/peers, beside bench/node_modules, from
+// which Node resolves 'd3-force' (bench/install_peers puts it there).
+bool peerScript(benchmark::State& state, std::string* script) {
   namespace fs = std::filesystem;
   const bench::Paths& p = bench::paths();
-  const fs::path source = DYNNET_MANY_BODY_PEER;
-  const fs::path modules = p.nodeModules;
-  if (!fs::exists(modules / "d3-force")) {
-    state.SkipWithError(("d3-force is not installed in " + modules.string() +
-                         " (run: npm install --prefix <source>/bench)")
-                            .c_str());
+  const fs::path path = fs::path(p.peersDir) / "d3_manybody_tick.mjs";
+  if (!fs::exists(path)) {
+    state.SkipWithError(("no peer script " + path.string() + " (pass --peers_dir=)").c_str());
     return false;
   }
-  std::error_code ec;
-  const fs::path dir(p.scratchDir);
-  fs::create_directories(dir, ec);
-  fs::copy_file(source, dir / source.filename(), fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    state.SkipWithError(("cannot copy the peer script into " + dir.string()).c_str());
+  if (!fs::exists(fs::path(p.peersDir) / ".." / "node_modules" / "d3-force")) {
+    state.SkipWithError("d3-force is not installed (run bench/install_peers)");
     return false;
   }
-  const fs::path link = dir / "node_modules";
-  if (!fs::exists(link / "d3-force")) {
-    fs::remove(link, ec);
-    fs::create_directory_symlink(fs::absolute(modules), link, ec);
-  }
-  *script = (dir / source.filename()).string();
+  *script = path.string();
   return true;
 }
 
@@ -181,7 +168,7 @@ std::vector<double> repulsionSteps(Graph& g, int count, int64_t* stopped) {
 
 void BM_StepVsD3(benchmark::State& state) {
   std::string script;
-  if (!prepareD3(state, &script)) return;
+  if (!peerScript(state, &script)) return;
   Graph& g = graphFor(state.range(0), state.range(1));
   std::vector<double> steps, d3;
   int64_t stopped = 0;

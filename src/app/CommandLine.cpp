@@ -253,6 +253,13 @@ const std::vector<ProgramOption>& programOptions() {
          exportOf(line).at = text;
          return std::string();
        }},
+      {"--progress-lines", nullptr, nullptr, Part::Recording,
+       "write 'frame K/N' on standard output after every frame, for a program that watches the "
+       "recording",
+       [](Line& line, const std::string&) {
+         recordOf(line).progressLines = true;
+         return std::string();
+       }},
       {"--no-clock", nullptr, nullptr, Part::Recording,
        "leave out the date-time in the frame's corner (shown in the zone time stamps are read in, "
        "or in the zone of --show-tz, named)",

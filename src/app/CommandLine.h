@@ -41,6 +41,9 @@ struct RecordRequest {
   // --filmstrip CxR: one picture OUT.png of C × R panels at times spread
   // evenly from --play-from (or the first stamp) to --play-to (or the last).
   std::optional<FilmstripLayout> filmstrip;
+  // --progress-lines: "frame K/N" on standard output after every frame, for
+  // a program that watches the recording (the window's File > Record...).
+  bool progressLines = false;
 };
 
 // --export-graph OUT --at TIME: the graph shown at TIME, played up to it

@@ -60,7 +60,14 @@ void DynamicNetworkController::editSetting(const Setting& row, QObject* sender) 
   const auto* text = qobject_cast<const QLineEdit*>(widget);
   const QString typed = text != nullptr ? text->text() : QString();
   const std::string refused = row.edit(widget, targets());
-  if (refused.empty()) return;
+  if (refused.empty()) {
+    // The model's setters ask for no redraw; some of its settings (the time
+    // window, the node rule) change the picture at once.
+    if (row.owner == SettingOwner::Model && view_ != nullptr) view_->update();
+    // A look sets other settings: the panel shows them.
+    if (std::string(row.info.name) == "look") setAllFields();
+    return;
+  }
   QString label = QString::fromUtf8(row.info.label);
   if (label.endsWith(':')) label.chop(1);
   emit settingRefused(QStringLiteral("%1: '%2' refused (%3); kept %4")
@@ -73,6 +80,7 @@ void DynamicNetworkController::editNamed(const char* name, QObject* sender) {
 }
 
 void DynamicNetworkController::applySettings(const std::vector<GivenSetting>& settings) {
+  given_ = settings;
   ::applySettings(settings, targets());
   setAllFields();
 }
@@ -167,6 +175,12 @@ void DynamicNetworkController::finishLoad(quint64 serial) {
     return;
   }
   LoadReport report{*outcome, 0.0};
+  // A look other than classic follows the data: worked out again for this
+  // data set, with the command line's settings over it.
+  if (view_ != nullptr && view_->look() != Look::kClassic) {
+    view_->setLook(view_->look());
+    ::applySettings(given_, targets());
+  }
   // The panel as setAllFields shows it, but for a text field being edited
   // right now: the load ended while the user typed, and the typing stays.
   for (const PanelField& field : fields_) {

@@ -92,7 +92,9 @@ class DynamicNetworkController : public QObject {
   // rows.
   void editSetting(const Setting& row, QObject* sender);
   // Settings given on the command line, handed to the view and the model,
-  // then the panel refreshed.
+  // then the panel refreshed. They are kept: after a load the view's look
+  // is worked out again for the new data (model/Look.h), and these are
+  // handed over once more, so that they win over the look.
   void applySettings(const std::vector<GivenSetting>& settings);
 
  signals:
@@ -145,5 +147,6 @@ class DynamicNetworkController : public QObject {
   quint64 loadSerial_ = 0;  // the number of the load in load_
   QElapsedTimer loadClock_;
   std::unique_ptr<DynamicNetwork> model_;
+  std::vector<GivenSetting> given_;  // the command line's settings
   DynamicNetworkOpenGLView* view_;
 };

@@ -12,6 +12,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
+#include <QInputDialog>
 #include <QPainter>
 #include <QKeySequence>
 #include <QLabel>
@@ -34,6 +35,7 @@
 #include "app/LoadStatus.h"
 #include "app/NodeDetails.h"
 #include "app/NodeFinder.h"
+#include "app/RecordJob.h"
 #include "app/PanelFields.h"
 #include "app/TimeNavigation.h"
 #include "app/Timeline.h"
@@ -43,6 +45,7 @@
 #include "model/GraphExport.h"
 #include "model/NodeTableFile.h"
 #include "view/GraphShown.h"
+#include "model/TimeDisplay.h"
 #include "model/TimeWindow.h"
 #include "platform/RectText.h"
 #include "platform/TimeText.h"
@@ -57,7 +60,7 @@ constexpr float kZoomStep = 1.25f;
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent, const SettingsTable& settings)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()) {
+    : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()), settings_(settings) {
   ui_->setupUi(this);
 
   controller_ = std::make_unique<DynamicNetworkController>(ui_->view, panelFields(*ui_, settings));
@@ -150,6 +153,8 @@ void MainWindow::buildMenus() {
       [this] { exportWithDialog(); });
   add(file, QStringLiteral("Export &graph…"), "exportGraphAction", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
       [this] { exportGraphWithDialog(); });
+  add(file, QStringLiteral("&Record…"), "recordAction", QKeySequence(Qt::CTRL | Qt::Key_R),
+      [this] { recordWithDialog(); });
   file->addSeparator();
   QMenu* readZoneMenu = file->addMenu(QStringLiteral("&Time zone"));
   file->addSeparator();
@@ -253,6 +258,9 @@ void MainWindow::showDatesInZone() {
 void MainWindow::connectLoads() {
   loadStatus_ = new LoadStatus(statusBar(), controller_.get(), ui_->dataSet, this);
   statusLine_ = loadStatus_->line();
+  recordJob_ = new RecordJob(statusBar(), this);
+  connect(recordJob_, &RecordJob::finished, this,
+          [this](bool, const QString& message) { statusLine_->setText(message); });
   connect(controller_.get(), &DynamicNetworkController::loadEnded, this, [this] {
     if (!nodeTablePath_.isEmpty()) applyNodeTable();
     finder_->namesChanged();
@@ -396,6 +404,63 @@ void MainWindow::exportGraphWithDialog() {
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".gexf");
   exportGraph(path);
+}
+
+QStringList MainWindow::recordingArguments() const {
+  QStringList arguments;
+  const SettingTargets targets = controller_->targets();
+  for (const Setting& row : settings_) {
+    arguments << QString::fromStdString(row.option() + "=" + row.textInForce(targets));
+  }
+  const DynamicNetwork* model = controller_->model();
+  if (model != nullptr && model->readOptions().format) {
+    arguments << QStringLiteral("--format") << QString::fromUtf8(formatName(*model->readOptions().format).data());
+  }
+  const QString& zone = zones_->readZoneName();
+  if (zone == QStringLiteral("UTC")) {
+    arguments << QStringLiteral("--utc");
+  } else if (!zone.isEmpty()) {
+    arguments << QStringLiteral("--tz") << zone;
+  }
+  if (!zones_->shownZoneName().isEmpty()) arguments << QStringLiteral("--show-tz") << zones_->shownZoneName();
+  if (!nodeTablePath_.isEmpty()) arguments << QStringLiteral("--nodes") << nodeTablePath_;
+  // From the time shown now, when times show as dates (seconds since 1970
+  // are then read as such).
+  if (model != nullptr && !model->data().empty() &&
+      defaultTimeShown(model->timesAreNumbers(), model->minTime()) == TimeShown::Dates) {
+    arguments << QStringLiteral("--play-from") << QString::number(model->time(), 'f', 6);
+  }
+  if (model != nullptr && model->path()) {
+    arguments << QStringLiteral("--") << QFile::decodeName(QByteArray::fromStdString(*model->path()));
+  }
+  return arguments;
+}
+
+bool MainWindow::recordInBackground(const QString& out, qint64 frames, const QString& size) {
+  const DynamicNetwork* model = controller_->model();
+  if (model == nullptr || !model->path() || model->path()->empty()) {
+    statusLine_->setText(QStringLiteral("Open a data set to record it"));
+    return false;
+  }
+  if (recordJob_->running()) {
+    statusLine_->setText(QStringLiteral("A recording is running; cancel it first"));
+    return false;
+  }
+  QStringList arguments{QStringLiteral("--frames"), QString::number(frames), QStringLiteral("--size"), size};
+  if (!recordJob_->start(out, arguments + recordingArguments())) return false;
+  statusLine_->setText(QStringLiteral("Recording %1 frames to %2…").arg(frames).arg(out));
+  return true;
+}
+
+void MainWindow::recordWithDialog() {
+  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Record"), QStringLiteral("dynnet.mp4"),
+                                              QStringLiteral("Movies (*.mp4 *.webm *.gif);;All files (*)"));
+  if (path.isEmpty()) return;
+  bool ok = false;
+  const int frames = QInputDialog::getInt(this, QStringLiteral("Record"), QStringLiteral("Frames (30 a second):"),
+                                          300, 1, 100000000, 30, &ok);
+  if (!ok) return;
+  recordInBackground(path, frames);
 }
 
 void MainWindow::openWithDialog() {

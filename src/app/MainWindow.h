@@ -13,6 +13,7 @@ class DynamicNetworkOpenGLView;
 class LoadStatus;
 class TimeNavigation;
 class NodeDetails;
+class RecordJob;
 class NodeFinder;
 class QAction;
 class QLabel;
@@ -100,6 +101,17 @@ class MainWindow : public QMainWindow {
   // line says so).
   bool exportGraph(const QString& path);
 
+  // Records with the window's settings as they are now (every setting of
+  // the table, the zones, the node table, the current time as
+  // --play-from) through the program's own recorder run as a child process
+  // (app/RecordJob.h): `frames` frames of `size` into `out`. Gives whether
+  // it started; the status bar shows its progress and a Cancel button, and
+  // says how it ended.
+  bool recordInBackground(const QString& out, qint64 frames, const QString& size = QStringLiteral("1280x720"));
+  // The command line's options for a recording of what the window shows.
+  QStringList recordingArguments() const;
+  RecordJob* recordJob() const { return recordJob_; }
+
   // Full screen shows the view and the timeline alone; Esc leaves it.
   void setFullScreenMode(bool on);
 
@@ -135,6 +147,7 @@ class MainWindow : public QMainWindow {
   void exportWithDialog();
   void openNodeTableWithDialog();
   void exportGraphWithDialog();
+  void recordWithDialog();
   void applyNodeTable();
   void showShortcuts();
   void showAbout();
@@ -146,6 +159,8 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<DynamicNetworkController> controller_;
   NodeFinder* finder_ = nullptr;
   NodeDetails* details_ = nullptr;
+  RecordJob* recordJob_ = nullptr;
+  const SettingsTable& settings_;
   TimeNavigation* navigation_ = nullptr;
   LoadStatus* loadStatus_ = nullptr;
   QLabel* statusLine_ = nullptr;  // the load status's line, also for the window's messages

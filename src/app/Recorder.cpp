@@ -243,6 +243,12 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
     const std::string problem = applyNodeTableFile(model, *commandLine.nodeTable);
     if (!problem.empty()) return complain(problem, kRecordIoError);
   }
+  // A look follows the data: with the data set in, the settings are handed
+  // over once more, the look working out its values for it and the
+  // settings given after it winning over them, as in the window.
+  const bool looks = std::any_of(commandLine.settings.begin(), commandLine.settings.end(),
+                                 [](const GivenSetting& given) { return std::string(given.setting->info.name) == "look"; });
+  if (looks) applyRecordSettings(commandLine.settings, model, paint, playback);
   // Times that count from a start of their own show (and are given) as time
   // elapsed since the first event; dates as dates.
   const TimeShown shown = defaultTimeShown(model.timesAreNumbers(), model.minTime());
@@ -352,6 +358,10 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
       return complain(sink->error(), kRecordIoError);
     }
     progress.update(frame);
+    if (request.progressLines) {
+      std::printf("frame %lld/%lld\n", static_cast<long long>(frame), static_cast<long long>(frames));
+      std::fflush(stdout);
+    }
   }
   progress.finish();
   if (interrupted) return interruptedStatus();

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "model/DynamicNetwork.h"
+#include "model/Look.h"
 #include "model/Playback.h"
 #include "platform/Geometry.h"
 #include "view/NetworkPainter.h"
@@ -32,6 +34,23 @@ class RecordingView {
   void setFadeEdges(bool fade) { paint_.fadeEdges = fade; }
   double speed() const { return clock_.speed(); }
   void setSpeed(double dataSecondsPerSecond) { clock_.setSpeed(dataSecondsPerSecond); }
+  // As the view's look, on the paint settings, the playback and its model.
+  Look look() const { return look_; }
+  void setLook(Look look) {
+    look_ = look;
+    DynamicNetwork* network = clock_.model();
+    const LookValues values = network ? lookValuesFor(look, network->minTime(), network->maxTime())
+                                      : lookValuesFor(look, 0.0, 0.0);
+    if (network) {
+      network->setTimeWindow(values.window);
+      network->setNodeLife(values.showNodes);
+      network->setPlaceNew(values.placeNew);
+    }
+    clock_.setSpeed(values.speed);
+    paint_.fadeEdges = values.fade;
+    const auto& [red, green, blue, alpha] = values.lineColor;
+    paint_.lineColor = QColor::fromRgbF(red, green, blue, alpha);
+  }
   template <typename T>
   T paintSetting(T NetworkPaintSettings::*field) const {
     return paint_.*field;
@@ -44,4 +63,5 @@ class RecordingView {
  private:
   NetworkPaintSettings& paint_;
   Playback& clock_;
+  Look look_ = Look::kClassic;
 };

@@ -1,6 +1,7 @@
 #include "app/SettingsTable.h"
 
 #include "model/Duration.h"
+#include "model/Look.h"
 
 #include <QString>
 #include <cctype>
@@ -32,6 +33,12 @@ struct NodeLifeNames {
   static constexpr std::array choices{std::pair{"all", NodeLifeRule::kAll},
                                       std::pair{"seen", NodeLifeRule::kSeen},
                                       std::pair{"active", NodeLifeRule::kActive}};
+};
+
+struct LookNames {
+  using Value = Look;
+  static constexpr std::array choices{std::pair{"classic", Look::kClassic},
+                                      std::pair{"activity", Look::kActivity}};
 };
 
 struct PlacementNames {
@@ -134,6 +141,13 @@ const SettingsTable& settingsTable() {
            .help = "lines fade out as their edges age through the time window (not with a window "
                    "of 0 or all)"},
           [](const auto& v) { return v.fadeEdges(); }, [](auto& v, bool x) { v.setFadeEdges(x); }),
+      viewSetting<Choice<LookNames>>(
+          {.name = "look", .label = "Look:", .group = G::Drawing, .defaultText = "classic",
+           .help = "several settings at once, worked out again for every data set: classic, the "
+                   "defaults; activity, a window of about a fiftieth of the span, the whole span in "
+                   "a minute, fading, nodes from their first edge on placed beside their first "
+                   "partner, a light line colour (options given on the command line win over it)"},
+          [](const auto& v) { return v.look(); }, [](auto& v, Look l) { v.setLook(l); }),
       modelSetting<Choice<NodeLifeNames>>(
           {.name = "show-nodes", .label = "Show nodes:", .group = G::Drawing, .defaultText = "all",
            .help = "which nodes are drawn and picked: all; seen, from their first edge on; active, "

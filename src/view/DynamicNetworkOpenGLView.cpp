@@ -110,6 +110,22 @@ void DynamicNetworkOpenGLView::setFadeEdges(bool fade) {
   update();
 }
 
+void DynamicNetworkOpenGLView::setLook(Look look) {
+  look_ = look;
+  DynamicNetwork* network = model();
+  const LookValues values =
+      network ? lookValuesFor(look, network->minTime(), network->maxTime()) : lookValuesFor(look, 0.0, 0.0);
+  if (network) {
+    network->setTimeWindow(values.window);
+    network->setNodeLife(values.showNodes);
+    network->setPlaceNew(values.placeNew);
+  }
+  setSpeed(values.speed);
+  setFadeEdges(values.fade);
+  const auto& [red, green, blue, alpha] = values.lineColor;
+  setLineColor(QColor::fromRgbF(red, green, blue, alpha));
+}
+
 void DynamicNetworkOpenGLView::play() { clock_.play(); }
 void DynamicNetworkOpenGLView::stop() { clock_.stop(); }
 void DynamicNetworkOpenGLView::advanceTime() { clock_.advanceTime(); }

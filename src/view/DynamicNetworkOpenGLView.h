@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "model/AnimationClock.h"
+#include "model/Look.h"
 #include "platform/Geometry.h"
 #include "view/NetworkPainter.h"
 #include "view/OneShotTickScheduler.h"
@@ -127,6 +128,13 @@ class DynamicNetworkOpenGLView : public QWidget {
   void setSpeed(double dataSecondsPerSecond) { clock_.setSpeed(dataSecondsPerSecond); }
   // The rule of the ticks that the view's timers drive.
   Playback& playback() { return clock_.playback(); }
+  // A look (model/Look.h): sets the time window, the node rule and the
+  // placement of the model shown, and the view's fading, speed and line
+  // colour, to the look's values for the data set shown (classic: the
+  // defaults). The program sets it again after every load, so that the
+  // activity look follows the data.
+  Look look() const { return look_; }
+  void setLook(Look look);
   // The model's time, or 0 without a model.
   double time() const;
 
@@ -255,6 +263,7 @@ class DynamicNetworkOpenGLView : public QWidget {
   QOpenGLContext* context_ = nullptr;
   bool contextFailed_ = false;
   bool initialized_ = false;
+  Look look_ = Look::kClassic;
 };
 
 // The animation clock's tick counter, shared by the whole process: it

@@ -63,8 +63,8 @@ TEST(MainWindow, LabelsNameEveryPanelFieldAndTabWalksThePanelInOrder) {
                                "initRegion",     "resetPositions",   "nodeRepulsion",
                                "repulsionTheta", "centerPull",       "placeNew",
                                "drawingBounds",  "pointSize",        "pointColor",
-                               "lineColor",      "fade",             "showNodes",
-                               "findNode",       "dataSet"};
+                               "lineColor",      "fade",             "look",
+                               "showNodes",      "findNode",         "dataSet"};
   ASSERT_EQ(QApplication::focusWidget(), app.field("dataSet"));
   for (size_t i = 1; i < std::size(order); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -85,7 +85,7 @@ TEST(MainWindow, LabelsNameEveryPanelFieldAndTabWalksThePanelInOrder) {
   for (QLabel* label : app.window().findChildren<QLabel*>()) {
     if (label->buddy() != nullptr && !label->text().isEmpty()) ++labelled;
   }
-  EXPECT_EQ(labelled, 21);  // a check box, "Fade lines", carries its own
+  EXPECT_EQ(labelled, 22);  // a check box, "Fade lines", carries its own
 }
 
 TEST(MainWindow, TypingAPathAndReturnOpensItAndRefreshesTheCounts) {

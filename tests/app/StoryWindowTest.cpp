@@ -5,11 +5,15 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QDir>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 
 #include "AppTestSupport.h"
 #include "TestSupport.h"
 #include "app/NodeDetails.h"
+#include "app/RecordJob.h"
 #include "model/NodeTable.h"
 
 using app_test::AppWindow;
@@ -116,4 +120,36 @@ TEST(StoryWindow, AClickedNodeIsCentredItsEdgesBrightItsPartnersRingedAndItsDeta
   EXPECT_TRUE(app.window().nodeDetails()->text().contains("delta"));
   app.view().clearSelection();
   EXPECT_FALSE(app.window().nodeDetails()->isVisible());
+}
+
+TEST(StoryWindow, RecordRecordsWithTheWindowsSettingsAndCancelLeavesNothing) {
+  dynnet_test::TempDir dir;
+  const std::string three = dir.write("three.tsv", kThreeRecords);
+  AppWindow app;
+  app.enter("dataSet", q(three));
+  app.enter("pointSize", QStringLiteral("9"));
+  app.view().setPointColor(QColor(0, 255, 0));
+  RecordJob& job = *app.window().recordJob();
+  job.setProgram(QStringLiteral(DYNNET_PROGRAM));
+
+  const QString frames = q(dir.path() + "/frames");
+  ASSERT_TRUE(app.window().recordInBackground(frames, 3, QStringLiteral("160x120")));
+  EXPECT_TRUE(job.cancelButton()->isVisible());
+  ASSERT_TRUE(waitUntil([&] { return !job.running(); }, 120000));
+  EXPECT_EQ(app.window().statusLine()->text(), "Recorded " + frames);
+  const QImage first(frames + "/frame-000001.png");
+  ASSERT_FALSE(first.isNull());
+  EXPECT_EQ(first.size(), QSize(160, 120));
+  // The window's green 9-pixel points.
+  EXPECT_GT(app_test::countColour(first, QColor(0, 255, 0)), 3 * 60);
+  EXPECT_FALSE(job.cancelButton()->isVisible());
+
+  // A long one, cancelled once it has begun: nothing under its name.
+  const QString movie = q(dir.path() + "/long");
+  ASSERT_TRUE(app.window().recordInBackground(movie, 100000000, QStringLiteral("64x48")));
+  ASSERT_TRUE(waitUntil([&] { return job.progress()->value() > 2; }, 120000));
+  QTest::mouseClick(job.cancelButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !job.running(); }, 60000));
+  EXPECT_TRUE(app.window().statusLine()->text().startsWith("Recording cancelled")) << app.window().statusLine()->text().toStdString();
+  EXPECT_TRUE(QDir(q(dir.path())).entryList({"*long*", ".long*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }

@@ -29,6 +29,8 @@
 #include "app/NodeFinder.h"
 #include "app/Timeline.h"
 #include "app/TimelineStrip.h"
+#include "model/Duration.h"
+#include "model/Look.h"
 #include "platform/RectText.h"
 #include "platform/TimeText.h"
 #include "platform/qt/OneShotTimer.h"
@@ -76,6 +78,36 @@ struct ProcessZone {
 };
 
 }  // namespace
+
+// The activity look chosen in the panel sets the window, the pace, fading,
+// the node rule and the placement from the data shown, and the panel shows
+// them; a new load works them out again; classic brings the defaults back.
+TEST(WindowControls, TheActivityLookFollowsTheData) {
+  dynnet_test::TempDir dir;
+  AppWindow app;
+  app.enter("dataSet", q(dir.write("three.tsv", kThreeRecords)));  // 90 minutes
+  auto* look = app.window().findChild<QComboBox*>("look");
+  ASSERT_NE(look, nullptr);
+  look->setCurrentIndex(look->findText("activity"));
+  emit look->activated(look->currentIndex());
+  EXPECT_EQ(app.model().timeWindow(), naturalDuration(5400.0 / 50.0));
+  EXPECT_EQ(app.view().speed(), 5400.0 / 60.0);
+  EXPECT_TRUE(app.view().fadeEdges());
+  EXPECT_EQ(app.model().nodeLife(), NodeLifeRule::kSeen);
+  EXPECT_EQ(app.model().placeNew(), NewNodePlacement::kNear);
+  EXPECT_EQ(app.field("window")->text(), QString::fromStdString(durationText(app.model().timeWindow())));
+
+  app.enter("dataSet", q(dir.write("two.tsv", kTwoRecords)));  // 60 s
+  EXPECT_TRUE(waitUntil([&] { return app.view().speed() == 1.0; })) << app.view().speed();
+  EXPECT_EQ(app.model().timeWindow(), 60.0);
+
+  look->setCurrentIndex(look->findText("classic"));
+  emit look->activated(look->currentIndex());
+  EXPECT_EQ(app.model().timeWindow(), 0.0);
+  EXPECT_EQ(app.view().speed(), 0.0);
+  EXPECT_FALSE(app.view().fadeEdges());
+  EXPECT_EQ(app.view().lineColor(), QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.2f));
+}
 
 // With a window and a node rule from the panel: the readout counts the
 // window's edges and the nodes shown, and Find node does not find a node
@@ -501,7 +533,9 @@ TEST(WindowControls, ALoadRunsBesideTheEventLoopAndCancelOrAnotherFileKeepsTheDa
   for (size_t i = 0; i < progress.size(); ++i) {
     EXPECT_EQ(progress[i][1], static_cast<quint64>(QFileInfo(q(big)).size())) << i;
     EXPECT_LE(progress[i][0], progress[i][1]) << i;
-    if (i > 0) EXPECT_GE(progress[i][2], progress[i - 1][2]) << i;
+    if (i > 0) {
+      EXPECT_GE(progress[i][2], progress[i - 1][2]) << i;
+    }
   }
   EXPECT_GT(firedWhileLoading, 0);
   EXPECT_EQ(app.model().path(), big);

@@ -277,6 +277,10 @@ TEST(Record, TheFrameLogCountsWhatAScanOfTheFileCounts) {
        -1, "seen", 3600, 4, 17},
       {"duration", {"--window", "30m", "--duration", "2s", "--fps", "10", "--show-nodes", "seen"},
        1800, "seen", (last - first) / 2.0, 10, 20},
+      // The activity look: the whole span in a minute, nodes from their
+      // first edge on; the window given after it wins over the look's.
+      {"look", {"--look", "activity", "--window", "2h", "--frames", "12"}, 7200, "seen", (last - first) / 60.0,
+       30, 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

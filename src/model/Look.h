@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+
+#include "model/NodeLife.h"
+
+// Looks: several settings chosen together.
+//
+// - classic: the program's defaults (the latest stamp's edges, the clock of
+//   stamps, no fading, every node, new nodes kept where they are, the dark
+//   line colour).
+// - activity: for watching who talks to whom in a log whose stamps rarely
+//   repeat: a window of about a fiftieth of the data's span, rounded to a
+//   natural length (naturalDuration), the whole span in a minute of
+//   playback, fading lines, nodes from their first edge on, placed beside
+//   their first partner, and a light line colour at half alpha that shows on
+//   the black view. The window and the pace follow the data, so a look is
+//   worked out again for every data set.
+enum class Look { kClassic, kActivity };
+
+struct LookValues {
+  double window = 0.0;  // seconds (0: the latest stamp)
+  double speed = 0.0;   // data seconds a second of playback (0: the clock of stamps)
+  bool fade = false;
+  NodeLifeRule showNodes = NodeLifeRule::kAll;
+  NewNodePlacement placeNew = NewNodePlacement::kKeep;
+  std::array<float, 4> lineColor{0.1f, 0.1f, 0.1f, 0.2f};  // red, green, blue, alpha
+};
+
+// The values of `look` for data from minTime to maxTime. A span of 0 or
+// less (one stamp, no data) gives activity a window of a day and the clock
+// of stamps.
+LookValues lookValuesFor(Look look, double minTime, double maxTime);
+
+// The length of the ladder 1m, 5m, 15m, 30m, 1h, 3h, 6h, 12h, 1d, 2d, 3d, 1w,
+// 2w, 30d, 90d, 365d nearest to `seconds` (by ratio).
+double naturalDuration(double seconds);

@@ -181,7 +181,15 @@ const Setting* findSetting(const std::string& name, const SettingsTable& table) 
 }
 
 void applySettings(const std::vector<GivenSetting>& given, const SettingTargets& targets) {
-  for (const GivenSetting& value : given) value.setting->apply(targets, value.text);
+  // A look first: a setting given beside it, before or after it, overrides
+  // the look's value for that setting.
+  auto isLook = [](const GivenSetting& value) { return std::string(value.setting->info.name) == "look"; };
+  for (const GivenSetting& value : given) {
+    if (isLook(value)) value.setting->apply(targets, value.text);
+  }
+  for (const GivenSetting& value : given) {
+    if (!isLook(value)) value.setting->apply(targets, value.text);
+  }
 }
 
 // ---- Colours as text -----------------------------------------------------------

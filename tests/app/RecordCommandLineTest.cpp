@@ -189,3 +189,32 @@ TEST(RecordCommandLine, MisusesNameWhatIsWrong) {
   EXPECT_EQ(parseCommandLine({"--record", "out", "--help"}).action, CommandLine::Action::Help);
   EXPECT_NE(helpText().find(recordUsageText()), std::string::npos);
 }
+
+// The activity look turns the repulsion and the centre pull on; a value
+// given beside the look, before or after it, wins over the look's.
+TEST(RecordCommandLine, ASettingBesideALookOverridesItWhereverItStands) {
+  struct Case {
+    Args options;
+    float repulsion, pull;
+  };
+  const LookValues look = lookValuesFor(Look::kActivity, 0.0, 0.0);
+  const Case cases[] = {
+      {{"--look", "activity"}, look.nodeRepulsion, look.centerPull},
+      {{"--node-repulsion", "0.002", "--look", "activity"}, 0.002f, look.centerPull},
+      {{"--look", "activity", "--center-pull", "0.5"}, look.nodeRepulsion, 0.5f},
+      {{"--look", "classic"}, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = parseCommandLine(recording(c.options));
+    ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+    TickCounter ticks;
+    Playback clock{ticks};
+    NetworkPaintSettings paint;
+    RecordingView view{paint, clock};
+    DynamicNetwork model;
+    clock.setModel(&model);
+    applySettings(line.settings, {nullptr, &view, &model});
+    EXPECT_EQ(model.nodeRepulsion(), c.repulsion) << ::testing::PrintToString(c.options);
+    EXPECT_EQ(model.centerPull(), c.pull) << ::testing::PrintToString(c.options);
+  }
+}

@@ -540,7 +540,8 @@ std::string helpText(const SettingsTable& settings) {
   for (const Setting& row : settings) {
     const std::string option = row.takesValue ? row.option() + " " + row.valueName
                                               : row.option() + "[=" + row.valueName + "]";
-    text += helpLine(option, std::string(row.info.help) + " (default " + row.info.defaultText + ")");
+    const std::string defaultText = *row.info.defaultText != '\0' ? row.info.defaultText : "none";
+    text += helpLine(option, std::string(row.info.help) + " (default " + defaultText + ")");
   }
   text +=
       "\n"

@@ -1,5 +1,7 @@
 #include "app/DynamicNetworkController.h"
 
+#include <cstring>
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <utility>
@@ -89,6 +91,12 @@ void DynamicNetworkController::awakeFromNib() {
   model_ = std::make_unique<DynamicNetwork>();
   if (view_ != nullptr) view_->setModel(model_.get());
   setAllFields();
+}
+
+void DynamicNetworkController::showSetting(const char* name) {
+  for (const PanelField& field : fields_) {
+    if (field.setting != nullptr && std::strcmp(field.setting->info.name, name) == 0) showField(field);
+  }
 }
 
 void DynamicNetworkController::setAllFields() {

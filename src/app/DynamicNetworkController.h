@@ -50,6 +50,9 @@ class DynamicNetworkController : public QObject {
   void awakeFromNib();
   // Copies the current values of the view and the model into the panel.
   void setAllFields();
+  // Shows the value in force of the setting of that name in its panel
+  // control (after something other than the control changed it).
+  void showSetting(const char* name);
 
   // A data set is read and parsed on a thread of its own (app/BackgroundLoad.h)
   // and installed in the model in one step once complete; until then the

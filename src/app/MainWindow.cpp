@@ -176,6 +176,17 @@ void MainWindow::buildMenus() {
       [this] { ui_->view->zoomBy(kZoomStep); });
   add(view, QStringLiteral("Zoom &out"), "zoomOutAction", QKeySequence(QKeySequence::ZoomOut),
       [this] { ui_->view->zoomBy(1.0f / kZoomStep); });
+  // F while the view has the focus (a letter typed elsewhere stays text).
+  followAction_ = add(view, QStringLiteral("Fo&llow"), "followAction", QKeySequence(Qt::Key_F),
+                      [this](bool on) { ui_->view->setFollow(on); });
+  followAction_->setCheckable(true);
+  followAction_->setShortcutContext(Qt::WidgetShortcut);
+  removeAction(followAction_);
+  ui_->view->addAction(followAction_);
+  connect(ui_->view, &DynamicNetworkOpenGLView::followChanged, this, [this](bool on) {
+    followAction_->setChecked(on);
+    controller_->showSetting("follow");
+  });
   view->addSeparator();
   timelineAction_ = add(view, QStringLiteral("&Timeline"), "timelineAction", QKeySequence(),
                         [this](bool on) { ui_->timeline->setVisible(on); });
@@ -330,11 +341,15 @@ bool MainWindow::savePicture(const QString& path) {
       painter.setPen(QColor(235, 235, 235));
       painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, clock);
     }
-    if (details_->isVisible()) {
-      const qreal scale = picture.devicePixelRatio();
+    // The boxes over the view (the node's details, its name at the top
+    // right) as they stand there.
+    const qreal scale = picture.devicePixelRatio();
+    for (QWidget* box : {static_cast<QWidget*>(details_), static_cast<QWidget*>(ui_->view->selectedEmployee())}) {
+      const auto* label = qobject_cast<QLabel*>(box);
+      if (!box->isVisible() || (label != nullptr && label->text().isEmpty())) continue;
       painter.save();
       painter.scale(1.0 / scale, 1.0 / scale);
-      details_->render(&painter, details_->pos() * scale, QRegion(), QWidget::DrawChildren);
+      box->render(&painter, box->pos() * scale, QRegion(), QWidget::DrawChildren);
       painter.restore();
     }
   }

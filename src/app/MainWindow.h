@@ -167,6 +167,7 @@ class MainWindow : public QMainWindow {
   QAction* fullScreenAction_ = nullptr;
   QAction* showPanelAction_ = nullptr;
   QAction* timelineAction_ = nullptr;
+  QAction* followAction_ = nullptr;
   ZoneMenus* zones_ = nullptr;
   bool panelBeforeFullScreen_ = true;
   QString nodeTablePath_;

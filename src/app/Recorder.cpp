@@ -26,10 +26,13 @@
 #include "app/RecordingView.h"
 #include "app/SettingsTable.h"
 #include "model/DynamicNetwork.h"
+#include "view/NetworkOverlay.h"
+#include "view/NodeLooks.h"
 #include "model/GraphExport.h"
 #include "model/NodeTableFile.h"
 #include "view/GraphShown.h"
 #include "view/OffscreenContext.h"
+#include "view/ViewBounds.h"
 
 bool RecordingClock::start() {
   if (started_) return playback_.playing();
@@ -69,35 +72,12 @@ void playUpTo(double t, Playback& playback, RecordingClock& clock, const std::op
     for (;;) {
       const double next = model->nextTimeInterval();
       if (stop() || !(next > model->time()) || next > last) break;
+      const int64_t before = clock.ticksRun();
       clock.tick(ticksPerFrame, stop);
+      if (clock.ticksRun() == before) break;  // the clock would not play
     }
   }
   if (!stop() && t != model->time()) model->setTime(t);
-}
-
-std::string clockText(double time, const TimeZone& zone, bool naming) {
-  return dateTimeText(time, zone, naming).value_or(std::string());
-}
-
-void drawClockText(uint8_t* rgb, int width, int height, const std::string& text) {
-  if (text.empty() || width <= 0 || height <= 0) return;
-  QImage frame(rgb, width, height, width * 3, QImage::Format_RGB888);
-  QPainter painter(&frame);
-  // A fixed-width face, so that the box keeps its width as the digits
-  // change; about a fortieth of the frame's height, within bounds that
-  // stay legible on small frames and modest on large ones.
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font.setPixelSize(std::clamp(height / 40, 11, 48));
-  painter.setFont(font);
-  const QString label = QString::fromStdString(text);
-  const QFontMetrics metrics(font);
-  const int margin = std::max(2, font.pixelSize() / 2);
-  const int padding = std::max(1, font.pixelSize() / 4);
-  const QRect textBox(margin + padding, height - margin - padding - metrics.height(),
-                      metrics.horizontalAdvance(label), metrics.height());
-  painter.fillRect(textBox.adjusted(-padding, -padding, padding, padding), QColor(0, 0, 0, 170));
-  painter.setPen(QColor(235, 235, 235));
-  painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, label);
 }
 
 bool renderFrame(OffscreenContext& context, const DynamicNetwork* model,
@@ -105,7 +85,24 @@ bool renderFrame(OffscreenContext& context, const DynamicNetwork* model,
   if (!context.makeCurrent()) return false;
   paintNetwork(model, settings);
   context.readPixelsRgb(rgb);
-  return !rgb.empty();
+  if (rgb.empty()) return false;
+  paintOverlayOnRgb(rgb.data(), context.width(), context.height(), model, settings);
+  return true;
+}
+
+void followNodesOneFrame(const DynamicNetwork& model, NetworkPaintSettings& settings, Size frame,
+                         double seconds) {
+  if (!settings.followNodes) return;
+  const auto target =
+      boundsFittingNodes(model.nodes(), frame, settings.drawingBounds, 0.05, shownNodeMask(model));
+  if (!target) return;
+  if (boundsSettled(settings.drawingBounds, *target, frame)) {
+    settings.drawingBounds = *target;
+    return;
+  }
+  if (const auto glided = glidedBounds(settings.drawingBounds, *target, seconds)) {
+    settings.drawingBounds = *glided;
+  }
 }
 
 void applyRecordSettings(const std::vector<GivenSetting>& settings, DynamicNetwork& model,
@@ -341,6 +338,13 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
       }
     }
     if (interrupted) return interruptedStatus();
+    // The camera that follows glides by one frame's playback a frame.
+    if (frame > 1) {
+      followNodesOneFrame(model, paint, {static_cast<float>(width), static_cast<float>(height)},
+                          1.0 / sinkOptions.framesPerSecond);
+    } else {
+      followNodesOneFrame(model, paint, {static_cast<float>(width), static_cast<float>(height)}, 1e9);
+    }
     if (!renderFrame(context, &model, paint, rgb)) return complain(context.error(), kRecordIoError);
     const bool wantDate = request.clock || frameLog;
     const std::string date =

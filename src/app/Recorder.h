@@ -24,6 +24,7 @@
 #include "model/Playback.h"
 #include "model/RecordParser.h"
 #include "platform/TimeText.h"
+#include "view/FrameText.h"
 #include "view/NetworkPainter.h"
 
 class DynamicNetwork;
@@ -74,22 +75,18 @@ struct RecordingPace {
   }
 };
 
-// The date-time drawn into a frame's corner: the model's time on the clock
-// of `zone`, "yyyy-MM-dd HH:mm:ss" in whole seconds (the native time stamps'
-// form); with `naming`, the zone's abbreviation after it
-// ("2004-05-26 14:00:00 UTC").
-std::string clockText(double time, const TimeZone& zone, bool naming = false);
-
-// Draws `text` small and legible (light on a dark box) into the bottom-left
-// corner of a frame of width × height RGB pixels, rows from the top down.
-// Needs a QGuiApplication (for the fonts).
-void drawClockText(uint8_t* rgb, int width, int height, const std::string& text);
-
 // Draws one frame of `model` into the context with the window's paint
 // function and reads it back as RGB into `rgb` (as the window shows it:
-// the colour without its alpha). False when the context cannot be used.
+// the colour without its alpha), with the labels, title and legend the
+// settings ask for drawn over it. False when the context cannot be used.
 bool renderFrame(OffscreenContext& context, const DynamicNetwork* model,
                  const NetworkPaintSettings& settings, std::vector<uint8_t>& rgb);
+
+// The camera that follows the nodes (settings.followNodes), for a frame of
+// `frame` pixels: the drawing bounds glided toward the shown nodes' box by
+// `seconds` of playback (a recording's frame lasts 1 / its frame rate).
+void followNodesOneFrame(const DynamicNetwork& model, NetworkPaintSettings& settings, Size frame,
+                         double seconds);
 
 // The whole recording of a command line with `record` set: the off-screen
 // context, the sink, the load (with `readOptions`, as the window's model

@@ -34,6 +34,8 @@ class RecordingView {
   void setFadeEdges(bool fade) { paint_.fadeEdges = fade; }
   double speed() const { return clock_.speed(); }
   void setSpeed(double dataSecondsPerSecond) { clock_.setSpeed(dataSecondsPerSecond); }
+  bool follow() const { return paint_.followNodes; }
+  void setFollow(bool follow) { paint_.followNodes = follow; }
   // As the view's look, on the paint settings, the playback and its model.
   Look look() const { return look_; }
   void setLook(Look look) {

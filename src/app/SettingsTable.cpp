@@ -4,9 +4,28 @@
 #include "model/Look.h"
 
 #include <QString>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+
+namespace {
+
+struct NodeSizeNames {
+  using Value = NodeSizeRule;
+  static constexpr std::array choices{std::pair{"fixed", NodeSizeRule::Fixed},
+                                      std::pair{"activity", NodeSizeRule::Activity}};
+};
+
+struct NodeColorNames {
+  using Value = NodeColorRule;
+  static constexpr std::array choices{std::pair{"fixed", NodeColorRule::Fixed},
+                                      std::pair{"recency", NodeColorRule::Recency},
+                                      std::pair{"group", NodeColorRule::Group}};
+};
+
+}  // namespace
 
 namespace {
 
@@ -153,6 +172,27 @@ const SettingsTable& settingsTable() {
            .help = "which nodes are drawn and picked: all; seen, from their first edge on; active, "
                    "those an active edge names"},
           [](const auto& m) { return m.nodeLife(); }, [](auto& m, NodeLifeRule r) { m.setNodeLife(r); }),
+      paintSetting<Choice<NodeSizeNames>, &NetworkPaintSettings::nodeSize>(
+          {.name = "node-size", .label = "Node size:", .group = G::Drawing, .defaultText = "fixed",
+           .help = "fixed: the point size; activity: a node's area grows with its active edges, "
+                   "from the point size to the largest, drawn round"}),
+      paintSetting<IntText, &NetworkPaintSettings::maxPointSize>(
+          {.name = "max-point-size", .label = "Largest node:", .group = G::Drawing, .defaultText = "24",
+           .help = "diameter in pixels of the busiest node when nodes are sized by activity"}),
+      paintSetting<Choice<NodeColorNames>, &NetworkPaintSettings::nodeColor>(
+          {.name = "node-color", .label = "Node colour:", .group = G::Drawing, .defaultText = "fixed",
+           .help = "fixed: the point colour; recency: the time since the node's last edge (viridis, "
+                   "yellow now); group: the node's group (grey for none)"}),
+      paintSetting<IntText, &NetworkPaintSettings::labels>(
+          {.name = "labels", .label = "Labels:", .group = G::Drawing, .defaultText = "0",
+           .help = "names of this many shown nodes with the most active edges, beside them"}),
+      paintSetting<FreeText, &NetworkPaintSettings::title>(
+          {.name = "title", .label = "Title:", .group = G::Drawing, .defaultText = "",
+           .help = "a title at the top left of the picture"}),
+      viewSetting<Flag>(
+          {.name = "follow", .label = "Follow the nodes", .group = G::Drawing, .defaultText = "off",
+           .help = "the view glides to keep the shown nodes in sight (F; a zoom or pan turns it off)"},
+          [](const auto& v) { return v.follow(); }, [](auto& v, bool on) { v.setFollow(on); }),
   };
   return table;
 }

@@ -5,8 +5,13 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <thread>
+
+#include <sched.h>
 
 #include "model/Dump.h"
+#include "model/PieceNames.h"
+#include "model/WorkerPool.h"
 #include "platform/ArchiveReader.h"
 #include "platform/DateReader.h"
 #include "platform/FileText.h"
@@ -80,6 +85,17 @@ void makeRoom(RecordBuilder& builder, size_t stepBytes, uint64_t bytesUsed, uint
 }
 
 }  // namespace
+
+WorkerPool& loadWorkerPool() {
+  static WorkerPool pool([] {
+    cpu_set_t set;
+    unsigned cores = 0;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) cores = static_cast<unsigned>(CPU_COUNT(&set));
+    if (cores == 0) cores = std::thread::hardware_concurrency();
+    return std::min(16u, std::max(1u, cores));
+  }());
+  return pool;
+}
 
 LoadedDataSet LoadedDataSet::cancelledLoad() {
   LoadedDataSet cancelled;
@@ -229,31 +245,69 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
     }
 
     NativeRecordReading reading(chosen.zoneOrLocal());
+    WorkerPool& pool = pieces.pool ? *pieces.pool : loadWorkerPool();
+    const size_t pieceBytes = std::max<size_t>(pieces.pieceBytes, 1);
+    const size_t roundBytes = pieceBytes * pool.threads();
+    RecordBuilder& builder = reading.builder();
+    PieceNames merger;
     for (;;) {
-      // Parse what is in, a step at a time, each step cut where a record
-      // surely begins; the rest waits for more text. At the end of the file
-      // the last step reaches its end.
+      // A round: as many pieces as there are threads, each cut where a
+      // record surely begins, scanned side by side and merged in order. The
+      // rest waits for more text; at the end of the file the last piece
+      // reaches its end.
+      while (!atEnd && held < roundBytes) {
+        if (control.cancelled()) return cancelledLoad();
+        if (!readMore()) return std::move(*failure);
+      }
       const std::string_view text(buffer.get(), held);
+      std::vector<std::pair<size_t, size_t>> cuts;
       size_t at = 0;
       while (at < held) {
-        if (control.cancelled()) return cancelledLoad();
-        size_t cut = recordBoundaryAfter(text, at + step);
+        size_t cut = recordBoundaryAfter(text, at + pieceBytes);
         if (cut == std::string_view::npos) {
           if (!atEnd) break;
           cut = held;
         }
-        makeRoom(reading.builder(), cut - at, estimateUsed(), sizeHint);
-        reading.read(text.substr(at, cut - at));
-        bytesUsed += cut - at;
+        cuts.emplace_back(at, cut);
         at = cut;
-        control.setRecordsTaken(reading.builder().edgeCount());
+      }
+      if (cuts.empty() && !atEnd) {
+        // No place to cut in all that is in: read on.
+        if (control.cancelled()) return cancelledLoad();
+        if (!readMore()) return std::move(*failure);
+        continue;
+      }
+      if (!cuts.empty()) {
+        const unsigned count = static_cast<unsigned>(cuts.size());
+        std::vector<std::optional<NativeRecordReading::Piece>> scanned(count);
+        pool.run(count, [&](unsigned i) {
+          if (control.cancelled()) return;
+          scanned[i].emplace(reading.scan(text.substr(cuts[i].first, cuts[i].second - cuts[i].first)));
+        });
+        if (control.cancelled()) return cancelledLoad();
+        std::vector<PieceNames::Piece> parts;
+        size_t added = 0;
+        for (auto& piece : scanned) {
+          parts.push_back({&piece->builder.names(), &piece->builder.edges()});
+          added += piece->builder.edgeCount();
+        }
+        makeRoom(builder, at, estimateUsed(), sizeHint);
+        std::vector<RecordEdge>& edges = builder.edges();
+        const size_t before = edges.size();
+        edges.resize(before + added);
+        merger.merge(parts, builder.names(), edges.data() + before, pool);
+        for (unsigned i = 0; i < count; ++i) {
+          reading.take(*scanned[i], text.substr(cuts[i].first, cuts[i].second - cuts[i].first));
+        }
+        bytesUsed += at;
+        control.setRecordsTaken(builder.edgeCount());
       }
       std::memmove(buffer.get(), buffer.get() + at, held - at);
       held -= at;
       if (atEnd) break;
       if (control.cancelled()) return cancelledLoad();
-      if (!readMore()) return std::move(*failure);
     }
+    builder.names().reindex();
     buffer.reset();
     LoadedDataSet result;
     result.records = reading.finish(head);

@@ -13,6 +13,8 @@
 #include "model/Node.h"
 #include "model/RecordParser.h"
 
+class WorkerPool;
+
 // The one way a data set comes into a model: readDataSet reads and parses
 // the file and prepares what the install needs (on any thread, so that a
 // program can do it on a thread of its own while the model it will replace
@@ -145,10 +147,23 @@ using ReadBytes = std::function<long(char* into, size_t size, std::string& error
 // How a load cuts its reading: the bytes asked of each read, and about how
 // many bytes the parser takes between two looks at progress and cancel (a
 // few thousand records). Tests make them small.
+//
+// A file of the native format is read in rounds of pieces of about
+// `pieceBytes`, one piece for each of the pool's threads, each piece scanned
+// and its names interned apart, then merged in order (model/PieceNames.h):
+// the result is the same for any piece size and any count of threads. The
+// pool is the loader's own (loadWorkerPool) unless one is given.
 struct LoadPieces {
   size_t readBytes = size_t{8} << 20;
   size_t stepBytes = size_t{128} << 10;
+  size_t pieceBytes = size_t{8} << 20;
+  WorkerPool* pool = nullptr;
 };
+
+// The threads that loads share: one per core this process may run on, at
+// most 16; apart from the pool the models' ticks use, so that a load in
+// the background does not hold up the model being shown.
+WorkerPool& loadWorkerPool();
 
 // loadDataSet's reading and parsing over bytes from `read`; `sizeHint` is
 // the number of bytes expected (0 when unknown). A read that fails part way

@@ -68,8 +68,8 @@ void DynamicNetwork::installPrepared(ParsedRecords records, PreparedEdges prepar
   data_.swap(prepared.store);
   uniqueNames_.clear();
   loadedNames_ = std::move(records.names);
-  namesMapped_ = false;
   nodeTable_ = std::move(records.nodeTable);
+  namesMapped_ = false;
   timesAreNumbers_ = records.numericTimes;
   loadError_.clear();
   nodes_.swap(prepared.nodes);  // the nodes replaced go with `prepared`

@@ -50,7 +50,10 @@ uint32_t NameTable::hashOf(std::string_view name) {
 }
 
 void NameTable::growIndex() {
-  const size_t size = slots_.empty() ? 1024 : slots_.size() * 2;
+  // At least twice the slots there were, and room for the names held at
+  // most half full (an index dropped by appendNew is made whole again).
+  size_t size = slots_.empty() ? 1024 : slots_.size() * 2;
+  while (size < (hashes_.size() + 1) * 2) size *= 2;
   slots_.assign(size, 0);
   const size_t mask = size - 1;
   for (size_t id = 0; id < hashes_.size(); ++id) {
@@ -82,6 +85,18 @@ int32_t NameTable::intern(std::string_view name) {
   hashes_.push_back(hash);
   slots_[at] = (static_cast<uint64_t>(hash) << 32) | static_cast<uint32_t>(id + 1);
   return id;
+}
+
+void NameTable::appendNew(std::string_view name, uint32_t hash) {
+  if (!slots_.empty()) slots_ = std::vector<uint64_t>();
+  bytes_.insert(bytes_.end(), name.begin(), name.end());
+  starts_.push_back(bytes_.size());
+  hashes_.push_back(hash);
+}
+
+void NameTable::reindex() {
+  slots_.clear();
+  growIndex();
 }
 
 size_t NameTable::capacityBytes() const {

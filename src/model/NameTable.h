@@ -55,8 +55,18 @@ class NameTable {
   // Bytes held by the arena and the indexes.
   size_t capacityBytes() const;
 
- private:
+  // The hash the lookup uses, of any name and of the name of an id.
   static uint32_t hashOf(std::string_view name);
+  uint32_t hashOfId(int32_t id) const { return hashes_[static_cast<size_t>(id)]; }
+  // Gives `name`, known to be in the table under no id yet, the next id,
+  // `hash` being hashOf(name). For a merge that has looked the names up
+  // elsewhere: the lookup's index is made again at the next intern() or
+  // reindex().
+  void appendNew(std::string_view name, uint32_t hash);
+  // Makes the lookup's index, sized for the names held.
+  void reindex();
+
+ private:
   void growIndex();
 
   std::vector<char> bytes_;

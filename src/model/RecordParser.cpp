@@ -97,22 +97,25 @@ struct NativeRecordReading::Stamps {
   NativeStampReader reader;
 };
 
-NativeRecordReading::NativeRecordReading(const TimeZone& zone)
-    : builder_(recordCutoffDate(zone)), stamps_(std::make_unique<Stamps>(zone)) {}
+namespace {
 
-NativeRecordReading::~NativeRecordReading() = default;
-
-void NativeRecordReading::read(std::string_view text) {
-  NativeStampReader& dates = stamps_->reader;
-  RecordBuilder& builder = builder_;
-  TextScanner scanner(text);
+struct NativeScan {
+  size_t taken = 0;
   std::optional<size_t> firstFailure;  // where the first record not taken began
   std::string firstWhy;
+};
+
+// The records of one piece into `builder`; the first record not taken is
+// described unless `describe` is false.
+NativeScan scanNative(std::string_view text, NativeStampReader& dates, RecordBuilder& builder,
+                      bool describe) {
+  NativeScan scan;
+  TextScanner scanner(text);
   auto passOver = [&](size_t start, auto why) {
     builder.passOver();
-    if (!failed_ && !firstFailure) {
-      firstFailure = start;
-      firstWhy = why();
+    if (describe && !scan.firstFailure) {
+      scan.firstFailure = start;
+      scan.firstWhy = why();
     }
   };
   auto scanField = [&]() -> std::optional<std::string_view> {
@@ -144,9 +147,44 @@ void NativeRecordReading::read(std::string_view text) {
       break;
     }
     builder.add(*when, *source, *target);
-    ++taken_;
+    ++scan.taken;
   }
+  return scan;
+}
 
+}  // namespace
+
+NativeRecordReading::NativeRecordReading(const TimeZone& zone)
+    : builder_(recordCutoffDate(zone)), stamps_(std::make_unique<Stamps>(zone)), zone_(zone) {}
+
+NativeRecordReading::~NativeRecordReading() = default;
+
+void NativeRecordReading::read(std::string_view text) {
+  const NativeScan scan = scanNative(text, stamps_->reader, builder_, !failed_);
+  note(text, scan.taken, scan.firstFailure, scan.firstWhy, std::nullopt);
+}
+
+NativeRecordReading::Piece NativeRecordReading::scan(std::string_view text) const {
+  NativeStampReader dates(zone_);
+  Piece piece(recordCutoffDate(zone_));
+  NativeScan scan = scanNative(text, dates, piece.builder, true);
+  piece.taken = scan.taken;
+  piece.firstFailure = scan.firstFailure;
+  piece.firstWhy = std::move(scan.firstWhy);
+  piece.lineFeeds = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  return piece;
+}
+
+void NativeRecordReading::take(const Piece& piece, std::string_view text) {
+  builder_.addPassedOver(piece.builder.passedOver());
+  note(text, piece.taken, failed_ ? std::nullopt : piece.firstFailure, piece.firstWhy,
+       piece.lineFeeds);
+}
+
+void NativeRecordReading::note(std::string_view text, size_t taken,
+                               const std::optional<size_t>& firstFailure,
+                               const std::string& firstWhy, std::optional<size_t> lineFeeds) {
+  taken_ += taken;
   // What the report needs of this piece: where its first record not taken
   // stands among the lines of the whole text, and whether it holds a line
   // that begins with a native stamp (a piece begins at the start of a line).
@@ -157,7 +195,10 @@ void NativeRecordReading::read(std::string_view text) {
     firstFailureQuote_ = quotedLine(text, lineStartAt(text, *firstFailure));
   }
   if (!sawNativeLine_ && taken_ == 0) sawNativeLine_ = hasNativeLine(text);
-  if (!failed_) linesBefore_ += static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  if (!failed_) {
+    linesBefore_ += lineFeeds ? *lineFeeds
+                              : static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  }
 }
 
 ParsedRecords NativeRecordReading::finish(std::string_view head) {

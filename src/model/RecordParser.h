@@ -90,6 +90,12 @@ class RecordBuilder {
   double leastTime() const { return leastTime_; }
   double mostTime() const { return mostTime_; }
   void passOver() { ++result_.linesNotTaken; }
+  size_t passedOver() const { return result_.linesNotTaken; }
+  // For a load that reads pieces on builders of their own and merges them
+  // into this one: the names so far and the edges so far, in order.
+  NameTable& names() { return result_.names; }
+  std::vector<RecordEdge>& edges() { return result_.edges; }
+  void addPassedOver(size_t count) { result_.linesNotTaken += count; }
   // Room for `count` edges in all, so that a reader that knows about how
   // many to expect spares the store its regrowth.
   void reserveEdges(size_t count) { result_.edges.reserve(count); }
@@ -168,6 +174,11 @@ ParsedRecords parseNativeRecords(std::string_view text, const TimeZone& zone = T
 // for one thing: when nothing at all was taken, the reason looks at `head`
 // (the first bytes of the text, as many as the load read in its first read)
 // where parseNativeRecords looks at the whole text.
+//
+// The pieces can also be read apart, on any threads (scan()), and then
+// taken in their order (take()): the caller merges each piece's names and
+// edges into builder() (their ids renumbered as one table interning them
+// in turn would number them); take() counts the rest as read() would.
 class NativeRecordReading {
  public:
   explicit NativeRecordReading(const TimeZone& zone = TimeZone::local());
@@ -176,10 +187,29 @@ class NativeRecordReading {
   ParsedRecords finish(std::string_view head);
   RecordBuilder& builder() { return builder_; }
 
+  // A piece read on its own: its edges between ids of its own names.
+  struct Piece {
+    explicit Piece(double cutoff) : builder(cutoff) {}
+    RecordBuilder builder;
+    size_t taken = 0;
+    std::optional<size_t> firstFailure;  // where its first record not taken began
+    std::string firstWhy;
+    size_t lineFeeds = 0;
+  };
+  // Safe to call on several threads at once.
+  Piece scan(std::string_view piece) const;
+  // Counts a scanned piece, `text` being what it was scanned from; its
+  // edges and names are the caller's to merge.
+  void take(const Piece& piece, std::string_view text);
+
  private:
   struct Stamps;
+  // Where read() and take() meet: the counts and the report of a piece.
+  void note(std::string_view text, size_t taken, const std::optional<size_t>& firstFailure,
+            const std::string& firstWhy, std::optional<size_t> lineFeeds);
   RecordBuilder builder_;
   std::unique_ptr<Stamps> stamps_;
+  TimeZone zone_;
   size_t taken_ = 0;
   size_t linesBefore_ = 0;     // line feeds in the pieces before this one
   bool failed_ = false;        // a record not taken was seen

@@ -41,34 +41,3 @@ Rgba groupColor(int64_t index) {
           static_cast<float>((rgb >> 8) & 0xff) / 255.0f, static_cast<float>(rgb & 0xff) / 255.0f,
           1.0f};
 }
-
-std::string labelText(std::string_view name, size_t maxCharacters) {
-  std::string text;
-  size_t characters = 0;
-  size_t i = 0;
-  while (i < name.size()) {
-    if (characters == maxCharacters) {
-      text += "\xE2\x80\xA6";
-      break;
-    }
-    const auto byte = static_cast<unsigned char>(name[i]);
-    size_t length = 1;
-    if (byte >= 0xC0) {
-      length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
-      size_t k = 1;
-      while (k < length && i + k < name.size() &&
-             (static_cast<unsigned char>(name[i + k]) & 0xC0u) == 0x80u) {
-        ++k;
-      }
-      length = k;
-    }
-    if (length == 1 && (byte < 0x20 || byte == 0x7f)) {
-      text += ' ';
-    } else {
-      text.append(name.substr(i, length));
-    }
-    i += length;
-    ++characters;
-  }
-  return text;
-}

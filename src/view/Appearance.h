@@ -2,8 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 // How a node looks when size and colour follow its activity or its group:
 // the rules alone, as plain numbers, so that the painter, the legend and
@@ -34,8 +32,3 @@ Rgba recencyColor(double fraction);
 // the colours cycle past the tenth. A negative index is "no group": grey.
 Rgba groupColor(int64_t index);
 inline constexpr size_t kGroupPaletteSize = 10;
-
-// A name as a label shows it: control bytes as spaces, and at most
-// `maxCharacters` characters (UTF-8 sequences kept whole), ending in "…"
-// when cut.
-std::string labelText(std::string_view name, size_t maxCharacters = 40);

@@ -20,6 +20,8 @@
 #include "model/NodePicking.h"
 #include "platform/SystemLog.h"
 #include "view/NameLabel.h"
+#include "view/NetworkOverlay.h"
+#include "view/NodeLooks.h"
 #include "view/OpenGLSupport.h"
 #include "view/ViewBounds.h"
 
@@ -108,6 +110,13 @@ void DynamicNetworkOpenGLView::setPointSize(int32_t size) {
 void DynamicNetworkOpenGLView::setFadeEdges(bool fade) {
   paint_.fadeEdges = fade;
   update();
+}
+
+void DynamicNetworkOpenGLView::setFollow(bool follow) {
+  if (paint_.followNodes == follow) return;
+  paint_.followNodes = follow;
+  update();
+  emit followChanged(follow);
 }
 
 void DynamicNetworkOpenGLView::setLook(Look look) {
@@ -236,7 +245,10 @@ void DynamicNetworkOpenGLView::mouseMoveEvent(QMouseEvent* event) {
   // pointer however many moves come.
   const Point drag{static_cast<float>(moved.x()), -static_cast<float>(moved.y())};
   const Size viewSize{static_cast<float>(width()), static_cast<float>(height())};
-  if (const auto panned = pannedBounds(dragBounds_, drag, viewSize)) setDrawingBounds(*panned);
+  if (const auto panned = pannedBounds(dragBounds_, drag, viewSize)) {
+    setFollow(false);  // the user moves the camera now
+    setDrawingBounds(*panned);
+  }
 }
 
 void DynamicNetworkOpenGLView::mouseReleaseEvent(QMouseEvent* event) {
@@ -275,6 +287,13 @@ void DynamicNetworkOpenGLView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Minus:
       zoomBy(1.0 / kZoomStep);
       break;
+    case Qt::Key_F:
+      if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        QWidget::keyPressEvent(event);
+      } else {
+        setFollow(!follow());
+      }
+      break;
     default:
       QWidget::keyPressEvent(event);
   }
@@ -289,6 +308,7 @@ void DynamicNetworkOpenGLView::zoomBy(double factor) {
 
 void DynamicNetworkOpenGLView::zoomAbout(Point anchor, double factor) {
   if (const auto zoomed = zoomedBounds(paint_.drawingBounds, anchor, factor)) {
+    setFollow(false);  // the user moves the camera now
     setDrawingBounds(*zoomed);
   }
 }
@@ -296,9 +316,41 @@ void DynamicNetworkOpenGLView::zoomAbout(Point anchor, double factor) {
 void DynamicNetworkOpenGLView::fitToNodes() {
   if (!model()) return;
   const Size viewSize{static_cast<float>(width()), static_cast<float>(height())};
-  if (const auto fitted = boundsFittingNodes(model()->nodes(), viewSize, paint_.drawingBounds)) {
+  if (const auto fitted = boundsFittingNodes(model()->nodes(), viewSize, paint_.drawingBounds, 0.05,
+                                             shownNodeMask(*model()))) {
     setDrawingBounds(*fitted);
   }
+}
+
+Size DynamicNetworkOpenGLView::viewSize() const {
+  return {static_cast<float>(width()), static_cast<float>(height())};
+}
+
+void DynamicNetworkOpenGLView::followStep() {
+  if (!paint_.followNodes || !model()) {
+    followedLastFrame_ = false;
+    return;
+  }
+  // Seconds since the last frame, at most a tenth (a frame late after a
+  // pause does not jump); the first frame of a follow one refresh period.
+  double elapsed = framePeriod();
+  if (followedLastFrame_ && sinceFrame_.isValid()) {
+    elapsed = std::min(0.1, static_cast<double>(sinceFrame_.nsecsElapsed()) * 1e-9);
+  }
+  followedLastFrame_ = true;
+  const Rect current = paint_.drawingBounds;
+  const auto target = boundsFittingNodes(model()->nodes(), viewSize(), current, 0.05,
+                                         shownNodeMask(*model()));
+  if (!target) return;
+  const auto glided = glidedBounds(current, *target, elapsed);
+  if (!glided) return;
+  if (!boundsSettled(*glided, *target, viewSize())) {
+    requestFrame();
+  } else if (boundsSettled(current, *target, viewSize())) {
+    return;  // there: the bounds stay as they are, and nothing is redrawn
+  }
+  paint_.drawingBounds = boundsSettled(*glided, *target, viewSize()) ? *target : *glided;
+  emit drawingBoundsChanged(paint_.drawingBounds);
 }
 
 void DynamicNetworkOpenGLView::selectNode(int32_t id) {
@@ -463,11 +515,18 @@ void DynamicNetworkOpenGLView::reportNoOpenGL() {
 // The viewport is set to the whole view and the framebuffer to draw in is
 // bound.
 void DynamicNetworkOpenGLView::paintGL() {
+  followStep();
   sinceFrame_.start();
   if (noOpenGLReported_) {
     paintBlankFrame();  // no fixed-function pipeline to draw with
   } else {
     paintNetwork(model(), paint_);
+    if (model() && hasOverlay(paint_)) {
+      const qreal scale = devicePixelRatioF();
+      const QSize frame(static_cast<int>(std::lround(width() * scale)),
+                        static_cast<int>(std::lround(height() * scale)));
+      drawOverlayOnFrame(overlayImage(frame, model(), paint_));
+    }
   }
   emit frameDrawn();
 }

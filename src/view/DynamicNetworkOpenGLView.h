@@ -98,6 +98,12 @@ class DynamicNetworkOpenGLView : public QWidget {
   // length (view/NetworkPainter.h); off by default.
   bool fadeEdges() const { return paint_.fadeEdges; }
   void setFadeEdges(bool fade);
+  // Whether the camera follows the shown nodes: every frame glides the
+  // drawing bounds toward their box with a margin of 5 % at the view's
+  // proportions, eased over about half a second (view/ViewBounds.h). A zoom
+  // or a pan by the user turns it off; F turns it on and off.
+  bool follow() const { return paint_.followNodes; }
+  void setFollow(bool follow);
   // Everything the frames are drawn with but the model.
   const NetworkPaintSettings& paintSettings() const { return paint_; }
   // Any setting of the picture by its field of NetworkPaintSettings (the
@@ -196,6 +202,9 @@ class DynamicNetworkOpenGLView : public QWidget {
   // From every setDrawingBounds (zoom, pan and fit included), with the
   // bounds now in force.
   void drawingBoundsChanged(Rect bounds);
+  // When the camera starts or stops following the nodes (setFollow, F, or
+  // a zoom or pan that turns it off).
+  void followChanged(bool follow);
 
  protected:
   // Called once with the context current, before the first frame.
@@ -233,6 +242,10 @@ class DynamicNetworkOpenGLView : public QWidget {
   // The model point under a point of the widget (y downwards).
   Point modelPointAt(QPointF at) const;
   void zoomAbout(Point anchor, double factor);
+  // One step of the camera that follows, before a frame is drawn.
+  void followStep();
+  // The view's size in pixels of the frame (device pixels).
+  Size viewSize() const;
   void endDrag();
 
   // The clock's ticks are Qt timers with this view as their context: those
@@ -260,6 +273,9 @@ class DynamicNetworkOpenGLView : public QWidget {
   // The label's top-right corner less the view's, kept across resizes.
   QPoint labelOffset_;
   bool noOpenGLReported_ = false;
+  // Whether the last frame drawn was drawn while the camera followed (the
+  // first frame of a follow glides by one refresh period).
+  bool followedLastFrame_ = false;
   QOpenGLContext* context_ = nullptr;
   bool contextFailed_ = false;
   bool initialized_ = false;

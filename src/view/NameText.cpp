@@ -47,6 +47,14 @@ QString nameToolTip(std::string_view name) {
   return lines + text.mid(at);
 }
 
+QString labelName(std::string_view name, qsizetype length) {
+  QString text = cutWithEllipsis(name, length);
+  for (QChar& c : text) {
+    if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
+  }
+  return text;
+}
+
 bool nameIsCut(std::string_view name) {
   return nameLead(name, kShownNameLength + 1).size() > kShownNameLength;
 }

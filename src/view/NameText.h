@@ -12,6 +12,8 @@
 
 // Characters of a name shown in a label, a list row or a status line.
 inline constexpr qsizetype kShownNameLength = 80;
+// Characters of a name drawn beside its node in the picture.
+inline constexpr qsizetype kLabelNameLength = 40;
 // Characters of a name shown in its tooltip.
 inline constexpr qsizetype kNameToolTipLength = 2000;
 
@@ -28,6 +30,10 @@ QString shownName(std::string_view name);
 // The name for a tooltip: the same to kNameToolTipLength, in lines of
 // kShownNameLength characters.
 QString nameToolTip(std::string_view name);
+
+// The name as the picture labels its node: as shownName to `length`
+// characters, control characters drawn as spaces.
+QString labelName(std::string_view name, qsizetype length = kLabelNameLength);
 
 // Whether the name is longer than shownName shows.
 bool nameIsCut(std::string_view name);

@@ -13,15 +13,16 @@
 
 #include "model/DynamicNetwork.h"
 #include "model/WorkerPool.h"
+#include "view/NodeLooks.h"
 
 namespace {
 
-using Rgba = std::array<float, 4>;
+using Components = std::array<float, 4>;
 
 // A colour's red, green, blue and alpha for glColor4f. A colour that is not
 // valid has no components; it is drawn as transparent black, which shows
 // nothing on the black background.
-Rgba componentsOf(const QColor& color) {
+Components componentsOf(const QColor& color) {
   if (!color.isValid()) return {0.0f, 0.0f, 0.0f, 0.0f};
   float red = 0.0f, green = 0.0f, blue = 0.0f, alpha = 0.0f;
   color.toRgb().getRgbF(&red, &green, &blue, &alpha);
@@ -180,7 +181,7 @@ void drawShownPoints(const DynamicNetwork& model) {
 // arrays of our own, filled anew each frame (in parts on the worker pool
 // for big windows, each part a run of edges written to places fixed
 // beforehand).
-void drawFadingLines(const DynamicNetwork& model, const Rgba& line) {
+void drawFadingLines(const DynamicNetwork& model, const Components& line) {
   struct Coloured {
     float x, y;
     uint8_t rgba[4];
@@ -234,6 +235,70 @@ void drawFadingLines(const DynamicNetwork& model, const Rgba& line) {
   glDisable(GL_BLEND);
 }
 
+// The nodes the model shows, by index, into `into`.
+void shownIndices(const DynamicNetwork& model, std::vector<GLuint>& into) {
+  into.clear();
+  const size_t count = model.nodes().size();
+  const bool everyNode = model.nodeLife() == NodeLifeRule::kAll;
+  for (size_t i = 0; i < count; ++i) {
+    if (everyNode || model.nodeShown(static_cast<int32_t>(i))) into.push_back(static_cast<GLuint>(i));
+  }
+}
+
+// Diameters are drawn in steps of half a pixel: one draw call a step.
+GLuint sizeStep(float diameter) {
+  return static_cast<GLuint>(std::lround(std::max(0.0f, diameter) * 2.0f));
+}
+
+// The shown nodes under the size and colour rules, over the lines: each in
+// its colour (or the point colour), round and of its diameter when sized,
+// the largest first so that small nodes stay in sight on big ones.
+void drawStyledPoints(const DynamicNetwork& model, const NetworkPaintSettings& settings,
+                      const NodeLooks& looks, const FrameVertices& vertices) {
+  thread_local std::vector<GLuint> shown;
+  thread_local std::vector<GLuint> bySize;
+  thread_local std::vector<size_t> stepStart;
+  shownIndices(model, shown);
+  if (!looks.rgba.empty()) {
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, looks.rgba.data());
+    vertices.bind();
+  } else {
+    const Components point = componentsOf(settings.pointColor);
+    glColor4f(point[0], point[1], point[2], point[3]);
+  }
+  if (looks.diameter.empty()) {
+    glPointSize(static_cast<float>(settings.pointSize));
+    if (!shown.empty()) {
+      glDrawElements(GL_POINTS, static_cast<GLsizei>(shown.size()), GL_UNSIGNED_INT, shown.data());
+    }
+  } else {
+    glEnable(GL_POINT_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // A counting sort of the shown nodes by size step, largest first.
+    GLuint largest = 0;
+    for (const GLuint i : shown) largest = std::max(largest, sizeStep(looks.diameter[i]));
+    stepStart.assign(static_cast<size_t>(largest) + 2, 0);
+    for (const GLuint i : shown) ++stepStart[largest - sizeStep(looks.diameter[i]) + 1];
+    for (size_t k = 1; k < stepStart.size(); ++k) stepStart[k] += stepStart[k - 1];
+    bySize.resize(shown.size());
+    for (const GLuint i : shown) bySize[stepStart[largest - sizeStep(looks.diameter[i])]++] = i;
+    size_t begin = 0;
+    for (size_t k = 0; k + 1 < stepStart.size(); ++k) {
+      const size_t end = stepStart[k];
+      if (end > begin) {
+        glPointSize(static_cast<float>(largest - k) / 2.0f);
+        glDrawElements(GL_POINTS, static_cast<GLsizei>(end - begin), GL_UNSIGNED_INT,
+                       bySize.data() + begin);
+      }
+      begin = end;
+    }
+  }
+  glDisableClientState(GL_COLOR_ARRAY);
+}
+
 // The selected node's active edges, bright and two pixels wide, over the
 // other lines, and a ring around each of its partners (the other ends of
 // those edges): a disc of the ring's colour with a black one inside it and
@@ -270,7 +335,7 @@ void drawSelectedStory(const DynamicNetwork& model, const NetworkPaintSettings& 
   }
   if (!partners.empty()) {
     const float size = static_cast<float>(std::max(settings.pointSize, 1));
-    const Rgba point = componentsOf(settings.pointColor);
+    const Components point = componentsOf(settings.pointColor);
     glVertexPointer(2, GL_FLOAT, sizeof(Vertex), partners.data());
     glPointSize(size + 8.0f);
     glColor4f(1.0f, 0.85f, 0.35f, 1.0f);
@@ -286,7 +351,49 @@ void drawSelectedStory(const DynamicNetwork& model, const NetworkPaintSettings& 
 
 }  // namespace
 
+bool hasOverlay(const NetworkPaintSettings& settings) {
+  return settings.labels > 0 || !settings.title.empty() || settings.nodeSize != NodeSizeRule::Fixed ||
+         settings.nodeColor != NodeColorRule::Fixed;
+}
+
 void paintBlankFrame() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
+
+namespace {
+
+// Under a size or colour rule: the lines first, then the nodes over them in
+// their looks, then the selected node's story (when asked) and the node
+// itself white at its size.
+void paintStyledNetwork(const DynamicNetwork& model, const NetworkPaintSettings& settings,
+                        bool fading) {
+  thread_local NodeLooks looks;
+  computeNodeLooks(model, settings, looks);
+  const std::vector<Node>& nodes = model.nodes();
+  const FrameVertices vertices(nodes, model.workerPool(), !fading);
+  const Components line = componentsOf(settings.lineColor);
+  if (fading) {
+    drawFadingLines(model, line);
+    vertices.bind();
+  } else {
+    glColor4f(line[0], line[1], line[2], line[3]);
+    drawVertices(GL_LINES, nodes.size(), vertices.lineEnds());
+  }
+  drawStyledPoints(model, settings, looks, vertices);
+  const int64_t selected = settings.selectedNode;
+  if (selected >= 0 && selected < static_cast<int64_t>(nodes.size()) &&
+      model.nodeShown(static_cast<int32_t>(selected))) {
+    if (settings.selectedStory) {
+      drawSelectedStory(model, settings, static_cast<int32_t>(selected));
+      vertices.bind();
+    }
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    if (!looks.diameter.empty()) glPointSize(looks.diameter[static_cast<size_t>(selected)]);
+    drawVertices(GL_POINTS, static_cast<size_t>(selected), 1);
+  }
+  glDisable(GL_POINT_SMOOTH);
+  glDisable(GL_BLEND);
+}
+
+}  // namespace
 
 // The vertices go to OpenGL from arrays, a few calls a frame. The picture
 // is that of drawing each point in its colour and then each line, one call
@@ -311,10 +418,12 @@ void paintNetwork(const DynamicNetwork* model, const NetworkPaintSettings& setti
   const bool everyNode = model->nodeLife() == NodeLifeRule::kAll;
   const bool fading = fades(*model, settings);
   glEnableClientState(GL_VERTEX_ARRAY);
-  {
+  if (stylesNodes(settings)) {
+    paintStyledNetwork(*model, settings, fading);
+  } else {
     const FrameVertices vertices(nodes, model->workerPool(), !fading);
     glPointSize(static_cast<float>(settings.pointSize));
-    const Rgba point = componentsOf(settings.pointColor);
+    const Components point = componentsOf(settings.pointColor);
     glColor4f(point[0], point[1], point[2], point[3]);
     if (everyNode) {
       drawVertices(GL_POINTS, 0, nodes.size());
@@ -322,7 +431,7 @@ void paintNetwork(const DynamicNetwork* model, const NetworkPaintSettings& setti
       drawShownPoints(*model);
     }
 
-    const Rgba line = componentsOf(settings.lineColor);
+    const Components line = componentsOf(settings.lineColor);
     if (fading) {
       drawFadingLines(*model, line);
       vertices.bind();

@@ -3,8 +3,10 @@
 #include <QColor>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/Geometry.h"
+#include "view/Appearance.h"
 
 class DynamicNetwork;
 
@@ -21,12 +23,34 @@ struct NetworkPaintSettings {
   // 0, not all): each is drawn with the line colour's alpha times
   // 1 - age / length, blended over what lies below. Off by default.
   bool fadeEdges = false;
+  // How nodes are sized and coloured (view/Appearance.h): fixed (the point
+  // size and colour, as always) by default. Under the activity rule a
+  // node's area grows with its active edges up to maxPointSize pixels
+  // across, and sized nodes are drawn round; recency colours by the time
+  // since the node's last edge, group by its group in the model's node
+  // table. With either rule not fixed, the nodes are drawn over the lines.
+  NodeSizeRule nodeSize = NodeSizeRule::Fixed;
+  int32_t maxPointSize = 24;
+  NodeColorRule nodeColor = NodeColorRule::Fixed;
+  // The names of this many shown nodes with the most active edges, beside
+  // them (0: none), and a title at the top left (empty: none); drawn by
+  // paintOverlay, with the legend that a rule not fixed brings.
+  int32_t labels = 0;
+  std::string title;
+  // The camera follows the shown nodes: the window and a recording glide
+  // the drawing bounds toward their box (view/ViewBounds.h) frame by frame.
+  // Off by default.
+  bool followNodes = false;
   // The story of the selected node: its active edges drawn again, bright
   // and wider, over the others, and its partners ringed. Off by default
   // (the window's view turns it on); nothing of it is worked out while no
   // node is selected.
   bool selectedStory = false;
 };
+
+// Whether a frame with these settings has more than the network to draw
+// (labels, a title or a legend): then paintOverlay draws it.
+bool hasOverlay(const NetworkPaintSettings& settings);
 
 // Draws one frame from scratch into the current OpenGL context, which must
 // offer the fixed-function pipeline (a compatibility profile), over the

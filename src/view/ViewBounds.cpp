@@ -98,3 +98,13 @@ std::optional<Rect> glidedBounds(Rect current, Rect target, double elapsed, doub
                   toward(current.size.width, target.size.width),
                   toward(current.size.height, target.size.height));
 }
+
+bool boundsSettled(Rect a, Rect b, Size viewSize) {
+  if (!(viewSize.width > 0.0f && viewSize.height > 0.0f)) return true;
+  const double pixelX = static_cast<double>(b.size.width) / viewSize.width;
+  const double pixelY = static_cast<double>(b.size.height) / viewSize.height;
+  auto near = [](double p, double q, double pixel) { return std::fabs(p - q) < 0.25 * pixel; };
+  return near(a.origin.x, b.origin.x, pixelX) && near(a.origin.y, b.origin.y, pixelY) &&
+         near(static_cast<double>(a.origin.x) + a.size.width, static_cast<double>(b.origin.x) + b.size.width, pixelX) &&
+         near(static_cast<double>(a.origin.y) + a.size.height, static_cast<double>(b.origin.y) + b.size.height, pixelY);
+}

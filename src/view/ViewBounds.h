@@ -40,3 +40,7 @@ std::optional<Rect> boundsFittingNodes(const std::vector<Node>& nodes, Size view
 // as it is. An elapsed time of 0 (or less) keeps `current`; none is not a
 // drawable rectangle.
 std::optional<Rect> glidedBounds(Rect current, Rect target, double elapsed, double easing = 0.15);
+
+// Whether two bounds differ by less than a quarter of a pixel at every edge
+// in a view of `viewSize`: the camera that follows is there.
+bool boundsSettled(Rect a, Rect b, Size viewSize);

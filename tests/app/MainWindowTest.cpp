@@ -64,7 +64,9 @@ TEST(MainWindow, LabelsNameEveryPanelFieldAndTabWalksThePanelInOrder) {
                                "repulsionTheta", "centerPull",       "placeNew",
                                "drawingBounds",  "pointSize",        "pointColor",
                                "lineColor",      "fade",             "look",
-                               "showNodes",      "findNode",         "dataSet"};
+                               "showNodes",      "nodeSize",         "maxPointSize",
+                               "nodeColor",      "labels",           "title",
+                               "follow",         "findNode",         "dataSet"};
   ASSERT_EQ(QApplication::focusWidget(), app.field("dataSet"));
   for (size_t i = 1; i < std::size(order); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -85,7 +87,8 @@ TEST(MainWindow, LabelsNameEveryPanelFieldAndTabWalksThePanelInOrder) {
   for (QLabel* label : app.window().findChildren<QLabel*>()) {
     if (label->buddy() != nullptr && !label->text().isEmpty()) ++labelled;
   }
-  EXPECT_EQ(labelled, 22);  // a check box, "Fade lines", carries its own
+  // A check box, "Fade lines", carries its own; so does "Follow the nodes".
+  EXPECT_EQ(labelled, 27);
 }
 
 TEST(MainWindow, TypingAPathAndReturnOpensItAndRefreshesTheCounts) {

@@ -1,4 +1,5 @@
 #include "view/Appearance.h"
+#include "view/NameText.h"
 #include "view/LabelPlacement.h"
 
 #include <gtest/gtest.h>
@@ -38,14 +39,15 @@ TEST(Appearance, RampsAndPalettesHaveTheirEnds) {
 }
 
 TEST(Appearance, LabelsAreCutAndShowNoControlBytes) {
-  EXPECT_EQ(labelText("alice"), "alice");
-  EXPECT_EQ(labelText(std::string("a\tb\x01" "c", 5)), "a b c");
-  EXPECT_EQ(labelText(std::string(100, 'x'), 40), std::string(40, 'x') + "\xE2\x80\xA6");
+  auto label = [](const std::string& name) { return labelName(name).toStdString(); };
+  EXPECT_EQ(label("alice"), "alice");
+  EXPECT_EQ(label(std::string("a\tb\x01" "c\x7f", 6)), "a b c ");
+  EXPECT_EQ(label(std::string(100, 'x')), std::string(40, 'x') + "\xE2\x80\xA6");
   // Characters, not bytes: 41 two-byte letters cut to 40 of them.
   std::string umlauts;
   for (int i = 0; i < 41; ++i) umlauts += "\xC3\xA4";
-  EXPECT_EQ(labelText(umlauts), umlauts.substr(0, 80) + "\xE2\x80\xA6");
-  EXPECT_EQ(labelText(std::string(1 << 20, 'y')).size(), 40u + 3u);
+  EXPECT_EQ(label(umlauts), umlauts.substr(0, 80) + "\xE2\x80\xA6");
+  EXPECT_EQ(label(std::string(1 << 20, 'y')).size(), 40u + 3u);
 }
 
 TEST(LabelPlacement, ALabelOverlappingOneAlreadyPlacedIsLeftOut) {

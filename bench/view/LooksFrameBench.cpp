@@ -1,0 +1,132 @@
+// A frame with the node looks beside the plain frame, in one run:
+// milliseconds a frame into an off-screen framebuffer of 1280 by 720 (EGL
+// surfaceless, Mesa's llvmpipe here), each read back as RGB, as a
+// recording makes it.
+//
+// The network: 100,000 nodes (each with a label of its own in the node
+// table, in 50 groups) and a day's window holding 100,000 active edges.
+//
+//   plain    paintNetwork at the defaults
+//   recency  sizes by activity, colours by recency, 20 labels, a title and
+//            the legend (paintNetwork, then paintOverlayOnRgb)
+//   group    the same with colours by group
+//
+// Goal: each ≤ 1.3 × plain. Counters: the medians in milliseconds and
+// each over plain, from the same iterations (drawn in turn).
+//
+// Run with no display: env -u DISPLAY bench/view/dynnet_looks_frame_bench
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "model/DynamicNetwork.h"
+#include <QGuiApplication>
+#include <string>
+
+#include "view/NetworkOverlay.h"
+#include "view/NetworkPainter.h"
+#include "view/OffscreenContext.h"
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr double kStart = 1200000000.0;
+constexpr double kWindow = 86400.0;
+
+OffscreenContext& context() {
+  static OffscreenContext* made = [] {
+    auto* c = new OffscreenContext(kWidth, kHeight);
+    if (!c->isValid()) std::fprintf(stderr, "%s\n", c->error().c_str());
+    return c;
+  }();
+  return *made;
+}
+
+std::unique_ptr<DynamicNetwork> makeModel(int nodes, int edges) {
+  auto model = std::make_unique<DynamicNetwork>();
+  uint64_t state = 12345;
+  auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state >> 33);
+  };
+  for (int i = 0; i < nodes; ++i) model->addEdgeFrom(i, i, kStart - 2.0 * kWindow);
+  for (int i = 0; i < edges; ++i) {
+    const auto source = static_cast<int32_t>(next() % static_cast<uint32_t>(nodes));
+    const auto target = static_cast<int32_t>(next() % static_cast<uint32_t>(nodes));
+    model->addEdgeFrom(source, target, kStart - kWindow + kWindow * (i + 1) / edges);
+  }
+  srandom(7);
+  model->update();
+  model->setTimeWindow(kWindow);
+  model->setTime(kStart);
+  NodeTable table;
+  for (int i = 0; i < nodes; ++i) {
+    table.setLabel(i, "person" + std::to_string(i));
+    table.setGroup(i, "group" + std::to_string(i % 50));
+  }
+  model->setNodeTable(std::move(table));
+  return model;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void LooksVsPlain(benchmark::State& state) {
+  OffscreenContext& c = context();
+  c.makeCurrent();
+  static std::unique_ptr<DynamicNetwork> net;
+  if (!net) {
+    net = makeModel(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  }
+  NetworkPaintSettings plain;
+  NetworkPaintSettings recency = plain;
+  recency.nodeSize = NodeSizeRule::Activity;
+  recency.nodeColor = NodeColorRule::Recency;
+  recency.labels = 20;
+  recency.title = "A hundred thousand people";
+  NetworkPaintSettings group = recency;
+  group.nodeColor = NodeColorRule::Group;
+  std::vector<uint8_t> rgb;
+  std::vector<double> plainTimes, recencyTimes, groupTimes;
+  auto timed = [&](const NetworkPaintSettings& settings, std::vector<double>& into) {
+    const auto start = std::chrono::steady_clock::now();
+    paintNetwork(net.get(), settings);
+    c.readPixelsRgb(rgb);
+    paintOverlayOnRgb(rgb.data(), kWidth, kHeight, net.get(), settings);
+    benchmark::DoNotOptimize(rgb.data());
+    into.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  };
+  for (auto _ : state) {
+    timed(plain, plainTimes);
+    timed(recency, recencyTimes);
+    timed(group, groupTimes);
+  }
+  state.counters["plain_ms"] = median(plainTimes);
+  state.counters["recency_ms"] = median(recencyTimes);
+  state.counters["group_ms"] = median(groupTimes);
+  state.counters["recency_vs_plain"] = median(recencyTimes) / median(plainTimes);
+  state.counters["group_vs_plain"] = median(groupTimes) / median(plainTimes);
+}
+
+}  // namespace
+
+BENCHMARK(LooksVsPlain)->ArgNames({"nodes", "edges"})->Args({100000, 100000})->Iterations(40)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication application(argc, argv);  // the fonts of the labels
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -10,6 +10,7 @@
 //   recency  sizes by activity, colours by recency, 20 labels, a title and
 //            the legend (paintNetwork, then paintOverlayOnRgb)
 //   group    the same with colours by group
+//   unsized  recency without the sizes (fixed points)
 //
 // Goal: each ≤ 1.3 × plain. Counters: the medians in milliseconds and
 // each over plain, from the same iterations (drawn in turn).
@@ -96,8 +97,12 @@ void LooksVsPlain(benchmark::State& state) {
   recency.title = "A hundred thousand people";
   NetworkPaintSettings group = recency;
   group.nodeColor = NodeColorRule::Group;
+  // Colours, labels and legend without sizes: what the larger round
+  // points cost to fill apart.
+  NetworkPaintSettings unsized = recency;
+  unsized.nodeSize = NodeSizeRule::Fixed;
   std::vector<uint8_t> rgb;
-  std::vector<double> plainTimes, recencyTimes, groupTimes;
+  std::vector<double> plainTimes, recencyTimes, groupTimes, unsizedTimes;
   auto timed = [&](const NetworkPaintSettings& settings, std::vector<double>& into) {
     const auto start = std::chrono::steady_clock::now();
     paintNetwork(net.get(), settings);
@@ -110,12 +115,14 @@ void LooksVsPlain(benchmark::State& state) {
     timed(plain, plainTimes);
     timed(recency, recencyTimes);
     timed(group, groupTimes);
+    timed(unsized, unsizedTimes);
   }
   state.counters["plain_ms"] = median(plainTimes);
   state.counters["recency_ms"] = median(recencyTimes);
   state.counters["group_ms"] = median(groupTimes);
   state.counters["recency_vs_plain"] = median(recencyTimes) / median(plainTimes);
   state.counters["group_vs_plain"] = median(groupTimes) / median(plainTimes);
+  state.counters["unsized_vs_plain"] = median(unsizedTimes) / median(plainTimes);
 }
 
 }  // namespace

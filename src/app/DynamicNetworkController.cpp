@@ -87,6 +87,24 @@ void DynamicNetworkController::applySettings(const std::vector<GivenSetting>& se
   setAllFields();
 }
 
+bool DynamicNetworkController::chooseSetting(const char* name, const std::string& text) {
+  const Setting* row = findSetting(name);
+  if (row == nullptr || view_ == nullptr || !model_) return false;
+  const std::string refused = row->check(text);
+  if (!refused.empty()) {
+    QString label = QString::fromUtf8(row->info.label);
+    if (label.endsWith(':')) label.chop(1);
+    emit settingRefused(QStringLiteral("%1: '%2' refused (%3); kept %4")
+                            .arg(label, QString::fromStdString(text), QString::fromStdString(refused),
+                                 QString::fromStdString(row->textInForce(targets()))));
+    return false;
+  }
+  row->apply(targets(), text);
+  setAllFields();
+  view_->update();
+  return true;
+}
+
 void DynamicNetworkController::awakeFromNib() {
   model_ = std::make_unique<DynamicNetwork>();
   if (view_ != nullptr) view_->setModel(model_.get());
@@ -158,6 +176,10 @@ void DynamicNetworkController::reloadDataSet() {
   }
 }
 
+void DynamicNetworkController::openDataSet(const std::string& path) {
+  if (model_) startLoad(path);
+}
+
 void DynamicNetworkController::cancelLoad() {
   if (!load_) return;
   const QString path = loadingPath();
@@ -174,6 +196,11 @@ void DynamicNetworkController::finishLoad(quint64 serial) {
   const std::string path = load_->path();
   LoadedDataSet loaded = load_->take();
   stopLoad();
+  // Columns chosen that the file does not have: refused with the reason,
+  // as a file that cannot be read is, and the data set shown stays.
+  if (loaded.readError.empty() && !loaded.cancelled && !loaded.records.report.columnError.empty()) {
+    loaded.readError = loaded.records.report.columnError;
+  }
 
   // The one step that changes the model, as setPath would have made it;
   // it works out what the load came to.

@@ -68,6 +68,9 @@ class DynamicNetworkController : public QObject {
   // else the path in force), also though the path has not changed: after a
   // change of how files are read. Nothing happens while there is no path.
   void reloadDataSet();
+  // Reads `path` with the model's read options, even when it is the path in
+  // force or the one being read (the options may have changed).
+  void openDataSet(const std::string& path);
 
   DynamicNetwork* model() const { return model_.get(); }
   DynamicNetworkOpenGLView* view() const { return view_; }
@@ -99,6 +102,10 @@ class DynamicNetworkController : public QObject {
   // is worked out again for the new data (model/Look.h), and these are
   // handed over once more, so that they win over the look.
   void applySettings(const std::vector<GivenSetting>& settings);
+  // Puts the setting `name` to `text` as its panel control would (a menu,
+  // the timeline): the panel shows it and the view redraws; a refused text
+  // changes nothing and is reported as the panel's are. Whether it took.
+  bool chooseSetting(const char* name, const std::string& text);
 
  signals:
   // A load has begun reading `path`.

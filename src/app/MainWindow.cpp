@@ -19,6 +19,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -37,12 +38,14 @@
 #include "app/LoadStatus.h"
 #include "app/NodeDetails.h"
 #include "app/NodeFinder.h"
+#include "app/OpenDialog.h"
 #include "app/RecordJob.h"
 #include "app/PanelFields.h"
 #include "app/TimeNavigation.h"
 #include "app/Timeline.h"
 #include "app/TimelineStrip.h"
 #include "app/ZoneMenus.h"
+#include "model/Duration.h"
 #include "model/DynamicNetwork.h"
 #include "model/GraphExport.h"
 #include "model/NodeTableFile.h"
@@ -76,6 +79,13 @@ MainWindow::MainWindow(QWidget* parent, const SettingsTable& settings)
                            this);
 
   navigation_ = new TimeNavigation(ui_->view, ui_->timeline, ui_->timeReadout, this);
+  // Shift+drag on the timeline: the period dragged over is the window, its
+  // end the current time. Its length in whole seconds (at least one), as
+  // the panel's field would take it.
+  connect(ui_->timeline, &TimelineStrip::windowChosen, this, [this](double start, double end) {
+    const double length = std::max(1.0, std::round(end - start));
+    if (controller_->chooseSetting("window", durationText(length))) navigation_->seekTo(end);
+  });
   alignPanelLabels();
   // The panel scrolls when it is taller than the window can be (a small
   // screen, or all the settings of the table), so that the window never
@@ -150,6 +160,51 @@ void MainWindow::alignPanelLabels() {
   for (QLabel* label : labels) label->setMinimumWidth(widest);
 }
 
+template <typename Add>
+void MainWindow::buildWindowMenu(QMenu* menu, const Add& add) {
+  // The time window's presets, and any other length typed; the one in
+  // force is checked as the menu opens.
+  auto* group = new QActionGroup(this);
+  const struct {
+    const char* text;
+    const char* name;
+    const char* length;
+  } presets[] = {
+      {"&Latest stamp", "windowLatestAction", "0"}, {"1 &hour", "window1hAction", "1h"},
+      {"1 &day", "window1dAction", "1d"},           {"1 &week", "window1wAction", "1w"},
+      {"&All so far", "windowAllAction", "all"},
+  };
+  for (const auto& preset : presets) {
+    QAction* action = add(menu, QString::fromUtf8(preset.text), preset.name, QKeySequence(),
+                          [this, length = preset.length] { controller_->chooseSetting("window", length); });
+    action->setCheckable(true);
+    action->setData(QString::fromLatin1(preset.length));
+    group->addAction(action);
+  }
+  QAction* other = add(menu, QStringLiteral("&Other…"), "windowOtherAction", QKeySequence(), [this] {
+    bool ok = false;
+    const QString text = QInputDialog::getText(
+        this, QStringLiteral("Time window"),
+        QStringLiteral("Length of the time window (90s, 30m, 36h, 7d, 2w, seconds, or all):"), QLineEdit::Normal,
+        QString::fromStdString(durationText(controller_->model()->timeWindow())), &ok);
+    if (ok) controller_->chooseSetting("window", text.trimmed().toStdString());
+  });
+  other->setCheckable(true);
+  group->addAction(other);
+  connect(menu, &QMenu::aboutToShow, this, [this, group, other] {
+    const std::string inForce = durationText(controller_->model()->timeWindow());
+    bool preset = false;
+    for (QAction* action : group->actions()) {
+      if (action == other) continue;
+      const auto length = readDuration(action->data().toString().toStdString(), true);
+      const bool on = length.seconds && durationText(*length.seconds) == inForce;
+      action->setChecked(on);
+      preset = preset || on;
+    }
+    other->setChecked(!preset);
+  });
+}
+
 void MainWindow::buildMenus() {
   // Every action is also the window's own, so that its shortcut works while
   // the menu bar is hidden (full screen).
@@ -213,6 +268,29 @@ void MainWindow::buildMenus() {
   add(view, QStringLiteral("Find &node"), "findAction", QKeySequence(QKeySequence::Find), [this] {
     ui_->findNode->setFocus(Qt::ShortcutFocusReason);
     ui_->findNode->selectAll();
+  });
+  view->addSeparator();
+  buildWindowMenu(view->addMenu(QStringLiteral("&Window")), add);
+  // The looks: several settings at once, as the panel's Look sets them.
+  QMenu* lookMenu = view->addMenu(QStringLiteral("&Look"));
+  auto* lookGroup = new QActionGroup(this);
+  const struct {
+    const char* text;
+    const char* name;
+    const char* look;
+  } looks[] = {{"&Classic", "lookClassicAction", "classic"}, {"&Activity", "lookActivityAction", "activity"}};
+  for (const auto& item : looks) {
+    QAction* action = add(lookMenu, QString::fromUtf8(item.text), item.name, QKeySequence(),
+                          [this, look = item.look] { controller_->chooseSetting("look", look); });
+    action->setCheckable(true);
+    action->setData(QString::fromLatin1(item.look));
+    lookGroup->addAction(action);
+  }
+  connect(lookMenu, &QMenu::aboutToShow, this, [this, lookGroup] {
+    const Setting* row = findSetting("look");
+    if (row == nullptr) return;
+    const std::string inForce = row->textInForce(controller_->targets());
+    for (QAction* action : lookGroup->actions()) action->setChecked(action->data().toString().toStdString() == inForce);
   });
   view->addSeparator();
   // Dates, or the time since the first event; by default as the data
@@ -457,6 +535,7 @@ QStringList MainWindow::recordingArguments() const {
   }
   if (!zones_->shownZoneName().isEmpty()) arguments << QStringLiteral("--show-tz") << zones_->shownZoneName();
   if (!nodeTablePath_.isEmpty()) arguments << QStringLiteral("--nodes") << nodeTablePath_;
+  if (placementSeed_) arguments << QStringLiteral("--seed") << QString::number(*placementSeed_);
   // From the time shown now, when times show as dates (seconds since 1970
   // are then read as such).
   if (model != nullptr && !model->data().empty() &&
@@ -498,12 +577,26 @@ void MainWindow::recordWithDialog() {
 
 void MainWindow::openWithDialog() {
   const QString start = ui_->dataSet->text().isEmpty() ? QString() : QFileInfo(ui_->dataSet->text()).absolutePath();
-  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open data set"), start,
-                                                    QStringLiteral("All files (*);;"
-                                                                   "Data sets (*.tsv *.txt *.csv *.dat out.*);;"
-                                                                   "Compressed (*.gz *.bz2 *.xz *.zst);;"
-                                                                   "Archives (*.tar *.tgz *.tbz2 *.txz *.tar.* *.zip)"));
-  if (!path.isEmpty()) enterDataSet(path);
+  DynamicNetwork* model = controller_->model();
+  const ReadOptions current = model != nullptr ? model->readOptions() : ReadOptions();
+  OpenDialog dialog(this, start, current);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString path = dialog.selectedFiles().first();
+  std::string why;
+  const std::optional<ReadOptions> options = dialog.chosenOptions(current, why);
+  if (!options) {
+    // Nothing is read: the data set shown stays.
+    statusLine_->setText(QStringLiteral("Cannot open %1: %2").arg(path, QString::fromStdString(why)));
+    return;
+  }
+  if (model == nullptr || *options == current) {
+    enterDataSet(path);
+    return;
+  }
+  // Other options: the file is read again even when it is the one shown.
+  model->setReadOptions(*options);
+  ui_->dataSet->setText(path);
+  controller_->openDataSet(path.toStdString());
 }
 
 void MainWindow::exportWithDialog() {

@@ -2,7 +2,9 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "app/SettingsTable.h"
 #include "platform/TimeZone.h"
@@ -112,6 +114,9 @@ class MainWindow : public QMainWindow {
   // The command line's options for a recording of what the window shows.
   QStringList recordingArguments() const;
   RecordJob* recordJob() const { return recordJob_; }
+  // The seed the window's loads place nodes from (--seed), which File ▸
+  // Record… passes on; none: at random.
+  void setPlacementSeed(std::optional<uint32_t> seed) { placementSeed_ = seed; }
 
   // Full screen shows the view and the timeline alone; Esc leaves it.
   void setFullScreenMode(bool on);
@@ -143,6 +148,8 @@ class MainWindow : public QMainWindow {
  private:
   void alignPanelLabels();
   void buildMenus();
+  template <typename Add>
+  void buildWindowMenu(QMenu* menu, const Add& add);
   void connectLoads();
   void openWithDialog();
   void exportWithDialog();
@@ -161,6 +168,7 @@ class MainWindow : public QMainWindow {
   NodeFinder* finder_ = nullptr;
   NodeDetails* details_ = nullptr;
   RecordJob* recordJob_ = nullptr;
+  std::optional<uint32_t> placementSeed_;
   const SettingsTable& settings_;
   TimeNavigation* navigation_ = nullptr;
   LoadStatus* loadStatus_ = nullptr;

@@ -12,7 +12,8 @@ RecordJob::RecordJob(QStatusBar* bar, QObject* parent)
   progress_ = new QProgressBar(bar);
   progress_->setObjectName(QStringLiteral("recordProgress"));
   progress_->setFormat(QStringLiteral("Recording %v/%m"));
-  progress_->setMaximumWidth(220);
+  progress_->setMinimumWidth(170);
+  progress_->setMaximumWidth(240);
   progress_->hide();
   cancelButton_ = new QPushButton(QStringLiteral("Cancel recording"), bar);
   cancelButton_->setObjectName(QStringLiteral("cancelRecording"));

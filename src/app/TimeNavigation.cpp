@@ -36,6 +36,21 @@ TimeNavigation::TimeNavigation(DynamicNetworkOpenGLView* view, TimelineStrip* ti
   }
   connect(view_, &DynamicNetworkOpenGLView::frameDrawn, this, [this] { updateReadout(); });
   connect(timeline_, &TimelineStrip::seekRequested, this, [this](double time) { seekTo(time); });
+  // A bucket per pixel column as the strip is now: counted again when its
+  // width changes the count.
+  connect(timeline_, &TimelineStrip::widthChanged, this, [this](int width) {
+    if (hasRecords() && timelineBucketCount(width) != timeline_->buckets().bucketCount()) countBuckets();
+  });
+}
+
+void TimeNavigation::countBuckets() {
+  // A bucket per pixel column the strip has now, counted by bisection of
+  // the store, which is in time order: a pass over every edge of a big
+  // data set would hold up the window at the end of its load.
+  const DynamicNetwork& data = *model();
+  timeline_->setBuckets(countRecordsInOrder(data.data().edges(), data.minTime(), data.maxTime(),
+                                            timelineBucketCount(timeline_->width()),
+                                            [](const RecordEdge& edge) { return edge.time; }));
 }
 
 const DynamicNetwork* TimeNavigation::model() const { return view_->model(); }
@@ -115,15 +130,8 @@ void TimeNavigation::dataSetChanged() {
   if (!hasRecords()) {
     timeline_->setBuckets(TimelineBuckets());
   } else {
-    // Once per load: a bucket per pixel column the strip has now (it is
-    // stretched when it grows), counted by bisection of the store, which is
-    // in time order: a pass over every edge of a big data set would hold up
-    // the window at the end of its load.
-    const DynamicNetwork& data = *model();
-    timeline_->setBuckets(countRecordsInOrder(data.data().edges(), data.minTime(), data.maxTime(),
-                                              timelineBucketCount(timeline_->width()),
-                                              [](const RecordEdge& edge) { return edge.time; }));
-    timeline_->setCurrentTime(data.time());
+    countBuckets();
+    timeline_->setCurrentTime(model()->time());
   }
   readoutValid_ = false;
   updateReadout();
@@ -140,6 +148,7 @@ void TimeNavigation::updateReadout() {
     return;
   }
   const double time = data->time();
+  timeline_->setWindowLength(data->timeWindow());
   // The edges of the window at the current time, as the nodes' lists hold
   // them: with the latest stamp's rule counted as it always was (none
   // before the first stamp), with a window of a length its range.

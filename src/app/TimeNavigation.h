@@ -58,6 +58,7 @@ class TimeNavigation : public QObject {
  private:
   const DynamicNetwork* model() const;
   bool hasRecords() const;
+  void countBuckets();
 
   DynamicNetworkOpenGLView* view_;
   TimelineStrip* timeline_;

@@ -112,6 +112,7 @@ int main(int argc, char* argv[]) {
   if (DynamicNetwork* model = window->controller()->model()) model->setReadOptions(readOptions);
   // The settings of the command line, before the data set is opened.
   window->controller()->applySettings(commandLine.settings);
+  window->setPlacementSeed(commandLine.seed);
   // A node table given is put in place of every load's own groups.
   if (commandLine.nodeTable) window->openNodeTable(QFile::decodeName(QByteArray::fromStdString(*commandLine.nodeTable)));
   // File ▸ Time zone and View ▸ Show times in show the command line's

@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include <malloc.h>
 #include <sched.h>
 
 #include "model/Dump.h"
@@ -249,7 +250,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
     const size_t pieceBytes = std::max<size_t>(pieces.pieceBytes, 1);
     const size_t roundBytes = pieceBytes * pool.threads();
     RecordBuilder& builder = reading.builder();
-    PieceNames merger;
+    auto merger = std::make_unique<PieceNames>();
     for (;;) {
       // A round: as many pieces as there are threads, each cut where a
       // record surely begins, scanned side by side and merged in order. The
@@ -295,18 +296,23 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         std::vector<RecordEdge>& edges = builder.edges();
         const size_t before = edges.size();
         edges.resize(before + added);
-        merger.merge(parts, builder.names(), edges.data() + before, pool);
+        merger->merge(parts, builder.names(), edges.data() + before, pool);
         for (unsigned i = 0; i < count; ++i) {
           reading.take(*scanned[i], text.substr(cuts[i].first, cuts[i].second - cuts[i].first));
         }
         bytesUsed += at;
         control.setRecordsTaken(builder.edgeCount());
+        scanned = {};
+        // The pieces were made on the pool's threads, in their allocator's
+        // arenas: give what they held back, or every arena keeps its most.
+        malloc_trim(0);
       }
       std::memmove(buffer.get(), buffer.get() + at, held - at);
       held -= at;
       if (atEnd) break;
       if (control.cancelled()) return cancelledLoad();
     }
+    merger.reset();  // its lookup, before the table makes its own
     builder.names().reindex();
     buffer.reset();
     LoadedDataSet result;

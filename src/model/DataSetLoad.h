@@ -156,7 +156,7 @@ using ReadBytes = std::function<long(char* into, size_t size, std::string& error
 struct LoadPieces {
   size_t readBytes = size_t{8} << 20;
   size_t stepBytes = size_t{128} << 10;
-  size_t pieceBytes = size_t{8} << 20;
+  size_t pieceBytes = size_t{4} << 20;
   WorkerPool* pool = nullptr;
 };
 

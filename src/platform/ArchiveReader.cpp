@@ -5,8 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
 #include <optional>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -18,6 +23,11 @@ namespace {
 constexpr size_t kSniffBytes = 512;
 constexpr size_t kMemberHeadBytes = size_t{64} << 10;
 constexpr size_t kBlockBytes = size_t{64} << 10;
+// Expanded data is made on a thread of its own a piece at a time, at most
+// this many pieces ahead of the reader, so that expanding and parsing
+// overlap.
+constexpr size_t kAheadPieceBytes = size_t{1} << 20;
+constexpr size_t kAheadPieces = 3;
 
 bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -143,6 +153,41 @@ struct ArchiveReader::State {
   uint64_t consumed = 0;  // raw bytes taken (the offset, for a regular file)
   uint64_t expanded = 0;  // data bytes handed out
   bool ended = false;     // nothing is left to read
+
+  // The expanding thread and the pieces it has made that are not yet handed
+  // out. A piece ends with the data's end (`last`, no bytes after them) or
+  // a failure (`failed`), after its bytes.
+  struct Piece {
+    std::vector<char> bytes;
+    uint64_t consumed = 0;  // raw bytes taken once the piece was made
+    bool last = false;
+    bool failed = false;
+    bool outOfMemory = false;  // the failure was running out of memory
+    std::string error;
+  };
+  std::thread ahead;
+  std::mutex aheadMutex;
+  std::condition_variable aheadChanged;
+  std::deque<Piece> made;  // guarded by aheadMutex
+  bool stopAhead = false;  // guarded by aheadMutex
+  // The reader's side: the piece being handed out, how far, and the raw
+  // bytes behind what was handed out.
+  Piece handing;
+  size_t handingAt = 0;
+  bool handingValid = false;
+  uint64_t consumedHandedOut = 0;
+
+  ~State() { stopReadingAhead(); }
+
+  void stopReadingAhead() {
+    if (!ahead.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(aheadMutex);
+      stopAhead = true;
+    }
+    aheadChanged.notify_all();
+    ahead.join();
+  }
 
   static la_ssize_t readCallback(struct archive* a, void* self, const void** buffer) {
     State& state = *static_cast<State*>(self);
@@ -417,6 +462,92 @@ ArchiveReader::Opening ArchiveReader::openSource(std::unique_ptr<ArchiveSource> 
 
 long ArchiveReader::read(char* into, size_t size, std::string& error) {
   State& state = *state_;
+  if (!state.archive) return readExpanded(into, size, error);
+  if (!state.ahead.joinable() && !state.handingValid) startReadingAhead();
+  size_t count = 0;
+  while (count < size) {
+    if (!state.handingValid) {
+      std::unique_lock<std::mutex> lock(state.aheadMutex);
+      // Waits only while nothing has been handed out by this call.
+      if (state.made.empty() && count > 0) break;
+      state.aheadChanged.wait(lock, [&state] { return !state.made.empty(); });
+      state.handing = std::move(state.made.front());
+      state.made.pop_front();
+      lock.unlock();
+      state.aheadChanged.notify_all();
+      state.handingAt = 0;
+      state.handingValid = true;
+    }
+    State::Piece& piece = state.handing;
+    const size_t take = std::min(size - count, piece.bytes.size() - state.handingAt);
+    std::memcpy(into + count, piece.bytes.data() + state.handingAt, take);
+    state.handingAt += take;
+    count += take;
+    if (state.handingAt < piece.bytes.size()) break;
+    state.consumedHandedOut = piece.consumed;
+    if (piece.last || piece.failed) {
+      // The end or the failure stays, for this read when no byte is in it
+      // and for every later read.
+      if (count > 0) break;
+      if (piece.outOfMemory) throw std::bad_alloc();
+      if (piece.failed) {
+        error = piece.error;
+        return -1;
+      }
+      return 0;
+    }
+    state.handingValid = false;
+  }
+  return static_cast<long>(count);
+}
+
+void ArchiveReader::startReadingAhead() {
+  State& state = *state_;
+  state.ahead = std::thread([&state] {
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(state.aheadMutex);
+        state.aheadChanged.wait(
+            lock, [&state] { return state.stopAhead || state.made.size() < kAheadPieces; });
+        if (state.stopAhead) return;
+      }
+      State::Piece piece;
+      try {
+        piece.bytes.resize(kAheadPieceBytes);
+        size_t filled = 0;
+        while (filled < piece.bytes.size()) {
+          const long got = readExpandedOf(state, piece.bytes.data() + filled,
+                                          piece.bytes.size() - filled, piece.error);
+          if (got < 0) piece.failed = true;
+          if (got <= 0) {
+            piece.last = got == 0;
+            break;
+          }
+          filled += static_cast<size_t>(got);
+        }
+        piece.bytes.resize(filled);
+      } catch (const std::bad_alloc&) {
+        piece.bytes = std::vector<char>();
+        piece.failed = true;
+        piece.outOfMemory = true;
+      }
+      piece.consumed = state.consumed;
+      const bool end = piece.last || piece.failed;
+      {
+        std::lock_guard<std::mutex> lock(state.aheadMutex);
+        state.made.push_back(std::move(piece));
+      }
+      state.aheadChanged.notify_all();
+      if (end) return;
+    }
+  });
+}
+
+long ArchiveReader::readExpanded(char* into, size_t size, std::string& error) {
+  return readExpandedOf(*state_, into, size, error);
+}
+
+long ArchiveReader::readExpandedOf(State& state, char* into, size_t size, std::string& error) {
   if (state.pendingAt < state.pending.size()) {
     const size_t count = std::min(size, state.pending.size() - state.pendingAt);
     std::memcpy(into, state.pending.data() + state.pendingAt, count);
@@ -448,7 +579,11 @@ long ArchiveReader::read(char* into, size_t size, std::string& error) {
   return got;
 }
 
-uint64_t ArchiveReader::bytesConsumed() const { return state_->consumed; }
+uint64_t ArchiveReader::bytesConsumed() const {
+  // While the expanding thread runs, the raw bytes behind the data handed
+  // out so far.
+  return state_->archive ? state_->consumedHandedOut : state_->consumed;
+}
 uint64_t ArchiveReader::fileSize() const { return state_->source->size(); }
 const std::string& ArchiveReader::member() const { return state_->member; }
 PackedKind ArchiveReader::kind() const { return state_->kind; }

@@ -56,7 +56,10 @@ class ArchiveReader {
   // Up to `size` bytes of the data (expanded) into `into`: the count, 0 at
   // the end, or -1 with the reason in `error` (a stream cut short, a corrupt
   // block, or more than `limit` bytes expanded: a small file that expands
-  // beyond what can be held is refused once it passes the limit).
+  // beyond what can be held is refused once it passes the limit). A
+  // compressed file is expanded on a thread of its own, started by the first
+  // read, a few MiB ahead of the reads; the reader's end stops it.
+  // Running out of memory there throws std::bad_alloc here.
   long read(char* into, size_t size, std::string& error);
 
   // Bytes of the file itself taken so far (compressed ones, for a
@@ -71,6 +74,11 @@ class ArchiveReader {
  private:
   struct State;
   explicit ArchiveReader(std::unique_ptr<State> state);
+  // The data as it comes, on the thread that asks (a plain file), or on
+  // the expanding thread (a compressed one).
+  long readExpanded(char* into, size_t size, std::string& error);
+  static long readExpandedOf(State& state, char* into, size_t size, std::string& error);
+  void startReadingAhead();
   static Opening openSource(std::unique_ptr<ArchiveSource> source, size_t limit,
                             const MemberTest& recognises, const std::function<bool()>& stop);
   std::unique_ptr<State> state_;

@@ -15,6 +15,8 @@
 #include "app/NodeDetails.h"
 #include "app/RecordJob.h"
 #include "model/NodeTable.h"
+#include "view/Appearance.h"
+#include "view/NetworkPainter.h"
 
 using app_test::AppWindow;
 using app_test::kThreeRecords;
@@ -64,6 +66,27 @@ TEST(StoryWindow, ExportGraphWritesTheGraphShownAndRefusesAnUnknownExtension) {
   EXPECT_EQ(text.count("<node "), 3);
   EXPECT_EQ(text.count("<edge "), 2);
   EXPECT_TRUE(app.window().statusLine()->text().contains("3 nodes, 2 edges")) << app.window().statusLine()->text().toStdString();
+
+  // Coloured by group, the export gives the colours drawn: the group's
+  // first palette colour for alpha, grey for the nodes without one.
+  const std::string table = dir.write("groups.csv", "name,group\nalpha,ops\n");
+  ASSERT_TRUE(app.window().openNodeTable(q(table)));
+  app.view().setPaintSetting(&NetworkPaintSettings::nodeColor, NodeColorRule::Group);
+  const QString coloured = q(dir.path() + "/coloured.graphml");
+  ASSERT_TRUE(app.window().exportGraph(coloured));
+  QFile colouredFile(coloured);
+  ASSERT_TRUE(colouredFile.open(QIODevice::ReadOnly));
+  const QByteArray colours = colouredFile.readAll();
+  const Rgba first = groupColor(0), none = groupColor(-1);
+  const auto hex = [](const Rgba& c) {
+    return QStringLiteral("#%1%2%3")
+        .arg(qRound(c.red * 255.0f), 2, 16, QLatin1Char('0'))
+        .arg(qRound(c.green * 255.0f), 2, 16, QLatin1Char('0'))
+        .arg(qRound(c.blue * 255.0f), 2, 16, QLatin1Char('0'))
+        .toUtf8();
+  };
+  EXPECT_EQ(colours.count(hex(first)), 1) << colours.toStdString();
+  EXPECT_EQ(colours.count(hex(none)), 2);
 
   EXPECT_FALSE(app.window().exportGraph(q(dir.path() + "/shown.txt")));
   EXPECT_FALSE(QFile::exists(q(dir.path() + "/shown.txt")));

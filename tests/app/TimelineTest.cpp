@@ -9,6 +9,7 @@
 
 #include "TestSupport.h"
 #include "app/Timeline.h"
+#include "app/TimelineAxis.h"
 
 namespace {
 
@@ -114,4 +115,78 @@ TEST(Timeline, DateTimeTextIsLocalTimeToTheSecond) {
     EXPECT_EQ(localDateTimeText(row.time), row.text) << row.tz << " " << row.time;
   }
   dynnet_test::setTimeZone("UTC0");
+}
+
+namespace {
+
+double utcSeconds(int64_t year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+  return static_cast<double>(*TimeZone::utc().toSeconds({year, month, day, hour, minute, second}));
+}
+
+std::vector<std::string> labelsOf(const std::vector<TimelineTick>& ticks) {
+  std::vector<std::string> labels;
+  for (const TimelineTick& tick : ticks) labels.push_back(tick.label);
+  return labels;
+}
+
+}  // namespace
+
+// The axis takes the finest natural step whose ticks keep their labels
+// apart, each tick at a whole step on the zone's clock, labelled in the
+// step's unit (a midnight among hours shows its date).
+TEST(TimelineAxis, TicksFallOnNaturalStepsOfTheZonesClock) {
+  const TimeZone utc = TimeZone::utc();
+  const TimeZone berlin = *TimeZone::named("Europe/Berlin");
+  const struct {
+    const char* what;
+    double from, to;
+    int pixels;
+    const TimeZone* zone;
+    std::vector<std::string> labels;
+    double firstTick;
+  } cases[] = {
+      {"90 minutes over 700 px: quarter hours", utcSeconds(2001, 3, 4, 10, 7), utcSeconds(2001, 3, 4, 11, 37), 700,
+       &utc, {"10:15", "10:30", "10:45", "11:00", "11:15", "11:30"}, utcSeconds(2001, 3, 4, 10, 15)},
+      {"two days over 560 px: six hours, midnight as its date", utcSeconds(2004, 5, 25, 1), utcSeconds(2004, 5, 27),
+       560, &utc, {"06:00", "12:00", "18:00", "05-26", "06:00", "12:00", "18:00", "05-27"},
+       utcSeconds(2004, 5, 25, 6)},
+      {"two-day steps across a leap February", utcSeconds(2004, 2, 27), utcSeconds(2004, 3, 2, 12), 300, &utc,
+       {"02-27", "02-29", "03-01"}, utcSeconds(2004, 2, 27)},
+      {"193 days over 1000 px: months", utcSeconds(2004, 4, 15), utcSeconds(2004, 10, 26), 1000, &utc,
+       {"2004-05", "2004-06", "2004-07", "2004-08", "2004-09", "2004-10"}, utcSeconds(2004, 5, 1)},
+      {"weeks start again on each month's first", utcSeconds(2004, 1, 1), utcSeconds(2004, 2, 20), 600, &utc,
+       {"01-01", "01-08", "01-15", "01-22", "02-01", "02-08", "02-15"}, utcSeconds(2004, 1, 1)},
+      {"30 years over 600 px: five years", utcSeconds(1981, 6, 1), utcSeconds(2011, 6, 1), 600, &utc,
+       {"1985", "1990", "1995", "2000", "2005", "2010"}, utcSeconds(1985, 1, 1)},
+      {"Berlin's midnights, an hour before UTC's", utcSeconds(2004, 5, 24, 12), utcSeconds(2004, 5, 27, 12), 300,
+       &berlin, {"05-25", "05-26", "05-27"}, utcSeconds(2004, 5, 24, 22)},
+      {"70 s over 500 px: 15 seconds", utcSeconds(2004, 5, 26, 13, 59, 50), utcSeconds(2004, 5, 26, 14, 1, 0), 500,
+       &utc, {"14:00:00", "14:00:15", "14:00:30", "14:00:45", "14:01:00"}, utcSeconds(2004, 5, 26, 14)},
+  };
+  for (const auto& c : cases) {
+    const auto ticks = timelineTicks(c.from, c.to, c.pixels, *c.zone);
+    std::vector<std::string> labels = labelsOf(ticks);
+    if (labels.size() > c.labels.size()) labels.resize(c.labels.size());
+    EXPECT_EQ(labels, c.labels) << c.what;
+    ASSERT_FALSE(ticks.empty()) << c.what;
+    EXPECT_EQ(ticks.front().time, c.firstTick) << c.what;
+    for (size_t i = 0; i < ticks.size(); ++i) {
+      EXPECT_GE(ticks[i].time, c.from) << c.what;
+      EXPECT_LE(ticks[i].time, c.to) << c.what;
+      if (i == 0) continue;
+      EXPECT_GE((ticks[i].time - ticks[i - 1].time) * c.pixels / (c.to - c.from), 0.5 * kTimelineTickSpacing)
+          << c.what;
+    }
+  }
+  // Time elapsed from an origin: days counted from it, not months.
+  const double origin = 1000.0;
+  EXPECT_EQ(labelsOf(timelineTicks(origin, origin + 10 * 86400.0, 700, utc, origin)),
+            (std::vector<std::string>{"day 0", "day 1", "day 2", "day 3", "day 4", "day 5", "day 6", "day 7", "day 8",
+                                      "day 9", "day 10"}));
+  EXPECT_EQ(labelsOf(timelineTicks(origin, origin + 7200.0, 400, utc, origin)),
+            (std::vector<std::string>{"day 0", "00:30", "01:00", "01:30", "02:00"}));
+  // No axis for a range of one instant, one not finite, or no room.
+  EXPECT_TRUE(timelineTicks(5.0, 5.0, 800, utc).empty());
+  EXPECT_TRUE(timelineTicks(0.0, std::numeric_limits<double>::infinity(), 800, utc).empty());
+  EXPECT_TRUE(timelineTicks(0.0, 1e6, 0, utc).empty());
 }

@@ -8,11 +8,14 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
@@ -21,6 +24,8 @@
 #include <QUrl>
 
 #include <array>
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +75,43 @@ std::vector<std::pair<float, float>> positionsOf(DynamicNetwork& model) {
 }
 
 QString statusText(AppWindow& app) { return app.window().statusLine()->text(); }
+
+// File ▸ Open… as a user goes through it: the file chosen, the options part
+// filled in (the combo boxes by their text), Open.
+struct OpenChoice {
+  std::string path;
+  const char* format = "found from the file";
+  const char* columns = "";
+  const char* unit = "found from the times";
+};
+
+void openThroughDialog(AppWindow& app, const OpenChoice& choice) {
+  bool filled = false;
+  std::function<void()> fill = [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+      QTimer::singleShot(10, fill);
+      return;
+    }
+    auto* format = dialog->findChild<QComboBox*>("openFormat");
+    auto* unit = dialog->findChild<QComboBox*>("openTimeUnit");
+    auto* columns = dialog->findChild<QLineEdit*>("openColumns");
+    EXPECT_TRUE(format != nullptr && unit != nullptr && columns != nullptr);
+    if (format != nullptr && unit != nullptr && columns != nullptr) {
+      format->setCurrentIndex(format->findText(choice.format));
+      unit->setCurrentIndex(unit->findText(choice.unit));
+      columns->clear();
+      QTest::keyClicks(columns, choice.columns);
+    }
+    dialog->selectFile(q(choice.path));
+    filled = true;
+    QMetaObject::invokeMethod(dialog, "accept");
+  };
+  QTimer::singleShot(0, fill);
+  app.window().findChild<QAction*>("openAction")->trigger();
+  EXPECT_TRUE(filled);
+  app.waitForLoad();
+}
 
 // The process's zone for one test, and the tests' own zone again after it.
 struct ProcessZone {
@@ -185,6 +227,93 @@ TEST(WindowControls, AClickOnTheTimelineSeeksToItsBucketAndTheReadoutShowsItsDat
   QTest::mouseRelease(strip, Qt::LeftButton, Qt::NoModifier, QPoint(0, 5));
   EXPECT_EQ(app.model().time(), k20010304_100000);
   EXPECT_EQ(positionsOf(app.model()), seeked);
+}
+
+// The window from View > Window's presets or from a Shift+drag on the
+// timeline: the model and the panel take it, the timeline shows it as a
+// band ending at the current mark, and a wider strip is counted again.
+TEST(WindowControls, TheTimelineShowsTheWindowAndAShiftDragOrAPresetChoosesIt) {
+  dynnet_test::TempDir dir;
+  AppWindow app;
+  app.enter("dataSet", q(dir.write("three.tsv", kThreeRecords)));  // 10:00 to 11:30
+  TimelineStrip* strip = app.window().timeline();
+  const auto choose = [&](const char* action) { app.window().findChild<QAction*>(action)->trigger(); };
+  const struct {
+    const char* action;
+    double seconds;
+    const char* field;
+  } presets[] = {{"window1hAction", 3600.0, "1h"},       {"window1dAction", 86400.0, "1d"},
+                 {"window1wAction", 604800.0, "1w"},     {"windowAllAction", HUGE_VAL, "all"},
+                 {"windowLatestAction", 0.0, "0"}};
+  for (const auto& preset : presets) {
+    choose(preset.action);
+    EXPECT_EQ(app.model().timeWindow(), preset.seconds) << preset.action;
+    EXPECT_EQ(app.field("window")->text(), preset.field) << preset.action;
+    EXPECT_TRUE(waitUntil([&] { return strip->windowLength() == preset.seconds; })) << preset.action;
+  }
+  // The menu checks the one in force as it opens.
+  auto* menu = qobject_cast<QMenu*>(app.window().findChild<QAction*>("window1hAction")->parent());
+  ASSERT_NE(menu, nullptr);
+  app.enter("window", "2h");
+  emit menu->aboutToShow();
+  EXPECT_TRUE(app.window().findChild<QAction*>("windowOtherAction")->isChecked());
+  app.enter("window", "24h");
+  emit menu->aboutToShow();
+  EXPECT_TRUE(app.window().findChild<QAction*>("window1dAction")->isChecked());
+
+  // No band with the latest stamp's rule; with an hour at the end, a band
+  // over the last two thirds of the strip.
+  choose("window1hAction");
+  app.view().setTime(k20010304_113000);
+  EXPECT_TRUE(waitUntil([&] { return strip->currentTime() == k20010304_113000; }));
+  const QImage withBand = strip->grab().toImage();
+  const QColor band(70, 63, 35);  // the band's amber over the strip's ground
+  EXPECT_GT(app_test::countColour(withBand, band, 12), strip->width() / 4);
+  choose("windowLatestAction");
+  EXPECT_TRUE(waitUntil([&] { return strip->windowLength() == 0.0; }));
+  EXPECT_EQ(app_test::countColour(strip->grab().toImage(), band, 12), 0);
+
+  // Shift and a drag from a third to two thirds along: a window of that
+  // length in whole seconds, ending at the current time.
+  const int from = strip->width() / 3;
+  const int to = strip->width() * 2 / 3;
+  const double start = strip->timeAt(from);
+  const double end = strip->timeAt(to);
+  QTest::mousePress(strip, Qt::LeftButton, Qt::ShiftModifier, QPoint(from, 5));
+  QMouseEvent drag(QEvent::MouseMove, QPointF(to, 5), strip->mapToGlobal(QPointF(to, 5)), Qt::NoButton,
+                   Qt::LeftButton, Qt::ShiftModifier);
+  QApplication::sendEvent(strip, &drag);
+  QTest::mouseRelease(strip, Qt::LeftButton, Qt::ShiftModifier, QPoint(to, 5));
+  EXPECT_EQ(app.model().timeWindow(), std::round(end - start));
+  EXPECT_NEAR(app.model().timeWindow(), 1800.0, 5400.0 / strip->width() + 1.0);
+  EXPECT_EQ(app.model().time(), end);
+  EXPECT_EQ(app.field("window")->text(), QString::fromStdString(durationText(std::round(end - start))));
+  // A Shift+click without a drag chooses nothing.
+  const double chosen = app.model().timeWindow();
+  QTest::mouseClick(strip, Qt::LeftButton, Qt::ShiftModifier, QPoint(10, 5));
+  EXPECT_EQ(app.model().timeWindow(), chosen);
+  EXPECT_EQ(app.model().time(), end);
+
+  // The axis: quarter hours of the 90 minutes at this width, or coarser.
+  ASSERT_FALSE(strip->ticks().empty());
+  EXPECT_GE(strip->ticks().front().time, k20010304_100000);
+
+  // A wider window: a bucket per pixel column again.
+  const int before = strip->buckets().bucketCount();
+  app.window().resize(app.window().width() + 200, app.window().height());
+  EXPECT_TRUE(waitUntil([&] { return strip->buckets().bucketCount() == timelineBucketCount(strip->width()); }));
+  EXPECT_NE(strip->buckets().bucketCount(), before);
+  EXPECT_EQ(strip->buckets().count(0), 2u);
+  EXPECT_EQ(strip->buckets().count(strip->buckets().bucketCount() - 1), 1u);
+
+  // View > Look sets what the panel's Look sets, and the band follows.
+  choose("lookActivityAction");
+  EXPECT_EQ(app.view().look(), Look::kActivity);
+  EXPECT_EQ(app.model().timeWindow(), naturalDuration(5400.0 / 50.0));
+  EXPECT_TRUE(waitUntil([&] { return strip->windowLength() == app.model().timeWindow(); }));
+  choose("lookClassicAction");
+  EXPECT_EQ(app.view().look(), Look::kClassic);
+  EXPECT_EQ(app.model().timeWindow(), 0.0);
 }
 
 TEST(WindowControls, ArrowHomeAndEndStepThroughTheTimeStampsFromTheTimelineOrTheView) {
@@ -420,6 +549,40 @@ TEST(WindowControls, TheStatusLineNamesTheMemberOfAnArchiveAndWhyADownloadIsRefu
   app.enter("dataSet", q(cut));
   EXPECT_EQ(statusText(app), q("Cannot open " + cut + ": cannot expand the gzip data: truncated gzip input"));
   EXPECT_EQ(app.field("nodeCount")->text(), nodes);  // the data set shown stays
+}
+
+TEST(WindowControls, TheOpenDialogChoosesTheColumnsTheTimeUnitAndTheFormat) {
+  AppWindow app;
+  const std::string downloads = DYNNET_DOWNLOADS;
+  const std::string headerless = downloads + "/headerless.csv";
+  // A CSV without a header read by the positions chosen.
+  openThroughDialog(app, {headerless, "found from the file", "3,1,2"});
+  EXPECT_TRUE(statusText(app).startsWith("Read headerless.csv (CSV): 80 records, 15 names"))
+      << statusText(app).toStdString();
+  EXPECT_EQ(app.field("dataSet")->text(), q(headerless));
+  const QString nodes = app.field("nodeCount")->text();
+  // Choices that do not fit the file, or do not read: the reason, and the
+  // data set shown stays.
+  const std::pair<const char*, std::string> refused[] = {
+      {"time,source", "Cannot open " + headerless + ": invalid columns 'time,source': "},
+      {"9,1,2", "Cannot open " + headerless + ": the column at position 9 is past the last"},
+  };
+  for (const auto& [columns, status] : refused) {
+    openThroughDialog(app, {headerless, "found from the file", columns});
+    EXPECT_TRUE(statusText(app).startsWith(q(status))) << statusText(app).toStdString();
+    EXPECT_EQ(app.field("nodeCount")->text(), nodes) << columns;
+  }
+  // The same file again with another choice is read again; the dialog
+  // starts from the choices in force.
+  openThroughDialog(app, {headerless, "found from the file", "3,1,2", "ms"});
+  EXPECT_TRUE(statusText(app).endsWith("; times read as milliseconds")) << statusText(app).toStdString();
+  // The format chosen: a contact list read as an edge list takes the time
+  // for a person.
+  const std::string contacts = downloads + "/contacts3.dat";
+  openThroughDialog(app, {contacts});
+  EXPECT_TRUE(statusText(app).startsWith("Read contacts3.dat (contact list)")) << statusText(app).toStdString();
+  openThroughDialog(app, {contacts, "edge list"});
+  EXPECT_TRUE(statusText(app).startsWith("Read contacts3.dat (edge list)")) << statusText(app).toStdString();
 }
 
 TEST(WindowControls, TimesFromAStartOfTheirOwnShowAsElapsedUnlessDatesAreChosen) {
@@ -707,7 +870,7 @@ TEST(WindowControls, TheTimeZoneMenuReadsTheDataSetAgainInTheChosenZone) {
       auto* dialog = app.window().findChild<QInputDialog*>("timeZoneDialog");
       ASSERT_NE(dialog, nullptr);
       dialog->setTextValue(QString::fromLatin1(typed));
-      dialog->accept();
+      QMetaObject::invokeMethod(dialog, "accept");
     }
     app.waitForLoad();
   };
@@ -768,7 +931,7 @@ TEST(WindowControls, ShowTimesInMovesTheDatesShownAndNotTheData) {
       auto* dialog = app.window().findChild<QInputDialog*>("shownZoneDialog");
       ASSERT_NE(dialog, nullptr);
       dialog->setTextValue(QString::fromLatin1(typed));
-      dialog->accept();
+      QMetaObject::invokeMethod(dialog, "accept");
     }
   };
   choose("shownOtherZoneAction", "America/Sao_Paulo");

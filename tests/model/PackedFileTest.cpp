@@ -10,7 +10,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 #include "TestSupport.h"
 #include "model/DataSetLoad.h"
@@ -215,3 +217,82 @@ TEST(PackedFiles, ArbitraryBytesAfterAMarkGiveAReason) {
 }
 
 }  // namespace
+
+TEST(PackedFiles, ExpandedAheadTheBytesAndTheEndAreThoseOfTheStream) {
+  // The stream is expanded on a thread of its own, pieces ahead of the
+  // reads; reads of any size hand out the plain bytes in order, then the
+  // end or the failure, which stays.
+  const std::string plain = bytesOf(download("long.txt"));
+  ASSERT_GT(plain.size(), size_t{3} << 20);  // more than the pieces ahead
+  struct Case {
+    const char* file;
+    bool cut;
+  };
+  for (const Case& c : {Case{"long.txt.gz", false}, Case{"long-cut.txt.gz", true}}) {
+    const std::string bytes = bytesOf(download(c.file));
+    for (size_t size : {size_t{1} << 23, size_t{65537}, size_t{4093}}) {
+      ArchiveReader::Opening opening = ArchiveReader::openBytes(bytes, size_t{64} << 20, {});
+      ASSERT_TRUE(opening.reader) << opening.error;
+      std::string got;
+      std::vector<char> buffer(size);
+      std::string error;
+      long n;
+      while ((n = opening.reader->read(buffer.data(), size, error)) > 0) {
+        got.append(buffer.data(), static_cast<size_t>(n));
+      }
+      SCOPED_TRACE(std::string(c.file) + " read by " + std::to_string(size));
+      EXPECT_EQ(opening.reader->bytesConsumed() > 0, true);
+      if (c.cut) {
+        EXPECT_EQ(n, -1);
+        EXPECT_NE(error.find("cannot expand the gzip data"), std::string::npos) << error;
+        EXPECT_LT(got.size(), plain.size());
+        EXPECT_EQ(got, plain.substr(0, got.size()));
+        std::string again;
+        EXPECT_EQ(opening.reader->read(buffer.data(), size, again), -1);
+        EXPECT_EQ(again, error);
+      } else {
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(got, plain);
+        EXPECT_EQ(opening.reader->bytesConsumed(), bytes.size());
+        EXPECT_EQ(opening.reader->read(buffer.data(), size, error), 0);
+      }
+    }
+  }
+}
+
+TEST(PackedFiles, AReaderLeftPartWayStopsItsThread) {
+  // Given up after a few reads, or before any: the expanding thread ends
+  // with the reader.
+  const std::string bytes = bytesOf(download("long.txt.gz"));
+  for (int reads = 0; reads < 4; ++reads) {
+    ArchiveReader::Opening opening = ArchiveReader::openBytes(bytes, size_t{64} << 20, {});
+    ASSERT_TRUE(opening.reader);
+    char buffer[1000];
+    std::string error;
+    for (int k = 0; k < reads; ++k) EXPECT_GT(opening.reader->read(buffer, sizeof buffer, error), 0);
+    opening.reader.reset();
+  }
+}
+
+TEST(PackedFiles, ACompressedLoadIsTheSameAsThePlainOneAndCancelsAtAnyPoint) {
+  const LoadedDataSet plain = loadOf(download("long.txt"));
+  const LoadedDataSet packed = loadOf(download("long.txt.gz"));
+  ASSERT_TRUE(packed.readError.empty()) << packed.readError;
+  EXPECT_EQ(packed.records.edges.size(), 250000u);
+  EXPECT_TRUE(sameEdges(plain.records, packed.records));
+  const LoadedDataSet cut = loadOf(download("long-cut.txt.gz"));
+  EXPECT_NE(cut.readError.find("cannot expand the gzip data"), std::string::npos) << cut.readError;
+  EXPECT_TRUE(cut.records.edges.empty());
+  // Cancelled at the k-th word of progress: nothing is read, no thread is left.
+  for (int stopAt = 1; stopAt < 40; stopAt += 3) {
+    LoadControl control;
+    int heard = 0;
+    control.setProgressListener([&] {
+      if (++heard == stopAt) control.cancel();
+    }, std::chrono::steady_clock::duration::zero());
+    const LoadedDataSet loaded = loadDataSet(download("long.txt.gz"), defaultFileReadLimit(), control);
+    if (heard < stopAt) break;  // the load ended before
+    EXPECT_TRUE(loaded.cancelled) << stopAt;
+    EXPECT_TRUE(loaded.records.edges.empty()) << stopAt;
+  }
+}

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <thread>
@@ -71,19 +72,25 @@ std::string mixedLog(unsigned seed, size_t records, size_t names, bool odd) {
   std::string text;
   auto name = [&] {
     const size_t n = random() % 4 == 0 ? random() % 8 : random() % names;
-    return "n" + std::to_string(n);
+    std::string named = "n";
+    named.append(std::to_string(n));
+    return named;
   };
   for (size_t i = 0; i < records; ++i) {
     const unsigned kind = odd ? random() % 40 : 0;
     const char* end = odd && random() % 7 == 0 ? "\r\n" : "\n";
+    auto line = [&](std::initializer_list<std::string> parts) {
+      for (const std::string& part : parts) text.append(part);
+      text.append(end);
+    };
     switch (kind) {
-      case 1: text += "not a record\t" + name() + "\t" + name() + end; break;
-      case 2: text += "1990-01-01 00:00:00\t" + name() + "\t" + name() + end; break;
-      case 3: text += end; break;
-      case 4: text += stamp(random) + "\n" + name() + "\t" + name() + end; break;
-      case 5: text += " " + stamp(random) + "\t " + name() + " \t" + name() + end; break;
-      case 6: text += stamp(random) + "\t" + stamp(random) + "\t" + name() + end; break;
-      default: text += stamp(random) + "\t" + name() + "\t" + name() + end; break;
+      case 1: line({"not a record\t", name(), "\t", name()}); break;
+      case 2: line({"1990-01-01 00:00:00\t", name(), "\t", name()}); break;
+      case 3: line({}); break;
+      case 4: line({stamp(random), "\n", name(), "\t", name()}); break;
+      case 5: line({" ", stamp(random), "\t ", name(), " \t", name()}); break;
+      case 6: line({stamp(random), "\t", stamp(random), "\t", name()}); break;
+      default: line({stamp(random), "\t", name(), "\t", name()}); break;
     }
   }
   return text;

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -85,6 +87,22 @@ MainWindow::MainWindow(QWidget* parent, const SettingsTable& settings)
     if (controller_->chooseSetting("window", durationText(length))) navigation_->seekTo(end);
   });
   alignPanelLabels();
+  // The panel scrolls when it is taller than the window can be (a small
+  // screen, or all the settings of the table), so that the window never
+  // grows past the screen and the timeline and readout stay in sight.
+  panelScroll_ = new QScrollArea(ui_->centralWidget);
+  panelScroll_->setObjectName(QStringLiteral("panelScroll"));
+  panelScroll_->setFrameShape(QFrame::NoFrame);
+  panelScroll_->setFocusPolicy(Qt::NoFocus);
+  panelScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  panelScroll_->setWidgetResizable(true);
+  const int panelIndex = ui_->mainLayout->indexOf(ui_->panel);
+  ui_->mainLayout->removeWidget(ui_->panel);
+  panelScroll_->setWidget(ui_->panel);
+  const int scrollBar = panelScroll_->verticalScrollBar()->sizeHint().width();
+  panelScroll_->setMinimumWidth(ui_->panel->minimumWidth() + scrollBar);
+  panelScroll_->setMaximumWidth(ui_->panel->maximumWidth() + scrollBar);
+  ui_->mainLayout->insertWidget(panelIndex, panelScroll_);
   buildMenus();
   connectLoads();
   controller_->connectFields();
@@ -220,7 +238,7 @@ void MainWindow::buildMenus() {
                           [this](bool on) { setFullScreenMode(on); });
   fullScreenAction_->setCheckable(true);
   showPanelAction_ = add(view, QStringLiteral("Show &panel"), "showPanelAction", QKeySequence(),
-                         [this](bool on) { ui_->panel->setVisible(on); });
+                         [this](bool on) { panelScroll_->setVisible(on); });
   showPanelAction_->setCheckable(true);
   showPanelAction_->setChecked(true);
   view->addSeparator();
@@ -622,14 +640,14 @@ void MainWindow::showAbout() {
 void MainWindow::setFullScreenMode(bool on) {
   if (on == isFullScreen() && fullScreenAction_->isChecked() == on) return;
   if (on) {
-    panelBeforeFullScreen_ = ui_->panel->isVisible();
-    ui_->panel->hide();
+    panelBeforeFullScreen_ = panelScroll_->isVisible();
+    panelScroll_->hide();
     ui_->findNode->hide();
     menuBar()->hide();
     statusBar()->hide();
     showFullScreen();
   } else {
-    ui_->panel->setVisible(panelBeforeFullScreen_ && showPanelAction_->isChecked());
+    panelScroll_->setVisible(panelBeforeFullScreen_ && showPanelAction_->isChecked());
     ui_->findNode->show();
     menuBar()->show();
     statusBar()->show();

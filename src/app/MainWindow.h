@@ -23,6 +23,7 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class TimelineStrip;
 class ZoneMenus;
 
@@ -174,6 +175,7 @@ class MainWindow : public QMainWindow {
   QLabel* statusLine_ = nullptr;  // the load status's line, also for the window's messages
   QAction* fullScreenAction_ = nullptr;
   QAction* showPanelAction_ = nullptr;
+  QScrollArea* panelScroll_ = nullptr;  // holds the panel
   QAction* timelineAction_ = nullptr;
   QAction* followAction_ = nullptr;
   ZoneMenus* zones_ = nullptr;

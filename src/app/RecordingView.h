@@ -47,6 +47,8 @@ class RecordingView {
       network->setTimeWindow(values.window);
       network->setNodeLife(values.showNodes);
       network->setPlaceNew(values.placeNew);
+      network->setNodeRepulsion(values.nodeRepulsion);
+      network->setCenterPull(values.centerPull);
     }
     clock_.setSpeed(values.speed);
     paint_.fadeEdges = values.fade;

@@ -113,6 +113,24 @@ struct RectText : TextField<RectText, Rect> {
   static void show(QLineEdit* field, Value value) { setStringValue(field, text(value)); }
 };
 
+// A strength that is 0 (off) or positive, up to kMax: read as the panel's
+// number fields read numbers, then refused with a reason when it is no
+// number, below 0, infinite or above kMax (the setting in force is kept).
+template <float kMax>
+struct StrengthText : TextField<StrengthText<kMax>, float> {
+  static std::string valueName() { return "X"; }
+  static Parsed<float> parse(const std::string& text) {
+    const double value = doubleFromText(text);
+    if (value != value) return Parsed<float>::refused("not a number");
+    if (value < 0.0) return Parsed<float>::refused("below 0");
+    if (value > static_cast<double>(kMax)) {
+      return Parsed<float>::refused("above the largest, " + textFromFloat(kMax));
+    }
+    return Parsed<float>::ok(static_cast<float>(value));
+  }
+  static std::string text(float value) { return textFromFloat(value); }
+};
+
 // Any text (a title, a label).
 struct FreeText : TextField<FreeText, std::string> {
   static std::string valueName() { return "TEXT"; }

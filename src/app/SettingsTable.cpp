@@ -116,6 +116,22 @@ const SettingsTable& settingsTable() {
            .defaultText = "{{0, 0}, {1, 1}}",
            .help = "rectangle '{{x, y}, {width, height}}' in which nodes are placed"},
           [](const auto& m) { return m.initRegion(); }, [](auto& m, Rect r) { m.setInitRegion(r); }),
+      modelSetting<StrengthText<ManyBody::kMaxRepulsion>>(
+          {.name = "node-repulsion", .label = "Node repulsion:", .group = G::Layout, .defaultText = "0",
+           .help = "push of every node away from every other, this strength over their distance "
+                   "(0: off; try 0.0001)"},
+          [](const auto& m) { return m.nodeRepulsion(); }, [](auto& m, float x) { m.setNodeRepulsion(x); }),
+      modelSetting<StrengthText<10.0f>>(
+          {.name = "repulsion-theta", .label = "Repulsion angle:", .group = G::Layout,
+           .defaultText = "0.9",
+           .help = "opening angle of the repulsion's Barnes-Hut tree: 0 takes every pair one by one "
+                   "(exact, slow), larger is coarser"},
+          [](const auto& m) { return m.repulsionTheta(); }, [](auto& m, float x) { m.setRepulsionTheta(x); }),
+      modelSetting<StrengthText<ManyBody::kMaxCenterPull>>(
+          {.name = "center-pull", .label = "Centre pull:", .group = G::Layout, .defaultText = "0",
+           .help = "pull of every node toward the centre of the initial region, this strength times "
+                   "its distance (0: off; try 0.05)"},
+          [](const auto& m) { return m.centerPull(); }, [](auto& m, float x) { m.setCenterPull(x); }),
       modelSetting<Choice<PlacementNames>>(
           {.name = "place-new", .label = "New nodes:", .group = G::Layout, .defaultText = "keep",
            .help = "where a node shown for the first time goes: keep, where the layout has it; near, "
@@ -205,7 +221,15 @@ const Setting* findSetting(const std::string& name, const SettingsTable& table) 
 }
 
 void applySettings(const std::vector<GivenSetting>& given, const SettingTargets& targets) {
-  for (const GivenSetting& value : given) value.setting->apply(targets, value.text);
+  // A look first: a setting given beside it, before or after it, overrides
+  // the look's value for that setting.
+  auto isLook = [](const GivenSetting& value) { return std::string(value.setting->info.name) == "look"; };
+  for (const GivenSetting& value : given) {
+    if (isLook(value)) value.setting->apply(targets, value.text);
+  }
+  for (const GivenSetting& value : given) {
+    if (!isLook(value)) value.setting->apply(targets, value.text);
+  }
 }
 
 // ---- Colours as text -----------------------------------------------------------

@@ -101,7 +101,8 @@ struct GivenSetting {
 };
 
 // Hands each given value to its owner, in the order given (a later value
-// of a setting replaces an earlier one).
+// of a setting replaces an earlier one), a look before all others, so that a
+// setting given beside a look overrides the look's value for it.
 void applySettings(const std::vector<GivenSetting>& given, const SettingTargets& targets);
 
 // ---- Making rows -------------------------------------------------------------

@@ -160,7 +160,7 @@ void DynamicNetwork::setTime(double t) {
   // changed none, so the nodes still hold the lists the walk took.
   const bool forward = t > time_;
   if (forward) {
-    layout_.beginWalk(nodes_);
+    layout_.beginWalk(nodes_, manyBodyShown());
     walkForward(time_, t, [&] { layout_.walkStep(0.1); });
     layout_.endWalk(nodes_);
   }
@@ -210,7 +210,19 @@ void DynamicNetwork::setNodeLife(NodeLifeRule rule) {
 
 double DynamicNetwork::nextTimeInterval() const { return nextTimeStamp(data_, time_, minTime_); }
 
-void DynamicNetwork::advanceNodePositions(double dt) { layout_.advance(nodes_, dt); }
+void DynamicNetwork::advanceNodePositions(double dt) {
+  layout_.advance(nodes_, dt, manyBodyShown());
+}
+
+const std::vector<uint8_t>* DynamicNetwork::manyBodyShown() {
+  // Nodes not shown take no part in the forces between all nodes.
+  if (nodeLife_.rule() == NodeLifeRule::kAll || !layout_.manyBodyActive()) return nullptr;
+  shownMask_.resize(nodes_.size());
+  for (size_t v = 0; v < nodes_.size(); ++v) {
+    shownMask_[v] = nodeLife_.shown(static_cast<int32_t>(v)) ? 1 : 0;
+  }
+  return &shownMask_;
+}
 
 void DynamicNetwork::setInitRegion(Rect region) {
   initRegion_ = region;

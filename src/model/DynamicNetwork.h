@@ -233,6 +233,9 @@ class DynamicNetwork {
   void derive(const EdgeSummary& summary, bool nodesMade);
   void placeNewNodes(size_t count);
   void placeNodes(std::vector<Node>& nodes);
+  // Which nodes take part in the layout's forces between all nodes: null
+  // for all of them.
+  const std::vector<uint8_t>* manyBodyShown();
 
   EdgeStore data_;
   std::vector<Node> nodes_;
@@ -255,6 +258,7 @@ class DynamicNetwork {
   void placeAppearing(EdgeRange from, EdgeRange to);
 
   LayoutStep layout_;
+  std::vector<uint8_t> shownMask_;  // manyBodyShown()'s
   ActiveWindow window_;  // what the last rebuild of the lists found
   double windowLength_ = 0.0;
   SlidingWindow sliding_;  // the lists of a window longer than a stamp

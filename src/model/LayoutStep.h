@@ -70,6 +70,7 @@ class LayoutStep {
   float centerPull() const { return manyBody_.centerPull(); }
   void setCenterPull(float pull) { manyBody_.setCenterPull(pull); }
   Point pullCentre() const { return manyBody_.centre(); }
+  bool manyBodyActive() const { return manyBody_.active(); }
   void setPullCentre(Point centre) { manyBody_.setCentre(centre); }
   // The threads the walk's steps run on.
   WorkerPool& pool() const { return *pool_; }

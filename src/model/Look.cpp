@@ -30,5 +30,10 @@ LookValues lookValuesFor(Look look, double minTime, double maxTime) {
   values.showNodes = NodeLifeRule::kSeen;
   values.placeNew = NewNodePlacement::kNear;
   values.lineColor = {1.0f, 0.82f, 0.5f, 0.5f};
+  // Watched on the message log (1899 nodes, a day's and three days' window)
+  // and on planted groups: the groups apart, every node within about 0.7
+  // of the centre of the initial region, nothing flung off.
+  values.nodeRepulsion = 0.00005f;
+  values.centerPull = 0.2f;
   return values;
 }

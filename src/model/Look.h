@@ -13,9 +13,10 @@
 //   repeat: a window of about a fiftieth of the data's span, rounded to a
 //   natural length (naturalDuration), the whole span in a minute of
 //   playback, fading lines, nodes from their first edge on, placed beside
-//   their first partner, and a light line colour at half alpha that shows on
-//   the black view. The window and the pace follow the data, so a look is
-//   worked out again for every data set.
+//   their first partner, a light line colour at half alpha that shows on
+//   the black view, and nodes that repel each other with a pull to the
+//   centre, so that groups stand apart and stay in view. The window and the
+//   pace follow the data, so a look is worked out again for every data set.
 enum class Look { kClassic, kActivity };
 
 struct LookValues {
@@ -25,6 +26,8 @@ struct LookValues {
   NodeLifeRule showNodes = NodeLifeRule::kAll;
   NewNodePlacement placeNew = NewNodePlacement::kKeep;
   std::array<float, 4> lineColor{0.1f, 0.1f, 0.1f, 0.2f};  // red, green, blue, alpha
+  float nodeRepulsion = 0.0f;
+  float centerPull = 0.0f;
 };
 
 // The values of `look` for data from minTime to maxTime. A span of 0 or

@@ -206,6 +206,56 @@ __attribute__((target("avx"))) Pushes sumPushesAvx(float pointX, float pointY, c
 #endif
 #endif
 
+#if defined(DYNNET_MANY_BODY_AVX)
+// Eight floats into both halves.
+__attribute__((target("avx512f"))) inline __m512 twice(const float* at) {
+  // (The masked forms: GCC 12 warns of the unmasked ones' undefined lanes.)
+  const __m512 v = _mm512_maskz_loadu_ps(0x00FF, at);
+  return _mm512_maskz_shuffle_f32x4(0xFFFF, v, v, 0x44);
+}
+
+// Two nodes at once, the eight sums of each in one half of the registers.
+__attribute__((target("avx512f"))) void sumPushesTwoAvx512(const float* pointX,
+                                                            const float* pointY,
+                                                            const float* bx, const float* by,
+                                                            const float* bm, size_t count,
+                                                            Pushes* out) {
+  const __m512 px = _mm512_mask_blend_ps(0xFF00, _mm512_set1_ps(pointX[0]), _mm512_set1_ps(pointX[1]));
+  const __m512 py = _mm512_mask_blend_ps(0xFF00, _mm512_set1_ps(pointY[0]), _mm512_set1_ps(pointY[1]));
+  const __m512 zero = _mm512_setzero_ps(), infinity = _mm512_set1_ps(kInfinity);
+  const __m512 min2 = _mm512_set1_ps(kMinDistance2), minDistance = _mm512_set1_ps(ManyBody::kMinDistance);
+  __m512 sx = zero, sy = zero, sc = zero;
+  for (size_t i = 0; i < count; i += kLanes) {
+    const __m512 mass = twice(bm + i);
+    const __m512 dx = _mm512_sub_ps(px, twice(bx + i));
+    const __m512 dy = _mm512_sub_ps(py, twice(by + i));
+    const __m512 l2 = _mm512_add_ps(_mm512_mul_ps(dx, dx), _mm512_mul_ps(dy, dy));
+    const __mmask16 valid =
+        _mm512_cmp_ps_mask(l2, zero, _CMP_GT_OQ) & _mm512_cmp_ps_mask(l2, infinity, _CMP_LT_OQ);
+    const __mmask16 small = _mm512_cmp_ps_mask(l2, min2, _CMP_LT_OQ);
+    __m512 l = l2;
+    if (small != 0) l = _mm512_mask_mov_ps(l2, small, _mm512_mul_ps(minDistance, _mm512_maskz_sqrt_ps(0xFFFF, l2)));
+    const __m512 inverse = _mm512_div_ps(mass, l);
+    sx = _mm512_add_ps(sx, _mm512_maskz_mul_ps(valid, dx, inverse));
+    sy = _mm512_add_ps(sy, _mm512_maskz_mul_ps(valid, dy, inverse));
+    sc = _mm512_add_ps(sc, _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(l2, zero, _CMP_EQ_OQ), mass));
+  }
+  alignas(64) float lanes[3][16];
+  _mm512_store_ps(lanes[0], sx);
+  _mm512_store_ps(lanes[1], sy);
+  _mm512_store_ps(lanes[2], sc);
+  for (int k = 0; k < 2; ++k) {
+    float x[kLanes], y[kLanes], c[kLanes];
+    for (size_t lane = 0; lane < kLanes; ++lane) {
+      x[lane] = lanes[0][8 * k + lane];
+      y[lane] = lanes[1][8 * k + lane];
+      c[lane] = lanes[2][8 * k + lane];
+    }
+    out[k] = Pushes{addUp(x), addUp(y), addUp(c)};
+  }
+}
+#endif
+
 using SumPushes = Pushes (*)(float, float, const float*, const float*, const float*, size_t);
 
 // The quickest way this processor has; all give the same bits.
@@ -221,6 +271,20 @@ SumPushes chooseSumPushes() {
 }
 
 const SumPushes sumPushes = chooseSumPushes();
+
+// The pushes on two nodes at once: on processors with AVX-512 in one pass.
+void sumPushesOnTwo(const float* pointX, const float* pointY, const float* bx, const float* by,
+                    const float* bm, size_t count, Pushes* out) {
+#if defined(DYNNET_MANY_BODY_AVX)
+  static const bool wide = __builtin_cpu_supports("avx512f");
+  if (wide) {
+    sumPushesTwoAvx512(pointX, pointY, bx, by, bm, count, out);
+    return;
+  }
+#endif
+  out[0] = sumPushes(pointX[0], pointY[0], bx, by, bm, count);
+  out[1] = sumPushes(pointX[1], pointY[1], bx, by, bm, count);
+}
 
 }  // namespace
 
@@ -355,7 +419,11 @@ void ManyBody::compute(const Point* positions, size_t count, const uint8_t* show
   // The top of the tree: the grid's cells that hold nodes, four (or fewer)
   // children to a cell, down to the grid cells or to cells small enough to
   // be leaves. Each cell's children follow each other.
-  cells_.clear();
+  // The top cells are made in a list of their own, then copied to the
+  // front of cells_, which keeps its size from step to step (growing it
+  // would clear every cell).
+  std::vector<Cell>& top = topCells_;
+  top.clear();
   parents_.clear();
   frontier_.clear();
   auto topCell = [&](uint32_t level, uint32_t prefix, uint32_t parent) {
@@ -364,19 +432,19 @@ void ManyBody::compute(const Point* positions, size_t count, const uint8_t* show
     cell.first = gridStarts[size_t{prefix} << shift];
     cell.past = gridStarts[size_t{prefix + 1} << shift];
     cell.child = kLeaf;
-    cells_.push_back(cell);
+    top.push_back(cell);
     parents_.push_back(parent);
   };
   // Breadth first from the root: a cell's children are made together.
   topCell(0, 0, kLeaf);
   std::vector<std::pair<uint32_t, uint32_t>> levelOf{{0, 0}};  // (level, prefix) per top cell
-  for (uint32_t c = 0; c < cells_.size(); ++c) {
+  for (uint32_t c = 0; c < top.size(); ++c) {
     const auto [level, prefix] = levelOf[c];
-    if (cells_[c].past - cells_[c].first <= kLeafSize || level == levels) {
+    if (top[c].past - top[c].first <= kLeafSize || level == levels) {
       frontier_.push_back(c);
       continue;
     }
-    cells_[c].child = static_cast<uint32_t>(cells_.size());
+    top[c].child = static_cast<uint32_t>(top.size());
     for (uint32_t q = 0; q < 4; ++q) {
       const uint32_t sub = (prefix << 2) | q;
       const unsigned shift = 2 * (levels - level - 1);
@@ -384,12 +452,12 @@ void ManyBody::compute(const Point* positions, size_t count, const uint8_t* show
       topCell(level + 1, sub, c);
       levelOf.emplace_back(level + 1, sub);
     }
-    cells_[c].children = static_cast<uint32_t>(cells_.size()) - cells_[c].child;
+    top[c].children = static_cast<uint32_t>(top.size()) - top[c].child;
   }
   // The frontier in tree order (breadth first found them level by level).
   std::sort(frontier_.begin(), frontier_.end(),
-            [&](uint32_t a, uint32_t b) { return cells_[a].first < cells_[b].first; });
-  const uint32_t topCells = static_cast<uint32_t>(cells_.size());
+            [&](uint32_t a, uint32_t b) { return top[a].first < top[b].first; });
+  const uint32_t topCells = static_cast<uint32_t>(top.size());
   // Room for the tree below each frontier cell: a tree of k nodes has at
   // most 2k - 2 cells below its root (every cell that is cut has two
   // children or more).
@@ -397,10 +465,11 @@ void ManyBody::compute(const Point* positions, size_t count, const uint8_t* show
   uint32_t room = topCells;
   for (size_t f = 0; f < frontier_.size(); ++f) {
     frontierCells_[f] = room;
-    const uint32_t k = cells_[frontier_[f]].past - cells_[frontier_[f]].first;
+    const uint32_t k = top[frontier_[f]].past - top[frontier_[f]].first;
     if (k > kLeafSize) room += 2 * k - 2;
   }
-  cells_.resize(room);
+  if (cells_.size() < room) cells_.resize(room);
+  std::copy(top.begin(), top.end(), cells_.begin());
   sums_.resize(room);
   scratchOrder_.resize(n);
   scratchXs_.resize(n);
@@ -555,9 +624,7 @@ bool holds(const Cell& outer, const Cell& inner) {
 
 }  // namespace
 
-bool ManyBody::farEnough(uint32_t source, uint32_t target) const {
-  const Cell& s = cells_[source];
-  const Cell& t = cells_[target];
+bool ManyBody::farEnough(const Cell& s, const Cell& t) const {
   if (holds(s, t)) return false;
   const float dx = std::max(std::max(t.minX - s.cx, s.cx - t.maxX), 0.0f);
   const float dy = std::max(std::max(t.minY - s.cy, s.cy - t.maxY), 0.0f);
@@ -596,12 +663,13 @@ void ManyBody::visit(uint32_t target, size_t depth, Scratch& scratch) {
 void ManyBody::refine(uint32_t target, const std::vector<uint32_t>& check,
                       std::vector<uint32_t>& next, Scratch& scratch) {
   next.clear();
-  const float width = cells_[target].width;
+  const Cell& t = cells_[target];
+  const float width = t.width;
   // Cells too near for the target: one as wide as it or wider is opened at
   // once, a narrower one (or a leaf) is handed on to its children.
   auto take = [&](auto& self, uint32_t source) -> void {
     const Cell& s = cells_[source];
-    if (farEnough(source, target)) {
+    if (farEnough(s, t)) {
       scratch.far.push(s.cx, s.cy, s.mass);
     } else if (s.child == kLeaf || s.width < width) {
       next.push_back(source);
@@ -613,15 +681,22 @@ void ManyBody::refine(uint32_t target, const std::vector<uint32_t>& check,
 }
 
 void ManyBody::resolveForLeaf(uint32_t source, uint32_t target, Scratch& scratch) {
-  const Cell& s = cells_[source];
-  if (farEnough(source, target)) {
-    scratch.far.push(s.cx, s.cy, s.mass);
-  } else if (s.child != kLeaf) {
-    for (uint32_t i = 0; i < s.children; ++i) resolveForLeaf(s.child + i, target, scratch);
-  } else if (s.same) {
-    scratch.near.push(s.cx, s.cy, s.mass);  // its nodes' very spot
-  } else {
-    for (uint32_t i = s.first; i < s.past; ++i) scratch.near.push(xs_[i], ys_[i], 1.0f);
+  const Cell t = cells_[target];
+  // Depth first, children in order, as a recursion would take them.
+  std::vector<uint32_t>& stack = scratch.stack;
+  stack.assign(1, source);
+  while (!stack.empty()) {
+    const Cell& s = cells_[stack.back()];
+    stack.pop_back();
+    if (farEnough(s, t)) {
+      scratch.far.push(s.cx, s.cy, s.mass);
+    } else if (s.child != kLeaf) {
+      for (uint32_t i = s.children; i-- > 0;) stack.push_back(s.child + i);
+    } else if (s.same) {
+      scratch.near.push(s.cx, s.cy, s.mass);  // its nodes' very spot
+    } else {
+      for (uint32_t i = s.first; i < s.past; ++i) scratch.near.push(xs_[i], ys_[i], 1.0f);
+    }
   }
 }
 
@@ -644,10 +719,7 @@ void ManyBody::leafForces(uint32_t target, Scratch& scratch) {
 
   // Nodes on one spot all feel the same sums: they are worked out once.
   const uint32_t distinct = t.same ? 1 : t.past - t.first;
-  for (uint32_t k = 0; k < distinct; ++k) {
-    const uint32_t at = t.first + k;
-    const Pushes pushes =
-        sumPushes(xs_[at], ys_[at], bodies.x.data(), bodies.y.data(), bodies.mass.data(), padded);
+  auto finish = [&](uint32_t at, const Pushes& pushes) {
     const float others = pushes.coincident - 1.0f;  // the node itself is one
     const uint32_t past = t.same ? t.past : at + 1;
     for (uint32_t i = at; i < past; ++i) {
@@ -661,6 +733,20 @@ void ManyBody::leafForces(uint32_t target, Scratch& scratch) {
       }
       forces_[v] = pulled(Point{xs_[i], ys_[i]}, force);
     }
+  };
+  uint32_t k = 0;
+  for (; k + 2 <= distinct; k += 2) {
+    const uint32_t at = t.first + k;
+    Pushes pushes[2];
+    sumPushesOnTwo(&xs_[at], &ys_[at], bodies.x.data(), bodies.y.data(), bodies.mass.data(),
+                   padded, pushes);
+    finish(at, pushes[0]);
+    finish(at + 1, pushes[1]);
+  }
+  if (k < distinct) {
+    const uint32_t at = t.first + k;
+    finish(at, sumPushes(xs_[at], ys_[at], bodies.x.data(), bodies.y.data(), bodies.mass.data(),
+                         padded));
   }
   bodies.resize(farCount);
 }

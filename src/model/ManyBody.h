@@ -64,7 +64,7 @@ class ManyBody {
 
   // The quadtree's leaves take at most this many nodes (nodes on one spot
   // share a leaf, however many).
-  static constexpr uint32_t kLeafSize = 16;
+  static constexpr uint32_t kLeafSize = 32;
 
  private:
   struct Cell {
@@ -95,7 +95,7 @@ class ManyBody {
   // A part's scratch for the walk.
   struct Scratch {
     Bodies far, near;
-    std::vector<uint32_t> path;
+    std::vector<uint32_t> path, stack;
     std::vector<std::vector<uint32_t>> checks;  // by depth
   };
   struct Sums {
@@ -104,7 +104,7 @@ class ManyBody {
 
   void buildCell(uint32_t cell, uint32_t& nextFree, uint32_t depth);
   void finishCell(uint32_t cell, const Sums& sums);
-  bool farEnough(uint32_t source, uint32_t target) const;
+  bool farEnough(const Cell& source, const Cell& target) const;
   Point pulled(Point at, Point force) const;
   void walkFrom(uint32_t frontier, Scratch& scratch);
   void visit(uint32_t target, size_t depth, Scratch& scratch);
@@ -128,7 +128,7 @@ class ManyBody {
   std::vector<float> xs_, ys_;    // positions in tree order
   std::vector<uint32_t> scratchOrder_;
   std::vector<float> scratchXs_, scratchYs_;
-  std::vector<Cell> cells_;
+  std::vector<Cell> cells_, topCells_;
   std::vector<Sums> sums_;
   std::vector<uint32_t> parents_;  // of the top cells
   // The cells below the top grid's internal cells: the walk starts at each,

@@ -128,6 +128,8 @@ void DynamicNetworkOpenGLView::setLook(Look look) {
     network->setTimeWindow(values.window);
     network->setNodeLife(values.showNodes);
     network->setPlaceNew(values.placeNew);
+    network->setNodeRepulsion(values.nodeRepulsion);
+    network->setCenterPull(values.centerPull);
   }
   setSpeed(values.speed);
   setFadeEdges(values.fade);

@@ -60,7 +60,8 @@ TEST(MainWindow, LabelsNameEveryPanelFieldAndTabWalksThePanelInOrder) {
   const char* const order[] = {"dataSet",        "animationEnabled", "animationRate",
                                "modelFrameSkip", "speed",            "window",
                                "repelForce",     "repelFrameSkip",   "springConstant",
-                               "initRegion",     "resetPositions",   "placeNew",
+                               "initRegion",     "resetPositions",   "nodeRepulsion",
+                               "repulsionTheta", "centerPull",       "placeNew",
                                "drawingBounds",  "pointSize",        "pointColor",
                                "lineColor",      "fade",             "look",
                                "showNodes",      "nodeSize",         "maxPointSize",
@@ -87,7 +88,7 @@ TEST(MainWindow, LabelsNameEveryPanelFieldAndTabWalksThePanelInOrder) {
     if (label->buddy() != nullptr && !label->text().isEmpty()) ++labelled;
   }
   // A check box, "Fade lines", carries its own; so does "Follow the nodes".
-  EXPECT_EQ(labelled, 24);
+  EXPECT_EQ(labelled, 27);
 }
 
 TEST(MainWindow, TypingAPathAndReturnOpensItAndRefreshesTheCounts) {

@@ -162,6 +162,11 @@ TEST(RecordCommandLine, MisusesNameWhatIsWrong) {
       {recording({"--play-from", "yesterday"}), "--play-from"},
       {recording({"--point-color", "#12"}), "invalid value '#12' for --point-color"},
       {{"--line-color", "nocolour", "data.tsv"}, "--line-color"},
+      {recording({"--node-repulsion", "-1"}), "invalid value '-1' for --node-repulsion: below 0"},
+      {recording({"--node-repulsion", "nan"}), "--node-repulsion: not a number"},
+      {recording({"--node-repulsion", "1e30"}), "--node-repulsion: above the largest, 1e6"},
+      {recording({"--center-pull", "inf"}), "--center-pull: above the largest, 100"},
+      {recording({"--repulsion-theta", "-0.5"}), "--repulsion-theta: below 0"},
       {{"data.tsv", "--point-size"}, "'--point-size' needs a value"},
       {recording({"--no-clock=yes"}), "--no-clock"},
       {recording({"--play"}), "--play"},
@@ -183,4 +188,33 @@ TEST(RecordCommandLine, MisusesNameWhatIsWrong) {
   // The first --help still decides.
   EXPECT_EQ(parseCommandLine({"--record", "out", "--help"}).action, CommandLine::Action::Help);
   EXPECT_NE(helpText().find(recordUsageText()), std::string::npos);
+}
+
+// The activity look turns the repulsion and the centre pull on; a value
+// given beside the look, before or after it, wins over the look's.
+TEST(RecordCommandLine, ASettingBesideALookOverridesItWhereverItStands) {
+  struct Case {
+    Args options;
+    float repulsion, pull;
+  };
+  const LookValues look = lookValuesFor(Look::kActivity, 0.0, 0.0);
+  const Case cases[] = {
+      {{"--look", "activity"}, look.nodeRepulsion, look.centerPull},
+      {{"--node-repulsion", "0.002", "--look", "activity"}, 0.002f, look.centerPull},
+      {{"--look", "activity", "--center-pull", "0.5"}, look.nodeRepulsion, 0.5f},
+      {{"--look", "classic"}, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = parseCommandLine(recording(c.options));
+    ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+    TickCounter ticks;
+    Playback clock{ticks};
+    NetworkPaintSettings paint;
+    RecordingView view{paint, clock};
+    DynamicNetwork model;
+    clock.setModel(&model);
+    applySettings(line.settings, {nullptr, &view, &model});
+    EXPECT_EQ(model.nodeRepulsion(), c.repulsion) << ::testing::PrintToString(c.options);
+    EXPECT_EQ(model.centerPull(), c.pull) << ::testing::PrintToString(c.options);
+  }
 }

@@ -2,10 +2,12 @@
 
 #include <bit>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <random>
 #include <vector>
 
+#include "TestSupport.h"
 #include "model/DynamicNetwork.h"
 #include "model/LayoutStep.h"
 #include "model/WorkerPool.h"
@@ -178,4 +180,85 @@ TEST(LayoutManyBody, NodesOnOneSpotSpreadAndThePullHoldsThemNearTheCentre) {
   network.advanceNodePositions(0.1);
   EXPECT_EQ(network.nodes()[0].forceX, 0.5f);
   EXPECT_EQ(network.nodes()[0].forceY, 2.5f);
+}
+
+TEST(LayoutManyBody, NodesThatNodeLifeHidesTakeNoPart) {
+  // Nodes 2 to 5 first act at later times: at time 10 with node life
+  // "seen" they are hidden, and one step moves them exactly as it would
+  // without the repulsion; the shown nodes 0 and 1 feel it.
+  std::vector<Node> after[2];
+  for (int on = 0; on < 2; ++on) {
+    RepelCounter count;
+    DynamicNetwork network(count);
+    network.addEdgeFrom(0, 1, 10.0);
+    network.addEdgeFrom(2, 3, 20.0);
+    network.addEdgeFrom(4, 5, 30.0);
+    srandom(1);
+    dynnet_test::standardErrorOf([&] { network.update(); });
+    network.setNodeLife(NodeLifeRule::kSeen);
+    network.setTime(10.0);  // the lists and the shown nodes of time 10
+    network.setRepelFrameSkip(INT_MAX);
+    network.setNodeRepulsion(on ? 0.01f : 0.0f);
+    ASSERT_FALSE(network.nodeShown(2));
+    network.advanceNodePositions(0.1);
+    after[on] = network.nodes();
+  }
+  for (size_t i = 0; i < after[0].size(); ++i) {
+    EXPECT_EQ(sameNode(after[0][i], after[1][i]), i >= 2) << i;
+  }
+}
+
+namespace {
+
+// Planted groups: `groups` of `size` nodes, messages over 30 days of which
+// 90 % stay inside a group, played with a two-day window in `ticks` ticks;
+// the mean distance within groups over the mean distance between groups.
+double plantedSeparation(float repulsion, float pull, int groups, int size, int messages,
+                         int ticks) {
+  constexpr double kDay = 86400.0, kStart = 1100000000.0;
+  std::mt19937 random(11);
+  const int nodes = groups * size;
+  std::uniform_int_distribution<int32_t> node(0, nodes - 1), member(0, size - 1), other(1, groups - 1);
+  std::uniform_real_distribution<double> when(0.0, 30.0 * kDay), chance(0.0, 1.0);
+  RepelCounter count;
+  DynamicNetwork network(count);
+  for (int32_t v = 0; v < nodes; ++v) network.addEdgeFrom(v, v, kStart);
+  for (int i = 0; i < messages; ++i) {
+    const int32_t source = node(random);
+    const int group = chance(random) < 0.9 ? source / size : (source / size + other(random)) % groups;
+    int32_t target = group * size + member(random);
+    if (target == source) target = group * size + (target % size + 1) % size;
+    network.addEdgeFrom(source, target, kStart + 1.0 + when(random));
+  }
+  srandom(3);
+  dynnet_test::standardErrorOf([&] { network.update(); });
+  network.setTimeWindow(2.0 * kDay);
+  network.setNodeRepulsion(repulsion);
+  network.setCenterPull(pull);
+  for (int tick = 0; tick <= ticks; ++tick) network.setTime(kStart + tick * (30.0 * kDay / ticks));
+  double within = 0.0, between = 0.0;
+  long withinPairs = 0, betweenPairs = 0;
+  for (int a = 0; a < nodes; ++a) {
+    for (int b = 0; b < a; ++b) {
+      const Node& p = network.nodes()[size_t(a)];
+      const Node& q = network.nodes()[size_t(b)];
+      EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+      const double d = std::hypot(double(p.x) - q.x, double(p.y) - q.y);
+      (a / size == b / size ? within : between) += d;
+      ++(a / size == b / size ? withinPairs : betweenPairs);
+    }
+  }
+  return (within / double(withinPairs)) / (between / double(betweenPairs));
+}
+
+}  // namespace
+
+TEST(LayoutManyBody, RepulsionSetsPlantedGroupsApart) {
+  // 10 groups of 150 nodes, a month of messages played at a day a second of
+  // 30 frames (900 ticks) with a two-day window. Without the repulsion the
+  // springs pull the groups into one clump; with it they stand apart.
+  const double plain = plantedSeparation(0.0f, 0.0f, 10, 150, 30000, 900);
+  const double repelled = plantedSeparation(0.0001f, 0.05f, 10, 150, 30000, 900);
+  EXPECT_LE(repelled, 0.5);
+  EXPECT_LE(repelled, 0.5 * plain) << plain;
 }

@@ -18,6 +18,8 @@ TEST(Look, ActivityFollowsTheDataAndClassicIsTheDefaults) {
   EXPECT_EQ(activity.showNodes, NodeLifeRule::kSeen);
   EXPECT_EQ(activity.placeNew, NewNodePlacement::kNear);
   EXPECT_GT(activity.lineColor[0], 0.5f);
+  EXPECT_GT(activity.nodeRepulsion, 0.0f);
+  EXPECT_GT(activity.centerPull, 0.0f);
 
   const LookValues still = lookValuesFor(Look::kActivity, 100.0, 100.0);  // one stamp
   EXPECT_EQ(still.window, 86400.0);
@@ -31,4 +33,6 @@ TEST(Look, ActivityFollowsTheDataAndClassicIsTheDefaults) {
   EXPECT_EQ(classic.showNodes, NodeLifeRule::kAll);
   EXPECT_EQ(classic.placeNew, NewNodePlacement::kKeep);
   EXPECT_EQ(classic.lineColor, defaults.lineColor);
+  EXPECT_EQ(classic.nodeRepulsion, 0.0f);
+  EXPECT_EQ(classic.centerPull, 0.0f);
 }

@@ -247,7 +247,11 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
 
     NativeRecordReading reading(chosen.zoneOrLocal());
     WorkerPool& pool = pieces.pool ? *pieces.pool : loadWorkerPool();
-    const size_t pieceBytes = std::max<size_t>(pieces.pieceBytes, 1);
+    // With few threads the pieces are larger, so that a round is about 16
+    // pieces' worth whatever the threads: the merge looks up each piece's
+    // distinct names, fewer for each byte in a larger piece.
+    const size_t pieceBytes =
+        std::max<size_t>(pieces.pieceBytes, 1) * std::max(1u, 16u / pool.threads());
     const size_t roundBytes = pieceBytes * pool.threads();
     RecordBuilder& builder = reading.builder();
     auto merger = std::make_unique<PieceNames>();

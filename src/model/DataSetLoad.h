@@ -148,11 +148,13 @@ using ReadBytes = std::function<long(char* into, size_t size, std::string& error
 // many bytes the parser takes between two looks at progress and cancel (a
 // few thousand records). Tests make them small.
 //
-// A file of the native format is read in rounds of pieces of about
-// `pieceBytes`, one piece for each of the pool's threads, each piece scanned
-// and its names interned apart, then merged in order (model/PieceNames.h):
-// the result is the same for any piece size and any count of threads. The
-// pool is the loader's own (loadWorkerPool) unless one is given.
+// A file of the native format is read in rounds, one piece for each of
+// the pool's threads, pieces of about `pieceBytes` (times 16 / threads
+// with fewer than 8 threads), each piece scanned and its names interned
+// apart, then merged in order (model/PieceNames.h): the result is the same
+// for any piece size and any count of threads. The pool is the loader's
+// own (loadWorkerPool) unless one is given. CSV and edge lists are still
+// read in one pass, as above.
 struct LoadPieces {
   size_t readBytes = size_t{8} << 20;
   size_t stepBytes = size_t{128} << 10;

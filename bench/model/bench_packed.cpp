@@ -14,7 +14,8 @@
 //                      gen_dataset.py --csv): its peak resident memory
 //                      against the file's size.
 //
-// `cores` states the machine's core count; a load runs on one.
+// `cores` states the machine's core count. A compressed file is expanded on a
+// thread of its own beside the parse, so it costs about the larger of the two.
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,8 @@
 // node i draws x then y in the unit square, then each link draws its source
 // and then its target as floor(r * N). bench_layout writes the graph it
 // makes to a file for the d3 peer (bench/peers/d3_tick.mjs), so that both
-// sides tick the same graph; bench_window draws its links the same way.
+// sides tick the same graph; bench_many_body ticks the same graph beside
+// its own d3 peer, and bench_window draws its links the same way.
 
 #include <cmath>
 #include <cstdint>

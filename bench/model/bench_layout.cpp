@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "LayoutStart.h"
 #include "RandomGraph.h"
 #include "model/DynamicNetwork.h"
 #include "model/LayoutStep.h"
@@ -97,10 +98,7 @@ Graph& graphFor(int64_t nodeCount, int64_t edgeCount) {
   }
   for (const auto& [s, t] : links) net.addEdgeFrom(s, t, kActiveTime);
   net.update();  // nodes at random points, no active edge yet
-  for (size_t i = 0; i < n; ++i) {
-    net.nodes()[i].x = g.start[i].x;
-    net.nodes()[i].y = g.start[i].y;
-  }
+  bench::placeNodes(net, g.start);
   net.setTime(kActiveTime);  // the links become the active edges, no step
   for (const Node& node : net.nodes()) g.activeEdges += node.neighbors.size();
   return g;
@@ -113,19 +111,6 @@ bool checkGraph(benchmark::State& state, const Graph& g) {
     return false;
   }
   return true;
-}
-
-// Puts the layout back to the start with a history equal to it, as after a
-// load: no momentum. The history lists have only read access; the model
-// itself is not const, so writing them through const_cast is sound.
-void restore(Graph& g) {
-  std::vector<Node>& nodes = g.network->nodes();
-  for (size_t i = 0; i < nodes.size(); ++i) {
-    nodes[i].x = g.start[i].x;
-    nodes[i].y = g.start[i].y;
-  }
-  const_cast<std::vector<Point>&>(g.network->prevNodes()) = g.start;
-  const_cast<std::vector<Point>&>(g.network->prevPrevNodes()) = g.start;
 }
 
 // A step is whole when the counter moved on by one or returned to 0 (a
@@ -179,7 +164,7 @@ void BM_PlainStep(benchmark::State& state) {
   int64_t stopped = 0, sinceRestore = kRestoreEvery;
   for (auto _ : state) {
     if (sinceRestore == kRestoreEvery) {
-      restore(g);
+      bench::restoreLayout(*g.network, g.start);
       sinceRestore = 0;
     }
     const int32_t before = layoutRepelCounter();
@@ -189,7 +174,7 @@ void BM_PlainStep(benchmark::State& state) {
     if (!wholeStep(before, layoutRepelCounter())) ++stopped;
     ++sinceRestore;
   }
-  restore(g);
+  bench::restoreLayout(*g.network, g.start);
   state.counters["stopped_steps"] = static_cast<double>(stopped);
 }
 
@@ -202,7 +187,7 @@ void runTicks(benchmark::State& state, unsigned parts) {
   net.setLayoutParts(parts);
   int64_t steps = 0, stopped = 0;
   for (auto _ : state) {
-    restore(g);
+    bench::restoreLayout(*g.network, g.start);
     const int32_t before = layoutRepelCounter();
     const double target = net.time() + 0.1;
     const auto t0 = std::chrono::steady_clock::now();

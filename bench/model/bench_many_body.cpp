@@ -2,8 +2,8 @@
 // d3-force tick with links and a many-body force on the same graph, and
 // beside our own tick without the repulsion, in the same run.
 //
-// The graph is the one of bench_layout.cpp and of the peer script
-// (bench/peers/d3_manybody_tick.mjs): mulberry32 seeded with 12345, node i
+// The graph is randomGraph (RandomGraph.h), as in bench_layout.cpp, and the
+// one of the peer script (bench/peers/d3_manybody_tick.mjs): mulberry32 seeded with 12345, node i
 // draws x then y, then link e draws its source and then its target as
 // floor(r * N). The positions are spread over 1000 x 1000 on both sides
 // (our springs would stop the steps in the unit square; see
@@ -35,6 +35,8 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "LayoutStart.h"
+#include "RandomGraph.h"
 #include "model/DynamicNetwork.h"
 #include "model/LayoutStep.h"
 
@@ -49,20 +51,6 @@ constexpr int64_t kRestoreEvery = 21;
 // of a step does not depend on it.
 constexpr float kRepulsion = 1.0f;
 
-class Mulberry32 {
- public:
-  explicit Mulberry32(uint32_t seed) : a_(seed) {}
-  double next() {
-    a_ += 0x6D2B79F5u;
-    uint32_t t = (a_ ^ (a_ >> 15)) * (1u | a_);
-    t = (t + (t ^ (t >> 7)) * (61u | t)) ^ t;
-    return static_cast<double>(t ^ (t >> 14)) / 4294967296.0;
-  }
-
- private:
-  uint32_t a_;
-};
-
 struct Graph {
   std::unique_ptr<DynamicNetwork> network;
   std::vector<Point> start;
@@ -73,39 +61,21 @@ Graph& graphFor(int64_t nodeCount, int64_t edgeCount) {
   auto found = graphs.find({nodeCount, edgeCount});
   if (found != graphs.end()) return found->second;
   Graph& g = graphs[{nodeCount, edgeCount}];
-  Mulberry32 rnd(12345);
+  const bench::RandomGraph made = bench::randomGraph(nodeCount, edgeCount);
   g.start.resize(static_cast<size_t>(nodeCount));
-  for (Point& p : g.start) {
-    const double x = rnd.next();
-    const double y = rnd.next();
-    p = Point{static_cast<float>(x) * kWide, static_cast<float>(y) * kWide};
+  for (size_t i = 0; i < g.start.size(); ++i) {
+    const auto [x, y] = made.positions[i];
+    g.start[i] = Point{static_cast<float>(x) * kWide, static_cast<float>(y) * kWide};
   }
   bench::QuietStandardError quiet;
   g.network = std::make_unique<DynamicNetwork>();
   DynamicNetwork& net = *g.network;
   for (int32_t i = 0; i < static_cast<int32_t>(nodeCount); ++i) net.addEdgeFrom(i, i, kSelfEdgeTime);
-  for (int64_t e = 0; e < edgeCount; ++e) {
-    const auto s = static_cast<int32_t>(std::floor(rnd.next() * static_cast<double>(nodeCount)));
-    const auto t = static_cast<int32_t>(std::floor(rnd.next() * static_cast<double>(nodeCount)));
-    net.addEdgeFrom(s, t, kActiveTime);
-  }
+  for (const auto& [s, t] : made.links) net.addEdgeFrom(s, t, kActiveTime);
   net.update();
-  for (size_t i = 0; i < g.start.size(); ++i) {
-    net.nodes()[i].x = g.start[i].x;
-    net.nodes()[i].y = g.start[i].y;
-  }
+  bench::placeNodes(net, g.start);
   net.setTime(kActiveTime);
   return g;
-}
-
-void restore(Graph& g) {
-  std::vector<Node>& nodes = g.network->nodes();
-  for (size_t i = 0; i < nodes.size(); ++i) {
-    nodes[i].x = g.start[i].x;
-    nodes[i].y = g.start[i].y;
-  }
-  const_cast<std::vector<Point>&>(g.network->prevNodes()) = g.start;
-  const_cast<std::vector<Point>&>(g.network->prevPrevNodes()) = g.start;
 }
 
 double median(std::vector<double> values) {
@@ -200,7 +170,7 @@ void BM_TickWithRepulsion(benchmark::State& state) {
   std::vector<double> plain, repelled;
   for (auto _ : state) {
     for (float repulsion : {0.0f, kRepulsion}) {
-      restore(g);
+      bench::restoreLayout(*g.network, g.start);
       net.setNodeRepulsion(repulsion);
       const double target = net.time() + 0.1;
       const auto t0 = std::chrono::steady_clock::now();
@@ -220,7 +190,7 @@ void BM_RepulsionTick(benchmark::State& state) {
   DynamicNetwork& net = *g.network;
   net.setNodeRepulsion(kRepulsion);
   for (auto _ : state) {
-    restore(g);
+    bench::restoreLayout(*g.network, g.start);
     const double target = net.time() + 0.1;
     const auto t0 = std::chrono::steady_clock::now();
     net.setTime(target);

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "LayoutStart.h"
 #include "RandomGraph.h"
 #include "model/DynamicNetwork.h"
 
@@ -127,33 +128,20 @@ Graph& graphFor(Kind kind, int64_t nodeCount, int64_t edgeCount) {
   }
   net.update();
   net.setTimeWindow(window);
-  for (size_t i = 0; i < g.start.size(); ++i) {
-    net.nodes()[i].x = g.start[i].x;
-    net.nodes()[i].y = g.start[i].y;
-  }
+  bench::placeNodes(net, g.start);
   net.setTime(g.startTime);
   return g;
-}
-
-void restore(Graph& g) {
-  std::vector<Node>& nodes = g.network->nodes();
-  for (size_t i = 0; i < nodes.size(); ++i) {
-    nodes[i].x = g.start[i].x;
-    nodes[i].y = g.start[i].y;
-  }
-  const_cast<std::vector<Point>&>(g.network->prevNodes()) = g.start;
-  const_cast<std::vector<Point>&>(g.network->prevPrevNodes()) = g.start;
 }
 
 void runTicks(benchmark::State& state, Kind kind) {
   Graph& g = graphFor(kind, state.range(0), state.range(1));
   DynamicNetwork& net = *g.network;
   net.setTime(g.startTime);  // the first tick of every run from the same place
-  restore(g);
+  bench::restoreLayout(*g.network, g.start);
   int64_t moved = 0;
   size_t active = 0;
   for (auto _ : state) {
-    restore(g);
+    bench::restoreLayout(*g.network, g.start);
     const EdgeRange before = net.activeEdgeRange();
     const double target = net.time() + 0.1;
     const auto t0 = std::chrono::steady_clock::now();
@@ -190,11 +178,11 @@ void runPair(benchmark::State& state, Kind base, Kind other, const char* baseNam
   Graph& b = graphFor(other, state.range(0), state.range(1));
   for (Graph* g : {&a, &b}) {
     g->network->setTime(g->startTime);
-    restore(*g);
+    bench::restoreLayout(*g->network, g->start);
   }
   std::vector<double> baseTimes, otherTimes;
   auto tick = [](Graph& g, std::vector<double>& into) {
-    restore(g);
+    bench::restoreLayout(*g.network, g.start);
     const double target = g.network->time() + 0.1;
     const auto t0 = std::chrono::steady_clock::now();
     g.network->setTime(target);

@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+#include "FrameSupport.h"
 #include "model/DynamicNetwork.h"
 #include "view/NetworkPainter.h"
 #include "view/OffscreenContext.h"
@@ -37,47 +38,13 @@ constexpr int kHeight = 720;
 constexpr double kStart = 1200000000.0;
 constexpr double kWindow = 86400.0;
 
-OffscreenContext& context() {
-  static OffscreenContext* made = [] {
-    auto* c = new OffscreenContext(kWidth, kHeight);
-    if (!c->isValid()) std::fprintf(stderr, "%s\n", c->error().c_str());
-    return c;
-  }();
-  return *made;
-}
-
-std::unique_ptr<DynamicNetwork> makeModel(int nodes, int edges) {
-  auto model = std::make_unique<DynamicNetwork>();
-  uint64_t state = 12345;
-  auto next = [&state] {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<uint32_t>(state >> 33);
-  };
-  for (int i = 0; i < nodes; ++i) model->addEdgeFrom(i, i, kStart - 2.0 * kWindow);
-  for (int i = 0; i < edges; ++i) {
-    const auto source = static_cast<int32_t>(next() % static_cast<uint32_t>(nodes));
-    const auto target = static_cast<int32_t>(next() % static_cast<uint32_t>(nodes));
-    model->addEdgeFrom(source, target, kStart - kWindow + kWindow * (i + 1) / edges);
-  }
-  srandom(7);
-  model->update();
-  model->setTimeWindow(kWindow);
-  model->setTime(kStart);
-  return model;
-}
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0.0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 void FadeVsPlain(benchmark::State& state) {
-  OffscreenContext& c = context();
+  OffscreenContext& c = bench::offscreenContext(kWidth, kHeight);
   c.makeCurrent();
   static std::unique_ptr<DynamicNetwork> net;
   if (!net) {
-    net = makeModel(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    net = bench::windowedModel(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                               kStart, kWindow);
   }
   NetworkPaintSettings plain;
   plain.lineColor = QColor::fromRgbF(0.9f, 0.9f, 0.6f, 0.5f);
@@ -96,9 +63,9 @@ void FadeVsPlain(benchmark::State& state) {
     timed(plain, plainTimes);
     timed(fading, fadeTimes);
   }
-  state.counters["plain_ms"] = median(plainTimes);
-  state.counters["fade_ms"] = median(fadeTimes);
-  state.counters["fade_vs_plain"] = median(fadeTimes) / median(plainTimes);
+  state.counters["plain_ms"] = bench::median(plainTimes);
+  state.counters["fade_ms"] = bench::median(fadeTimes);
+  state.counters["fade_vs_plain"] = bench::median(fadeTimes) / bench::median(plainTimes);
   state.counters["active_edges"] = static_cast<double>(net->activeEdgeRange().size());
 }
 

@@ -32,6 +32,7 @@
 #include <memory>
 #include <vector>
 
+#include "FrameSupport.h"
 #include "model/DynamicNetwork.h"
 #include "view/NetworkPainter.h"
 #include "view/OffscreenContext.h"
@@ -41,33 +42,11 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-OffscreenContext& context() {
-  static OffscreenContext* made = [] {
-    auto* c = new OffscreenContext(kWidth, kHeight);
-    if (!c->isValid()) std::fprintf(stderr, "%s\n", c->error().c_str());
-    return c;
-  }();
-  return *made;
-}
-
 // `nodes` nodes over the default bounds' middle by a fixed sequence, and
 // `edges` edges, one from each of the first nodes to another node.
 std::unique_ptr<DynamicNetwork> makeModel(int nodes, int edges) {
   auto model = std::make_unique<DynamicNetwork>();
-  uint64_t state = 12345;
-  auto next = [&state] {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<float>(state >> 40) / static_cast<float>(1u << 24);
-  };
-  for (int i = 0; i < nodes; ++i) {
-    const float x = next();
-    const float y = next();
-    model->nodes().push_back(Node(x, y));
-  }
-  for (int i = 0; i < edges; ++i) {
-    const uint32_t target = static_cast<uint32_t>((static_cast<int64_t>(i) * 7919 + 1) % nodes);
-    model->nodes()[static_cast<size_t>(i % nodes)].neighbors.push_back(target);
-  }
+  bench::addSpreadNodes(*model, nodes, edges);
   return model;
 }
 
@@ -164,17 +143,11 @@ class FloorFrame {
   size_t lineEnds_ = 0;
 };
 
-double median(std::vector<double> values) {
-  if (values.empty()) return 0.0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 // Each iteration draws and reads back one frame each way, in turn, so that
 // the machine's load (other builds share it) weighs on all three alike; the
 // counters are the medians in milliseconds and their ratios to the floor's.
 void FrameVsFloor(benchmark::State& state) {
-  OffscreenContext& c = context();
+  OffscreenContext& c = bench::offscreenContext(kWidth, kHeight);
   c.makeCurrent();
   const DynamicNetwork& net = model(state);
   const NetworkPaintSettings settings;
@@ -193,13 +166,13 @@ void FrameVsFloor(benchmark::State& state) {
     timed([&] { paintNetwork(&net, settings); }, paintTimes);
     if (state.range(2) != 0) timed([&] { oneCallAVertex(net, settings); }, immediateTimes);
   }
-  const double floorMs = median(floorTimes);
+  const double floorMs = bench::median(floorTimes);
   state.counters["floor_ms"] = floorMs;
-  state.counters["paint_ms"] = median(paintTimes);
-  state.counters["paint_vs_floor"] = median(paintTimes) / floorMs;
+  state.counters["paint_ms"] = bench::median(paintTimes);
+  state.counters["paint_vs_floor"] = bench::median(paintTimes) / floorMs;
   if (!immediateTimes.empty()) {
-    state.counters["oneCall_ms"] = median(immediateTimes);
-    state.counters["oneCall_vs_floor"] = median(immediateTimes) / floorMs;
+    state.counters["oneCall_ms"] = bench::median(immediateTimes);
+    state.counters["oneCall_vs_floor"] = bench::median(immediateTimes) / floorMs;
   }
 }
 

@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+#include "FrameSupport.h"
 #include "model/DynamicNetwork.h"
 #include <QGuiApplication>
 #include <string>
@@ -41,32 +42,8 @@ constexpr int kHeight = 720;
 constexpr double kStart = 1200000000.0;
 constexpr double kWindow = 86400.0;
 
-OffscreenContext& context() {
-  static OffscreenContext* made = [] {
-    auto* c = new OffscreenContext(kWidth, kHeight);
-    if (!c->isValid()) std::fprintf(stderr, "%s\n", c->error().c_str());
-    return c;
-  }();
-  return *made;
-}
-
 std::unique_ptr<DynamicNetwork> makeModel(int nodes, int edges) {
-  auto model = std::make_unique<DynamicNetwork>();
-  uint64_t state = 12345;
-  auto next = [&state] {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<uint32_t>(state >> 33);
-  };
-  for (int i = 0; i < nodes; ++i) model->addEdgeFrom(i, i, kStart - 2.0 * kWindow);
-  for (int i = 0; i < edges; ++i) {
-    const auto source = static_cast<int32_t>(next() % static_cast<uint32_t>(nodes));
-    const auto target = static_cast<int32_t>(next() % static_cast<uint32_t>(nodes));
-    model->addEdgeFrom(source, target, kStart - kWindow + kWindow * (i + 1) / edges);
-  }
-  srandom(7);
-  model->update();
-  model->setTimeWindow(kWindow);
-  model->setTime(kStart);
+  auto model = bench::windowedModel(nodes, edges, kStart, kWindow);
   NodeTable table;
   for (int i = 0; i < nodes; ++i) {
     table.setLabel(i, "person" + std::to_string(i));
@@ -76,14 +53,8 @@ std::unique_ptr<DynamicNetwork> makeModel(int nodes, int edges) {
   return model;
 }
 
-double median(std::vector<double> values) {
-  if (values.empty()) return 0.0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 void LooksVsPlain(benchmark::State& state) {
-  OffscreenContext& c = context();
+  OffscreenContext& c = bench::offscreenContext(kWidth, kHeight);
   c.makeCurrent();
   static std::unique_ptr<DynamicNetwork> net;
   if (!net) {
@@ -117,12 +88,12 @@ void LooksVsPlain(benchmark::State& state) {
     timed(group, groupTimes);
     timed(unsized, unsizedTimes);
   }
-  state.counters["plain_ms"] = median(plainTimes);
-  state.counters["recency_ms"] = median(recencyTimes);
-  state.counters["group_ms"] = median(groupTimes);
-  state.counters["recency_vs_plain"] = median(recencyTimes) / median(plainTimes);
-  state.counters["group_vs_plain"] = median(groupTimes) / median(plainTimes);
-  state.counters["unsized_vs_plain"] = median(unsizedTimes) / median(plainTimes);
+  state.counters["plain_ms"] = bench::median(plainTimes);
+  state.counters["recency_ms"] = bench::median(recencyTimes);
+  state.counters["group_ms"] = bench::median(groupTimes);
+  state.counters["recency_vs_plain"] = bench::median(recencyTimes) / bench::median(plainTimes);
+  state.counters["group_vs_plain"] = bench::median(groupTimes) / bench::median(plainTimes);
+  state.counters["unsized_vs_plain"] = bench::median(unsizedTimes) / bench::median(plainTimes);
 }
 
 }  // namespace

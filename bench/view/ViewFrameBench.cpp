@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "FrameSupport.h"
 #include "model/DynamicNetwork.h"
 #include "view/DynamicNetworkOpenGLView.h"
 
@@ -46,20 +47,7 @@ class BenchView : public DynamicNetworkOpenGLView {
 // sequence, each with one active edge to another node.
 void fillModel(DynamicNetwork& model, int count) {
   model.nodes().clear();
-  uint64_t state = 12345;
-  auto next = [&state] {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<float>(state >> 40) / static_cast<float>(1u << 24);
-  };
-  for (int i = 0; i < count; ++i) {
-    const float x = next();
-    const float y = next();
-    model.nodes().push_back(Node(x, y));
-  }
-  for (int i = 0; i < count; ++i) {
-    const uint32_t target = static_cast<uint32_t>((static_cast<int64_t>(i) * 7919 + 1) % count);
-    model.nodes()[static_cast<size_t>(i)].neighbors.push_back(target);
-  }
+  bench::addSpreadNodes(model, count, count);
 }
 
 struct Scene {

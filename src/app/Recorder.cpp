@@ -180,6 +180,31 @@ int32_t defaultTicksPerFrame(int32_t modelFrameSkip) {
   return static_cast<int32_t>(std::clamp<int64_t>(ticks, 1, std::numeric_limits<int32_t>::max()));
 }
 
+// The model a recording or a graph export plays, with what plays it: a tick
+// count of its own, from 0, as the window's clock starts, and the settings
+// given. The time stamps are read in the zone of the read options, or the
+// local zone as the run starts when none is chosen; the clock shows times
+// in it, or in the zone of --show-tz, named.
+struct PlayedModel {
+  PlayedModel(const std::vector<GivenSetting>& settings, const ReadOptions& readOptions,
+              const std::optional<TimeZone>& showZone)
+      : playback(ticks), recordingClock(playback), options(readOptions) {
+    playback.setModel(&model);
+    applyRecordSettings(settings, model, paint, playback);
+    if (!options.zone) options.zone = TimeZone::local();
+    model.setReadOptions(options);
+    clockZone = showZone ? &*showZone : &*options.zone;
+  }
+
+  DynamicNetwork model;
+  TickCounter ticks;
+  Playback playback;
+  RecordingClock recordingClock;
+  NetworkPaintSettings paint;
+  ReadOptions options;
+  const TimeZone* clockZone = nullptr;
+};
+
 }  // namespace
 
 int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
@@ -209,21 +234,13 @@ int runRecording(const CommandLine& commandLine, const ReadOptions& readOptions,
   OffscreenContext context(request.size.width, request.size.height);
   if (!context.isValid()) return complain(context.error(), kRecordIoError);
 
-  DynamicNetwork model;
-  // A count of the recording's own, from 0, as the window's clock starts.
-  TickCounter ticks;
-  Playback playback(ticks);
-  playback.setModel(&model);
-  RecordingClock recordingClock(playback);
-  NetworkPaintSettings paint;
-  applyRecordSettings(commandLine.settings, model, paint, playback);
-  // The zone the time stamps are read in: the local zone as the recording
-  // starts when none is chosen. The clock shows times in it, or in the zone
-  // of --show-tz, named.
-  ReadOptions options = readOptions;
-  if (!options.zone) options.zone = TimeZone::local();
-  model.setReadOptions(options);
-  const TimeZone& clockZone = showZone ? *showZone : *options.zone;
+  PlayedModel played(commandLine.settings, readOptions, showZone);
+  DynamicNetwork& model = played.model;
+  Playback& playback = played.playback;
+  RecordingClock& recordingClock = played.recordingClock;
+  NetworkPaintSettings& paint = played.paint;
+  const ReadOptions& options = played.options;
+  const TimeZone& clockZone = *played.clockZone;
 
   // A data set that cannot be read, or gives no record, makes no movie: a
   // recording of the empty network is no recording of it.
@@ -394,17 +411,13 @@ int runGraphExport(const CommandLine& commandLine, const ReadOptions& readOption
     }
   }
 
-  DynamicNetwork model;
-  TickCounter ticks;
-  Playback playback(ticks);
-  playback.setModel(&model);
-  RecordingClock recordingClock(playback);
-  NetworkPaintSettings paint;
-  applyRecordSettings(commandLine.settings, model, paint, playback);
-  ReadOptions options = readOptions;
-  if (!options.zone) options.zone = TimeZone::local();
-  model.setReadOptions(options);
-  const TimeZone& clockZone = showZone ? *showZone : *options.zone;
+  PlayedModel played(commandLine.settings, readOptions, showZone);
+  DynamicNetwork& model = played.model;
+  Playback& playback = played.playback;
+  RecordingClock& recordingClock = played.recordingClock;
+  NetworkPaintSettings& paint = played.paint;
+  const ReadOptions& options = played.options;
+  const TimeZone& clockZone = *played.clockZone;
 
   model.setPath(*commandLine.dataSet);
   if (!model.loadOutcome().read()) return complain(model.loadOutcome().problem(), kRecordIoError);

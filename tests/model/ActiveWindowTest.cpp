@@ -7,21 +7,16 @@
 #include <cmath>
 #include <random>
 
+#include "ModelTestSupport.h"
 #include "TestSupport.h"
 #include "model/DynamicNetwork.h"
 #include "model/TimeWindow.h"
 
 using dynnet_test::standardErrorOf;
+using model_test::listsOf;
+using model_test::Lists;
 
 namespace {
-
-using Lists = std::vector<std::vector<uint32_t>>;
-
-Lists listsOf(const DynamicNetwork& network) {
-  Lists lists;
-  for (const Node& node : network.nodes()) lists.push_back(node.neighbors);
-  return lists;
-}
 
 // Whether an edge at `time` is active at t for a window of `length`, read
 // straight from the definition. Length 0 is the latest stamp not later

@@ -19,4 +19,13 @@ inline Edges edgesOf(const DynamicNetwork& network) {
   return edges;
 }
 
+// Each node's neighbour list, in node order.
+using Lists = std::vector<std::vector<uint32_t>>;
+
+inline Lists listsOf(const DynamicNetwork& network) {
+  Lists lists;
+  for (const Node& node : network.nodes()) lists.push_back(node.neighbors);
+  return lists;
+}
+
 }  // namespace model_test

@@ -3,21 +3,16 @@
 #include <climits>
 #include <cmath>
 
+#include "ModelTestSupport.h"
 #include "TestSupport.h"
 #include "model/DynamicNetwork.h"
 #include "model/TimeWindow.h"
 
 using dynnet_test::standardErrorOf;
+using model_test::listsOf;
+using model_test::Lists;
 
 namespace {
-
-using Lists = std::vector<std::vector<uint32_t>>;
-
-Lists listsOf(const DynamicNetwork& network) {
-  Lists lists;
-  for (const Node& node : network.nodes()) lists.push_back(node.neighbors);
-  return lists;
-}
 
 // The steps that setTime runs, seen through the repulsion counter, on a
 // model without nodes whose repulsion never comes.

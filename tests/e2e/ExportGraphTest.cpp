@@ -13,39 +13,21 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include "HeadlessRun.h"
+
 namespace {
 
 const QString kProgram = QStringLiteral(DYNNET_PROGRAM);
 const QString kFixture = QStringLiteral(DYNNET_SOURCE_DIR "/tests/fixtures/export-counts.tsv");
 const QString kChecker = QStringLiteral(DYNNET_SOURCE_DIR "/tests/e2e/check_export.py");
-constexpr int kLongWaitMs = 180000;
+using e2e_test::Finished;
 
-struct Finished {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
-
-// `leakCheck` false: in a sanitizer build, LeakSanitizer leaves the child
-// unchecked. Its tracer crashes ("Tracer caught signal 11") every time it
-// stops a filmstrip recording started from this test (never when the same
-// command is run from a shell), which says nothing about the program.
+// `leakCheck` false: LeakSanitizer leaves the child unchecked. Its tracer
+// crashes ("Tracer caught signal 11") every time it stops a filmstrip
+// recording started from this test (never when the same command is run
+// from a shell), which says nothing about the program.
 Finished run(const QString& program, const QStringList& arguments, bool leakCheck = true) {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
-  environment.insert("TZ", "UTC0");
-  if (!leakCheck && environment.contains("ASAN_OPTIONS")) {
-    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
-  }
-  QProcess process;
-  process.setProcessEnvironment(environment);
-  process.start(program, arguments);
-  EXPECT_TRUE(process.waitForFinished(kLongWaitMs));
-  Finished done;
-  done.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  done.out = QString::fromUtf8(process.readAllStandardOutput());
-  done.err = QString::fromUtf8(process.readAllStandardError());
-  return done;
+  return e2e_test::runWithoutDisplay(program, arguments, {}, leakCheck);
 }
 
 qint64 utcSeconds(const QString& text) {

@@ -22,35 +22,19 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessRun.h"
+
 namespace {
 
 const QString kProgram = QStringLiteral(DYNNET_PROGRAM);
 const QString kExample = QStringLiteral(DYNNET_SOURCE_DIR "/examples/office-messages.tsv");
 
-// Generous: the machine may be loaded, and the sanitizer build is slow.
-constexpr int kLongWaitMs = 180000;
-
-struct Finished {
-  int exitCode = -1;
-  QString err;
-};
+using e2e_test::Finished;
+using e2e_test::kLongWaitMs;
 
 // Runs dynnet with no display of any kind; `extra` adds to its environment.
 Finished runHeadless(const QStringList& arguments, const QStringList& extra = {}) {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-    environment.remove(name);
-  environment.insert("TZ", "UTC0");
-  for (const QString& pair : extra)
-    environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
-  QProcess process;
-  process.setProcessEnvironment(environment);
-  process.start(kProgram, arguments);
-  EXPECT_TRUE(process.waitForFinished(kLongWaitMs));
-  Finished run;
-  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  run.err = QString::fromLocal8Bit(process.readAllStandardError());
-  return run;
+  return e2e_test::runWithoutDisplay(kProgram, arguments, extra);
 }
 
 // Records `frames` frames of the example into `out` at 320x240.

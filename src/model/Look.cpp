@@ -30,10 +30,15 @@ LookValues lookValuesFor(Look look, double minTime, double maxTime) {
   values.showNodes = NodeLifeRule::kSeen;
   values.placeNew = NewNodePlacement::kNear;
   values.lineColor = {1.0f, 0.82f, 0.5f, 0.5f};
-  // Watched on the message log (1899 nodes, a day's and three days' window)
-  // and on planted groups: the groups apart, every node within about 0.7
-  // of the centre of the initial region, nothing flung off.
-  values.nodeRepulsion = 0.00005f;
+  // Watched on the message log (1899 nodes, three days' window) and on the
+  // office example (12 h): at 0.0002 the log's busy core opens up and the
+  // example's teams stand apart, every node stays in the followed frame and
+  // nothing is flung off; 0.00005 left the log's core one clump.
+  values.nodeRepulsion = 0.0002f;
   values.centerPull = 0.2f;
+  values.nodeSizeByActivity = true;
+  values.nodeColorByRecency = true;
+  values.labels = 10;
+  values.follow = true;
   return values;
 }

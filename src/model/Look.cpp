@@ -31,10 +31,11 @@ LookValues lookValuesFor(Look look, double minTime, double maxTime) {
   values.placeNew = NewNodePlacement::kNear;
   values.lineColor = {1.0f, 0.82f, 0.5f, 0.5f};
   // Watched on the message log (1899 nodes, three days' window) and on the
-  // office example (12 h): at 0.0002 the log's busy core opens up and the
-  // example's teams stand apart, every node stays in the followed frame and
-  // nothing is flung off; 0.00005 left the log's core one clump.
-  values.nodeRepulsion = 0.0002f;
+  // office example (12 h): the example's teams apart, every node in the
+  // followed frame, nothing flung off, and with no edge changing the picture
+  // comes to rest within a few seconds; 0.0001 and 0.0002 open the log's core
+  // a little more but keep it creeping for a minute and longer.
+  values.nodeRepulsion = 0.00005f;
   values.centerPull = 0.2f;
   values.nodeSizeByActivity = true;
   values.nodeColorByRecency = true;

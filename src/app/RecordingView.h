@@ -54,6 +54,10 @@ class RecordingView {
     paint_.fadeEdges = values.fade;
     const auto& [red, green, blue, alpha] = values.lineColor;
     paint_.lineColor = QColor::fromRgbF(red, green, blue, alpha);
+    paint_.nodeSize = values.nodeSizeByActivity ? NodeSizeRule::Activity : NodeSizeRule::Fixed;
+    paint_.nodeColor = values.nodeColorByRecency ? NodeColorRule::Recency : NodeColorRule::Fixed;
+    paint_.labels = values.labels;
+    paint_.followNodes = values.follow;
   }
   template <typename T>
   T paintSetting(T NetworkPaintSettings::*field) const {

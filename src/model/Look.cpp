@@ -30,10 +30,16 @@ LookValues lookValuesFor(Look look, double minTime, double maxTime) {
   values.showNodes = NodeLifeRule::kSeen;
   values.placeNew = NewNodePlacement::kNear;
   values.lineColor = {1.0f, 0.82f, 0.5f, 0.5f};
-  // Watched on the message log (1899 nodes, a day's and three days' window)
-  // and on planted groups: the groups apart, every node within about 0.7
-  // of the centre of the initial region, nothing flung off.
+  // Watched on the message log (1899 nodes, three days' window) and on the
+  // office example (12 h): the example's teams apart, every node in the
+  // followed frame, nothing flung off, and with no edge changing the picture
+  // comes to rest within a few seconds; 0.0001 and 0.0002 open the log's core
+  // a little more but keep it creeping for a minute and longer.
   values.nodeRepulsion = 0.00005f;
   values.centerPull = 0.2f;
+  values.nodeSizeByActivity = true;
+  values.nodeColorByRecency = true;
+  values.labels = 10;
+  values.follow = true;
   return values;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "model/NodeLife.h"
 
@@ -14,8 +15,10 @@
 //   natural length (naturalDuration), the whole span in a minute of
 //   playback, fading lines, nodes from their first edge on, placed beside
 //   their first partner, a light line colour at half alpha that shows on
-//   the black view, and nodes that repel each other with a pull to the
-//   centre, so that groups stand apart and stay in view. The window and the
+//   the black view, nodes that repel each other with a pull to the
+//   centre, so that groups stand apart and stay in view, nodes sized by
+//   their active edges and coloured by how recent their last edge is, the
+//   ten busiest named, and a camera that follows the shown nodes. The window and the
 //   pace follow the data, so a look is worked out again for every data set.
 enum class Look { kClassic, kActivity };
 
@@ -28,6 +31,11 @@ struct LookValues {
   std::array<float, 4> lineColor{0.1f, 0.1f, 0.1f, 0.2f};  // red, green, blue, alpha
   float nodeRepulsion = 0.0f;
   float centerPull = 0.0f;
+  // How the view draws the nodes (its node rules, as plain switches here).
+  bool nodeSizeByActivity = false;
+  bool nodeColorByRecency = false;
+  int32_t labels = 0;  // the busiest nodes named
+  bool follow = false;  // the camera keeps the shown nodes in frame
 };
 
 // The values of `look` for data from minTime to maxTime. A span of 0 or

@@ -135,6 +135,10 @@ void DynamicNetworkOpenGLView::setLook(Look look) {
   setFadeEdges(values.fade);
   const auto& [red, green, blue, alpha] = values.lineColor;
   setLineColor(QColor::fromRgbF(red, green, blue, alpha));
+  paint_.nodeSize = values.nodeSizeByActivity ? NodeSizeRule::Activity : NodeSizeRule::Fixed;
+  paint_.nodeColor = values.nodeColorByRecency ? NodeColorRule::Recency : NodeColorRule::Fixed;
+  paint_.labels = values.labels;
+  setFollow(values.follow);
 }
 
 void DynamicNetworkOpenGLView::play() { clock_.play(); }

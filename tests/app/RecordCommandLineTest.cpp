@@ -190,19 +190,30 @@ TEST(RecordCommandLine, MisusesNameWhatIsWrong) {
   EXPECT_NE(helpText().find(recordUsageText()), std::string::npos);
 }
 
-// The activity look turns the repulsion and the centre pull on; a value
-// given beside the look, before or after it, wins over the look's.
+// The activity look turns the repulsion, the centre pull and the node rules
+// on; a value given beside the look, before or after it, wins over the look's.
 TEST(RecordCommandLine, ASettingBesideALookOverridesItWhereverItStands) {
   struct Case {
     Args options;
     float repulsion, pull;
+    NodeSizeRule size;
+    NodeColorRule color;
+    int32_t labels;
+    bool follow;
   };
   const LookValues look = lookValuesFor(Look::kActivity, 0.0, 0.0);
+  constexpr auto kActivity = NodeSizeRule::Activity;
+  constexpr auto kRecency = NodeColorRule::Recency;
   const Case cases[] = {
-      {{"--look", "activity"}, look.nodeRepulsion, look.centerPull},
-      {{"--node-repulsion", "0.002", "--look", "activity"}, 0.002f, look.centerPull},
-      {{"--look", "activity", "--center-pull", "0.5"}, look.nodeRepulsion, 0.5f},
-      {{"--look", "classic"}, 0.0f, 0.0f},
+      {{"--look", "activity"}, look.nodeRepulsion, look.centerPull, kActivity, kRecency, 10, true},
+      {{"--node-repulsion", "0.002", "--look", "activity"}, 0.002f, look.centerPull, kActivity, kRecency, 10, true},
+      {{"--look", "activity", "--center-pull", "0.5"}, look.nodeRepulsion, 0.5f, kActivity, kRecency, 10, true},
+      {{"--node-size", "fixed", "--look", "activity", "--labels", "3"},
+       look.nodeRepulsion, look.centerPull, NodeSizeRule::Fixed, kRecency, 3, true},
+      {{"--look", "activity", "--node-color", "group", "--labels", "0"},
+       look.nodeRepulsion, look.centerPull, kActivity, NodeColorRule::Group, 0, true},
+      {{"--look", "classic"}, 0.0f, 0.0f, NodeSizeRule::Fixed, NodeColorRule::Fixed, 0, false},
+      {{"--follow", "--look", "classic"}, 0.0f, 0.0f, NodeSizeRule::Fixed, NodeColorRule::Fixed, 0, true},
   };
   for (const Case& c : cases) {
     const CommandLine line = parseCommandLine(recording(c.options));
@@ -214,7 +225,12 @@ TEST(RecordCommandLine, ASettingBesideALookOverridesItWhereverItStands) {
     DynamicNetwork model;
     clock.setModel(&model);
     applySettings(line.settings, {nullptr, &view, &model});
-    EXPECT_EQ(model.nodeRepulsion(), c.repulsion) << ::testing::PrintToString(c.options);
-    EXPECT_EQ(model.centerPull(), c.pull) << ::testing::PrintToString(c.options);
+    const std::string options = ::testing::PrintToString(c.options);
+    EXPECT_EQ(model.nodeRepulsion(), c.repulsion) << options;
+    EXPECT_EQ(model.centerPull(), c.pull) << options;
+    EXPECT_EQ(paint.nodeSize, c.size) << options;
+    EXPECT_EQ(paint.nodeColor, c.color) << options;
+    EXPECT_EQ(paint.labels, c.labels) << options;
+    EXPECT_EQ(paint.followNodes, c.follow) << options;
   }
 }

@@ -138,6 +138,10 @@ TEST(WindowControls, TheActivityLookFollowsTheData) {
   EXPECT_EQ(app.model().nodeLife(), NodeLifeRule::kSeen);
   EXPECT_EQ(app.model().placeNew(), NewNodePlacement::kNear);
   EXPECT_EQ(app.field("window")->text(), QString::fromStdString(durationText(app.model().timeWindow())));
+  EXPECT_EQ(app.view().paintSettings().nodeSize, NodeSizeRule::Activity);
+  EXPECT_EQ(app.view().paintSettings().nodeColor, NodeColorRule::Recency);
+  EXPECT_EQ(app.view().paintSettings().labels, 10);
+  EXPECT_TRUE(app.view().follow());
 
   app.enter("dataSet", q(dir.write("two.tsv", kTwoRecords)));  // 60 s
   EXPECT_TRUE(waitUntil([&] { return app.view().speed() == 1.0; })) << app.view().speed();
@@ -149,6 +153,9 @@ TEST(WindowControls, TheActivityLookFollowsTheData) {
   EXPECT_EQ(app.view().speed(), 0.0);
   EXPECT_FALSE(app.view().fadeEdges());
   EXPECT_EQ(app.view().lineColor(), QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.2f));
+  EXPECT_EQ(app.view().paintSettings().nodeSize, NodeSizeRule::Fixed);
+  EXPECT_EQ(app.view().paintSettings().labels, 0);
+  EXPECT_FALSE(app.view().follow());
 }
 
 // With a window and a node rule from the panel: the readout counts the

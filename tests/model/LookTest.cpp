@@ -20,6 +20,10 @@ TEST(Look, ActivityFollowsTheDataAndClassicIsTheDefaults) {
   EXPECT_GT(activity.lineColor[0], 0.5f);
   EXPECT_GT(activity.nodeRepulsion, 0.0f);
   EXPECT_GT(activity.centerPull, 0.0f);
+  EXPECT_TRUE(activity.nodeSizeByActivity);
+  EXPECT_TRUE(activity.nodeColorByRecency);
+  EXPECT_EQ(activity.labels, 10);
+  EXPECT_TRUE(activity.follow);
 
   const LookValues still = lookValuesFor(Look::kActivity, 100.0, 100.0);  // one stamp
   EXPECT_EQ(still.window, 86400.0);
@@ -35,4 +39,8 @@ TEST(Look, ActivityFollowsTheDataAndClassicIsTheDefaults) {
   EXPECT_EQ(classic.lineColor, defaults.lineColor);
   EXPECT_EQ(classic.nodeRepulsion, 0.0f);
   EXPECT_EQ(classic.centerPull, 0.0f);
+  EXPECT_FALSE(classic.nodeSizeByActivity);
+  EXPECT_FALSE(classic.nodeColorByRecency);
+  EXPECT_EQ(classic.labels, 0);
+  EXPECT_FALSE(classic.follow);
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -168,6 +169,22 @@ std::string valueAfter(const std::string& text, const std::string& key) {
 bool fileExists(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0;
+}
+
+double fileMiB(const std::string& path) {
+  struct stat info{};
+  return stat(path.c_str(), &info) == 0 ? static_cast<double>(info.st_size) / (1024.0 * 1024.0)
+                                        : 0.0;
+}
+
+void setPeakMemoryCounters(benchmark::State& state, double peakMiB, const std::string& file,
+                           const std::string& records) {
+  const double size = fileMiB(file);
+  state.counters["peak_MiB"] = peakMiB;
+  state.counters["file_MiB"] = size;
+  state.counters["peak_vs_file"] = size > 0 ? peakMiB / size : 0.0;
+  state.counters["records"] = std::stod(records.empty() ? "0" : records);
+  state.counters["cores"] = std::thread::hardware_concurrency();
 }
 
 int runBenchmarks(int argc, char** argv) {

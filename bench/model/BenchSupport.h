@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace benchmark {
+class State;
+}
+
 namespace bench {
 
 // Paths the benchmarks use; compiled-in defaults from CMake, each of which a
@@ -65,5 +69,13 @@ ChildRun runChild(const std::vector<std::string>& argv, const std::string& stand
 std::string valueAfter(const std::string& text, const std::string& key);
 
 bool fileExists(const std::string& path);
+
+// The size of a file in MiB, 0 when it cannot be read.
+double fileMiB(const std::string& path);
+
+// The counters of a peak-memory run over `file`: peak_MiB, file_MiB,
+// peak_vs_file, records (the count the load printed) and cores.
+void setPeakMemoryCounters(benchmark::State& state, double peakMiB, const std::string& file,
+                           const std::string& records);
 
 }  // namespace bench

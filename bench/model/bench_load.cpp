@@ -70,12 +70,6 @@ bool runSide(benchmark::State& state, const std::vector<std::string>& argv,
   return true;
 }
 
-double fileMiB(const std::string& path) {
-  struct stat info{};
-  return stat(path.c_str(), &info) == 0 ? static_cast<double>(info.st_size) / (1024.0 * 1024.0)
-                                        : 0.0;
-}
-
 void BM_LoadVsPandas(benchmark::State& state) {
   const bench::Paths& p = bench::paths();
   if (!needFile(state, p.dataset, "run gen_dataset.py, or pass --dataset=")) return;
@@ -124,12 +118,7 @@ void BM_PeakMemory(benchmark::State& state) {
     if (!runSide(state, {p.loadOnce, p.bigDataset}, "/dev/null", true, big)) return;
     state.SetIterationTime(big.seconds);
   }
-  const double size = fileMiB(p.bigDataset);
-  state.counters["peak_MiB"] = big.peakMiB;
-  state.counters["file_MiB"] = size;
-  state.counters["peak_vs_file"] = size > 0 ? big.peakMiB / size : 0.0;
-  state.counters["records"] = std::stod(big.records.empty() ? "0" : big.records);
-  state.counters["cores"] = std::thread::hardware_concurrency();
+  bench::setPeakMemoryCounters(state, big.peakMiB, p.bigDataset, big.records);
 }
 
 }  // namespace

@@ -67,11 +67,6 @@ bool run(benchmark::State& state, const std::vector<std::string>& argv, Side& si
   return true;
 }
 
-double fileMiB(const std::string& path) {
-  struct stat info{};
-  return stat(path.c_str(), &info) == 0 ? static_cast<double>(info.st_size) / (1024.0 * 1024.0) : 0.0;
-}
-
 void BM_PackedLoad(benchmark::State& state) {
   const bench::Paths& p = bench::paths();
   if (!bench::fileExists(p.dataset)) {
@@ -123,12 +118,7 @@ void BM_CsvPeakMemory(benchmark::State& state) {
     if (!run(state, {p.loadOnce, csv}, big)) return;
     state.SetIterationTime(big.seconds);
   }
-  const double size = fileMiB(csv);
-  state.counters["peak_MiB"] = big.peakMiB;
-  state.counters["file_MiB"] = size;
-  state.counters["peak_vs_file"] = size > 0 ? big.peakMiB / size : 0.0;
-  state.counters["records"] = std::stod(big.records.empty() ? "0" : big.records);
-  state.counters["cores"] = std::thread::hardware_concurrency();
+  bench::setPeakMemoryCounters(state, big.peakMiB, csv, big.records);
 }
 
 }  // namespace

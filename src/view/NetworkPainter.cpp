@@ -192,6 +192,7 @@ void drawFadingLines(const DynamicNetwork& model, const Components& line) {
   const EdgeRange range = model.activeEdgeRange();
   const size_t past = std::min(range.past, edges.size());
   const size_t first = std::min(range.first, past);
+  if (first == past) return;  // no line to draw, and no vertex to point at
   const double t = model.time();
   const double length = model.timeWindow();
   auto byte = [](float value) {

@@ -154,7 +154,20 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
   // tests look, and the native test almost always finds its line).
   constexpr size_t kHeadBytes = size_t{1} << 20;
   try {
+    WorkerPool& pool = pieces.pool ? *pieces.pool : loadWorkerPool();
+    // With few threads the pieces are larger, so that a round is about 16
+    // pieces' worth whatever the threads: the merge looks up each piece's
+    // distinct names, fewer for each byte in a larger piece.
+    const size_t pieceBytes =
+        std::max<size_t>(pieces.pieceBytes, 1) * std::max(1u, 16u / pool.threads());
+    const size_t roundBytes = pieceBytes * pool.threads();
+    // Room from the start for a round and a read beyond it, or for the
+    // whole of a plain file smaller than that, so that the buffer is not
+    // copied as it fills. Room not yet read into costs no memory.
     size_t capacity = std::max<size_t>(pieces.readBytes, kHeadBytes);
+    uint64_t room = roundBytes + pieces.readBytes;
+    if (sizeHint > 0 && !fileBytesRead) room = std::min<uint64_t>(room, sizeHint);
+    capacity = std::max<size_t>(capacity, static_cast<size_t>(room) + (size_t{64} << 10));
     std::unique_ptr<char[]> buffer(new char[capacity]);
     size_t held = 0;  // bytes in the buffer not yet parsed
     uint64_t bytesRead = 0;
@@ -200,14 +213,6 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
     const std::string head(buffer.get(), std::min(held, kHeadBytes));
     ReadOptions chosen = options;
     chosen.format = chooseFormat(head, options);
-
-    WorkerPool& pool = pieces.pool ? *pieces.pool : loadWorkerPool();
-    // With few threads the pieces are larger, so that a round is about 16
-    // pieces' worth whatever the threads: the merge looks up each piece's
-    // distinct names, fewer for each byte in a larger piece.
-    const size_t pieceBytes =
-        std::max<size_t>(pieces.pieceBytes, 1) * std::max(1u, 16u / pool.threads());
-    const size_t roundBytes = pieceBytes * pool.threads();
 
     if (*chosen.format != DataFormat::Native) {
       // CSV and edge lists are read in steps until what is read settles how

@@ -137,6 +137,7 @@ class ManyBody {
   float stepRepulsion_ = 0.0f, stepPull_ = 0.0f, stepTheta2_ = 0.0f;
   Point* forces_ = nullptr;
   size_t taking_ = 0;              // nodes taking part
+  bool bounded_ = false;           // no coordinate far out (see the sums)
   unsigned levels_ = 0;            // of the top grid
   unsigned sortParts_ = 0;         // parts of the pass that sorts the nodes into the grid
   std::vector<Box> partBoxes_;

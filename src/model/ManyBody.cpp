@@ -418,10 +418,13 @@ void ManyBody::compute(const Point* positions, size_t count, const uint8_t* show
   // The walk, from every frontier cell down.
   if (scratch_.size() < frontierParts_) scratch_.resize(frontierParts_);
   pool.run(frontierParts_, [&](unsigned part) {
+    const uint32_t from = frontierStarts_[part], to = frontierStarts_[part + 1];
+    if (from == to) return;
     Scratch& scratch = scratch_[part];
-    for (uint32_t f = frontierStarts_[part]; f < frontierStarts_[part + 1]; ++f) {
-      walkFrom(frontier_[f], scratch);
-    }
+    scratch.far.size = 0;
+    if (scratch.checks.empty()) scratch.checks.resize(1);
+    scratch.checks[0].assign(1, 0);
+    walkTop(0, 0, cells_[frontier_[from]].first, cells_[frontier_[to - 1]].past, scratch);
   });
 }
 
@@ -549,11 +552,10 @@ void ManyBody::buildTop(unsigned threads) {
   // size from step to step (growing it would clear every cell).
   const unsigned levels = levels_;
   const std::vector<uint32_t>& gridStarts = gridStarts_;
-  parents_.clear();
   frontier_.clear();
   topLevels_.clear();
   uint32_t made = 0;
-  auto topCell = [&](uint32_t level, uint32_t prefix, uint32_t parent) {
+  auto topCell = [&](uint32_t level, uint32_t prefix) {
     const unsigned shift = 2 * (levels - level);
     if (cells_.size() <= made) cells_.resize(std::max<size_t>(64, 2 * cells_.size()));
     Cell cell{};
@@ -561,11 +563,10 @@ void ManyBody::buildTop(unsigned threads) {
     cell.past = gridStarts[size_t{prefix + 1} << shift];
     cell.child = kLeaf;
     cells_[made++] = cell;
-    parents_.push_back(parent);
     topLevels_.emplace_back(level, prefix);
   };
   // Breadth first from the root: a cell's children are made together.
-  topCell(0, 0, kLeaf);
+  topCell(0, 0);
   for (uint32_t c = 0; c < made; ++c) {
     const auto [level, prefix] = topLevels_[c];
     if (cells_[c].past - cells_[c].first <= kLeafSize || level == levels) {
@@ -577,7 +578,7 @@ void ManyBody::buildTop(unsigned threads) {
       const uint32_t sub = (prefix << 2) | q;
       const unsigned shift = 2 * (levels - level - 1);
       if (gridStarts[size_t{sub} << shift] == gridStarts[size_t{sub + 1} << shift]) continue;
-      topCell(level + 1, sub, c);
+      topCell(level + 1, sub);
     }
     cells_[c].child = child;
     cells_[c].children = made - child;
@@ -751,18 +752,25 @@ inline bool ManyBody::farEnough(const Cell& s, const Cell& t) const {
   return s.width * s.width < stepTheta2_ * (dx * dx + dy * dy);
 }
 
-void ManyBody::walkFrom(uint32_t frontier, Scratch& scratch) {
-  scratch.far.size = 0;
-  std::vector<uint32_t>& path = scratch.path;
-  path.clear();
-  for (uint32_t c = frontier; c != kLeaf; c = parents_[c]) path.push_back(c);
-  std::reverse(path.begin(), path.end());
-  if (scratch.checks.size() < path.size() + 1) scratch.checks.resize(path.size() + 1);
-  scratch.checks[0].assign(1, 0);
-  for (size_t d = 0; d + 1 < path.size(); ++d) {
-    refine(path[d], scratch.checks[d], scratch.checks[d + 1], scratch);
+void ManyBody::walkTop(uint32_t c, size_t depth, uint32_t first, uint32_t past,
+                       Scratch& scratch) {
+  // Down the top of the tree to the frontier cells of one part (those
+  // whose nodes lie in [first, past)), each top cell refined once for all
+  // of them: what a walk from the root to each of them would find on its
+  // way, in the same order.
+  const Cell& cell = cells_[c];
+  if (cell.child == kLeaf || cell.child >= topCells_) {  // a frontier cell
+    visit(c, depth, scratch);
+    return;
   }
-  visit(frontier, path.size() - 1, scratch);
+  const size_t mark = scratch.far.size;
+  if (scratch.checks.size() < depth + 2) scratch.checks.resize(depth + 2);
+  refine(c, scratch.checks[depth], scratch.checks[depth + 1], scratch);
+  for (uint32_t i = 0; i < cell.children; ++i) {
+    const Cell& child = cells_[cell.child + i];
+    if (child.first < past && child.past > first) walkTop(cell.child + i, depth + 1, first, past, scratch);
+  }
+  scratch.far.size = mark;
 }
 
 void ManyBody::visit(uint32_t target, size_t depth, Scratch& scratch) {

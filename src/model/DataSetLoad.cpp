@@ -303,8 +303,9 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
           bytesUsed += at;
           control.setRecordsTaken(reading.builder().edgeCount());
           // The pieces were made on the pool's threads, in their
-          // allocator's arenas: give what they held back.
-          malloc_trim(0);
+          // allocator's arenas: give what they held back, unless the load
+          // ends here and frees them anyway.
+          if (held > at) malloc_trim(0);
           std::memmove(buffer.get(), buffer.get() + at, held - at);
           held -= at;
           if (control.cancelled()) return cancelledLoad();
@@ -379,8 +380,9 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         control.setRecordsTaken(builder.edgeCount());
         scanned = {};
         // The pieces were made on the pool's threads, in their allocator's
-        // arenas: give what they held back, or every arena keeps its most.
-        malloc_trim(0);
+        // arenas: give what they held back, or every arena keeps its most
+        // (unless the load ends here and frees them anyway).
+        if (!atEnd) malloc_trim(0);
       }
       std::memmove(buffer.get(), buffer.get() + at, held - at);
       held -= at;
@@ -389,6 +391,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
     }
     merger.reset();  // its lookup, before the table makes its own
     builder.names().reindex();
+    releasePages(buffer.get(), capacity, pool);
     buffer.reset();
     LoadedDataSet result;
     result.records = reading.finish(head);

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -288,9 +287,9 @@ bool sameList(const WalkIndex& index, size_t v, const std::vector<uint32_t>& lis
 }
 
 // A patch of the walk's index may move about this many entries (an eighth
-// of the index, and at least a few hundred) before a build on the pool is
+// of the index, and at least a thousand) before a build on the pool is
 // the cheaper way; the lists that changed may hold a quarter of that.
-size_t patchBudget(size_t nodes, size_t entries) { return std::max<size_t>(256, (nodes + entries) / 8); }
+size_t patchBudget(size_t nodes, size_t entries) { return std::max<size_t>(1024, (nodes + entries) / 8); }
 // A build after a patch that found no room leaves a gap about every this
 // many entries.
 constexpr uint32_t kGapEvery = 32;
@@ -418,7 +417,7 @@ void LayoutStep::springs(const Part& part, uint32_t& firstStop) {
   const Point* const positions = positions_.data();
   const uint32_t* const targets = index_.lists.targets.data();
   const uint32_t* const sources = index_.sources.data();
-  const uint32_t* const slots = index_.slots.data();
+  const uint32_t* const slots = index_.pullSlots.data();
   Point* const sourceTerms = sourceTerms_.data();
   uint8_t* const sourceSkips = sourceSkips_.data();
   WalkIndex::Term* const terms[2] = {index_.before.terms.data(), index_.after.terms.data()};

@@ -63,7 +63,7 @@ void WalkIndex::build(const std::vector<Node>& nodes, WorkerPool& pool, uint32_t
   gapped_ = gapEvery != 0;
   const size_t count = nodes.size();
   if (count == 0) {
-    for (std::vector<uint32_t>* list : {&lists.starts, &lists.targets, &lengths, &sources, &slots}) {
+    for (std::vector<uint32_t>* list : {&lists.starts, &lists.targets, &lengths, &sources, &pullSlots}) {
       list->clear();
     }
     for (TargetPulls* pulls : {&before, &after}) {
@@ -97,7 +97,7 @@ void WalkIndex::build(const std::vector<Node>& nodes, WorkerPool& pool, uint32_t
   lists.targets.resize(capacity);
   lengths.resize(count);
   sources.resize(capacity);
-  slots.resize(capacity);
+  pullSlots.resize(capacity);
   for (TargetPulls* pulls : {&before, &after}) pulls->counts.resize(count);
   pool.run(parts, [&](unsigned part) {
     const auto [first, past] = partRange(count, parts, part);
@@ -117,8 +117,8 @@ void WalkIndex::build(const std::vector<Node>& nodes, WorkerPool& pool, uint32_t
       for (size_t i = 0; i < length; ++i) targets[start + i] = entries[i];
       for (size_t i = start + length; i < end; ++i) targets[i] = kNoTarget;
       for (size_t i = start; i < end; ++i) runSources[i] = static_cast<uint32_t>(v);
-      std::fill(slots.begin() + static_cast<std::ptrdiff_t>(start),
-                slots.begin() + static_cast<std::ptrdiff_t>(end), kNoPull);
+      std::fill(pullSlots.begin() + static_cast<std::ptrdiff_t>(start),
+                pullSlots.begin() + static_cast<std::ptrdiff_t>(end), kNoPull);
       before.counts[v] = 0;
       after.counts[v] = 0;
     }
@@ -216,7 +216,7 @@ void WalkIndex::buildPulls(WorkerPool& pool, uint32_t gapEvery) {
         if (end - start > 1) std::sort(begin, begin + (end - start));
         for (uint32_t slot = start; slot < end; ++slot) {
           pulls.nodes[slot] = static_cast<uint32_t>(o);
-          slots[pulls.edges[slot]] = later ? slot : (slot | kAfterBit);
+          pullSlots[pulls.edges[slot]] = later ? slot : (slot | kAfterBit);
         }
         for (uint32_t slot = end; slot < pulls.starts[o + 1]; ++slot) {
           pulls.nodes[slot] = static_cast<uint32_t>(o);
@@ -275,14 +275,14 @@ bool WalkIndex::replaceList(uint32_t v, const std::vector<uint32_t>& list) {
   auto moveEntry = [this](uint32_t at, uint32_t into, uint32_t run) {
     lists.targets[into] = lists.targets[at];
     sources[into] = run;
-    const uint32_t slot = slots[at];
-    slots[into] = slot;
+    const uint32_t slot = pullSlots[at];
+    pullSlots[into] = slot;
     if (slot != kNoPull) pullsOf(slot).edges[slot & ~kAfterBit] = into;
   };
   auto emptyEntry = [this](uint32_t at, uint32_t run) {
     lists.targets[at] = kNoTarget;
     sources[at] = run;
-    slots[at] = kNoPull;
+    pullSlots[at] = kNoPull;
   };
   const uint32_t room = lists.starts[v + 1] - start;
   if (n > room && !growRun(lists.starts, lengths, v, n - room, budget_, moveEntry, emptyEntry)) {
@@ -300,7 +300,7 @@ bool WalkIndex::replaceList(uint32_t v, const std::vector<uint32_t>& list) {
     if (x >= to && x < to + keep) continue;
     lists.targets[start + x] = list[x];
     sources[start + x] = v;
-    slots[start + x] = kNoPull;
+    pullSlots[start + x] = kNoPull;
   }
   for (uint32_t x = n; x < m; ++x) emptyEntry(start + x, v);
   lengths[v] = n;
@@ -314,9 +314,9 @@ bool WalkIndex::replaceList(uint32_t v, const std::vector<uint32_t>& list) {
 }
 
 void WalkIndex::dropPull(uint32_t edge) {
-  const uint32_t slot = slots[edge];
+  const uint32_t slot = pullSlots[edge];
   if (slot == kNoPull) return;
-  slots[edge] = kNoPull;
+  pullSlots[edge] = kNoPull;
   const uint32_t bit = slot & kAfterBit;
   TargetPulls& pulls = pullsOf(slot);
   const uint32_t at = slot & ~kAfterBit;
@@ -327,7 +327,7 @@ void WalkIndex::dropPull(uint32_t edge) {
   budget_ -= std::min<size_t>(budget_, end - at);
   for (uint32_t i = at; i + 1 < end; ++i) {
     pulls.edges[i] = pulls.edges[i + 1];
-    slots[pulls.edges[i]] = i | bit;
+    pullSlots[pulls.edges[i]] = i | bit;
   }
   pulls.edges[end - 1] = kNoPull;
   pulls.terms[end - 1] = Term{0.0, 0.0};
@@ -341,7 +341,7 @@ bool WalkIndex::addPull(uint32_t target, bool later, uint32_t edge) {
   auto moveSlot = [&](uint32_t at, uint32_t into, uint32_t run) {
     pulls.nodes[into] = run;
     pulls.edges[into] = pulls.edges[at];
-    slots[pulls.edges[into]] = into | bit;
+    pullSlots[pulls.edges[into]] = into | bit;
   };
   auto emptySlot = [&](uint32_t at, uint32_t run) {
     pulls.nodes[at] = run;
@@ -359,11 +359,11 @@ bool WalkIndex::addPull(uint32_t target, bool later, uint32_t edge) {
   budget_ -= end - at;
   for (uint32_t i = end; i > at; --i) {
     pulls.edges[i] = pulls.edges[i - 1];
-    slots[pulls.edges[i]] = i | bit;
+    pullSlots[pulls.edges[i]] = i | bit;
   }
   pulls.nodes[at] = target;
   pulls.edges[at] = edge;
-  slots[edge] = at | bit;
+  pullSlots[edge] = at | bit;
   ++pulls.counts[target];
   ++pulls_;
   return true;

@@ -50,7 +50,7 @@ class WalkIndex {
   std::vector<uint32_t> sources;  // by edge number: the run's node
   // By edge number: where the edge's pull on its target is, a slot of
   // `before` or (with kAfterBit) of `after`, or kNoPull.
-  std::vector<uint32_t> slots;
+  std::vector<uint32_t> pullSlots;
   TargetPulls before, after;
 
   size_t nodeCount() const { return lists.nodeCount(); }

@@ -154,7 +154,20 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
   // tests look, and the native test almost always finds its line).
   constexpr size_t kHeadBytes = size_t{1} << 20;
   try {
+    WorkerPool& pool = pieces.pool ? *pieces.pool : loadWorkerPool();
+    // With few threads the pieces are larger, so that a round is about 16
+    // pieces' worth whatever the threads: the merge looks up each piece's
+    // distinct names, fewer for each byte in a larger piece.
+    const size_t pieceBytes =
+        std::max<size_t>(pieces.pieceBytes, 1) * std::max(1u, 16u / pool.threads());
+    const size_t roundBytes = pieceBytes * pool.threads();
+    // Room from the start for a round and a read beyond it, or for the
+    // whole of a plain file smaller than that, so that the buffer is not
+    // copied as it fills. Room not yet read into costs no memory.
     size_t capacity = std::max<size_t>(pieces.readBytes, kHeadBytes);
+    uint64_t room = roundBytes + pieces.readBytes;
+    if (sizeHint > 0 && !fileBytesRead) room = std::min<uint64_t>(room, sizeHint);
+    capacity = std::max<size_t>(capacity, static_cast<size_t>(room) + (size_t{64} << 10));
     std::unique_ptr<char[]> buffer(new char[capacity]);
     size_t held = 0;  // bytes in the buffer not yet parsed
     uint64_t bytesRead = 0;
@@ -202,31 +215,42 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
     chosen.format = chooseFormat(head, options);
 
     if (*chosen.format != DataFormat::Native) {
-      // CSV and edge lists are read in pieces as well: each step hands the
-      // reader the text not yet read, and it takes the whole records at its
-      // start; a record cut by the end of what is in waits for more.
+      // CSV and edge lists are read in steps until what is read settles how
+      // the rest reads (a CSV's header; an edge list's layout is known at
+      // once): each step hands the reader the text not yet read, and it
+      // takes the whole records at its start; a record cut by the end of
+      // what is in waits for more.
       FormatRecordReading reading(*chosen.format, head, chosen);
       size_t wanted = 0;  // bytes to have in before the reader is asked again
-      for (;;) {
+      bool inPieces = reading.readsPieces();
+      while (!inPieces) {
         const std::string_view text(buffer.get(), held);
         size_t at = 0;
         if (held >= wanted || atEnd) {
           wanted = 0;
           while (at < held || (atEnd && at == 0 && held == 0)) {
             if (control.cancelled()) return cancelledLoad();
-            const size_t piece = std::min(held - at, step);
-            const bool last = atEnd && at + piece == held;
+            size_t piece = std::min(held - at, step);
+            bool last = atEnd && at + piece == held;
             makeRoom(reading.builder(), piece, estimateUsed(), sizeHint, kShortestListRecord);
             size_t took = reading.read(text.substr(at, piece), last);
-            if (took == 0 && !last && piece < held - at) {
-              // A record longer than a step: the whole rest.
-              makeRoom(reading.builder(), held - at, estimateUsed(), sizeHint, kShortestListRecord);
-              took = reading.read(text.substr(at), atEnd);
+            while (took == 0 && !last && piece < held - at) {
+              // A record longer than a step: twice as much, up to the whole
+              // rest (not the whole rest at once, so that what follows a
+              // long header can still be read in pieces).
+              piece = std::min(held - at, piece * 2);
+              last = atEnd && at + piece == held;
+              makeRoom(reading.builder(), piece, estimateUsed(), sizeHint, kShortestListRecord);
+              took = reading.read(text.substr(at, piece), last);
             }
             at += took;
             bytesUsed += took;
             control.setRecordsTaken(reading.builder().edgeCount());
             if (last || took == 0) break;
+            if (reading.readsPieces()) {
+              inPieces = true;
+              break;
+            }
           }
           // A record that no piece in holds: read on until the buffer is
           // twice as full, so that a long one is not read again and again.
@@ -234,9 +258,48 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         }
         std::memmove(buffer.get(), buffer.get() + at, held - at);
         held -= at;
-        if (atEnd) break;
+        if (atEnd && !inPieces) break;
+        if (inPieces) break;
         if (control.cancelled()) return cancelledLoad();
         if (!readMore()) return std::move(*failure);
+      }
+      // The rest in rounds, as the native format's below: pieces cut where
+      // a record surely begins, read side by side and taken in order.
+      if (inPieces) {
+        auto merger = std::make_unique<PieceNames>();
+        bool merged = false;
+        const std::function<bool()> cancelled = [&control] { return control.cancelled(); };
+        while (held > 0 || !atEnd) {
+          while (!atEnd && held < roundBytes) {
+            if (control.cancelled()) return cancelledLoad();
+            if (!readMore()) return std::move(*failure);
+          }
+          const std::string_view text(buffer.get(), held);
+          const std::vector<size_t> ends = reading.pieceEnds(text, atEnd, pieceBytes, pool);
+          if (ends.empty()) {
+            if (atEnd) break;
+            // No place to cut in all that is in: read on.
+            if (control.cancelled()) return cancelledLoad();
+            if (!readMore()) return std::move(*failure);
+            continue;
+          }
+          const size_t at = ends.back();
+          makeRoom(reading.builder(), at, estimateUsed(), sizeHint, kShortestListRecord);
+          if (!reading.readPieces(text, ends, atEnd && at == held, pool, *merger, cancelled)) {
+            return cancelledLoad();
+          }
+          merged = true;
+          bytesUsed += at;
+          control.setRecordsTaken(reading.builder().edgeCount());
+          // The pieces were made on the pool's threads, in their
+          // allocator's arenas: give what they held back.
+          malloc_trim(0);
+          std::memmove(buffer.get(), buffer.get() + at, held - at);
+          held -= at;
+          if (control.cancelled()) return cancelledLoad();
+        }
+        merger.reset();
+        if (merged) reading.builder().names().reindex();
       }
       buffer.reset();
       LoadedDataSet result;
@@ -246,13 +309,6 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
     }
 
     NativeRecordReading reading(chosen.zoneOrLocal());
-    WorkerPool& pool = pieces.pool ? *pieces.pool : loadWorkerPool();
-    // With few threads the pieces are larger, so that a round is about 16
-    // pieces' worth whatever the threads: the merge looks up each piece's
-    // distinct names, fewer for each byte in a larger piece.
-    const size_t pieceBytes =
-        std::max<size_t>(pieces.pieceBytes, 1) * std::max(1u, 16u / pool.threads());
-    const size_t roundBytes = pieceBytes * pool.threads();
     RecordBuilder& builder = reading.builder();
     auto merger = std::make_unique<PieceNames>();
     for (;;) {

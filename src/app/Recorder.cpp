@@ -83,10 +83,11 @@ void playUpTo(double t, Playback& playback, RecordingClock& clock, const std::op
 bool renderFrame(OffscreenContext& context, const DynamicNetwork* model,
                  const NetworkPaintSettings& settings, std::vector<uint8_t>& rgb) {
   if (!context.makeCurrent()) return false;
-  paintNetwork(model, settings);
+  const NodeLooks* looks = frameNodeLooks(model, settings);
+  paintNetwork(model, settings, looks);
   context.readPixelsRgb(rgb);
   if (rgb.empty()) return false;
-  paintOverlayOnRgb(rgb.data(), context.width(), context.height(), model, settings);
+  paintOverlayOnRgb(rgb.data(), context.width(), context.height(), model, settings, looks);
   return true;
 }
 

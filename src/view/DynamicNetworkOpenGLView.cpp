@@ -524,12 +524,13 @@ void DynamicNetworkOpenGLView::paintGL() {
   if (noOpenGLReported_) {
     paintBlankFrame();  // no fixed-function pipeline to draw with
   } else {
-    paintNetwork(model(), paint_);
+    const NodeLooks* looks = frameNodeLooks(model(), paint_);
+    paintNetwork(model(), paint_, looks);
     if (model() && hasOverlay(paint_)) {
       const qreal scale = devicePixelRatioF();
       const QSize frame(static_cast<int>(std::lround(width() * scale)),
                         static_cast<int>(std::lround(height() * scale)));
-      drawOverlayOnFrame(overlayImage(frame, model(), paint_));
+      drawOverlayOnFrame(overlayImage(frame, model(), paint_, looks));
     }
   }
   emit frameDrawn();

@@ -151,6 +151,39 @@ TEST_F(NodeLooksPicture, ActivitySizesAreRoundAndGrowByArea) {
   EXPECT_LT(frame.at(f, 4, 0)[0], 40);
 }
 
+TEST_F(NodeLooksPicture, DiscsAreWholeAndSmallNodesStayInSightOnBigOnes) {
+  settings_.nodeSize = NodeSizeRule::Activity;
+  settings_.nodeColor = NodeColorRule::Recency;
+  const Point a = kPlaces[2];
+  const std::array<int, 3> now = bytesOf(recencyColor(0.0));
+  auto isNow = [&](const std::array<int, 3>& p) {
+    return std::abs(p[0] - now[0]) <= 3 && std::abs(p[1] - now[1]) <= 3 && std::abs(p[2] - now[2]) <= 3;
+  };
+  // a alone: a whole disc 24 pixels across, its centre where the node is.
+  Frame frame = draw();
+  int lit = 0, left = 0, right = 0, up = 0, down = 0;
+  for (int dy = -16; dy <= 16; ++dy) {
+    for (int dx = -16; dx <= 16; ++dx) {
+      if (!isNow(frame.at(a, dx, dy))) continue;
+      ++lit;
+      left = std::min(left, dx), right = std::max(right, dx);
+      up = std::min(up, dy), down = std::max(down, dy);
+    }
+  }
+  EXPECT_NEAR(lit, 3.14159 * 12 * 12, 40);
+  EXPECT_EQ(right - left, down - up) << "as tall as wide";
+  EXPECT_LE(std::abs(right + left), 1) << "centred across";
+  EXPECT_LE(std::abs(down + up), 1) << "centred up and down";
+
+  // old1 (seen before, the point size, a lower id than a) on a: drawn
+  // after the bigger a, so it shows in a's middle.
+  model_.nodes()[0].x = a.x;
+  model_.nodes()[0].y = a.y;
+  frame = draw();
+  expectNear(frame.at(a), bytesOf(recencyColor(1.0)), "the small node on top");
+  EXPECT_TRUE(isNow(frame.at(a, 8, 0))) << "a around it";
+}
+
 TEST_F(NodeLooksPicture, ColourRulesTable) {
   NodeTable table;
   table.setGroup(2, "x");  // a

@@ -343,8 +343,7 @@ void DynamicNetworkOpenGLView::followStep() {
   }
   followedLastFrame_ = true;
   const Rect current = paint_.drawingBounds;
-  const auto target = boundsFittingNodes(model()->nodes(), viewSize(), current, 0.05,
-                                         shownNodeMask(*model()));
+  const auto target = boundsFollowingNodes(model()->nodes(), viewSize(), current, shownNodeMask(*model()));
   if (!target) return;
   const auto glided = glidedBounds(current, *target, elapsed);
   if (!glided) return;

@@ -486,22 +486,16 @@ void ManyBody::sortIntoGrid(const Point* positions, size_t count, const uint8_t*
     return q >= static_cast<double>(side - 1) ? side - 1 : static_cast<uint32_t>(q);
   };
   keys_.resize(count);
-  counts_.resize(size_t{parts} * gridCells);
-  runEnds_.resize(size_t{parts} * gridCells);
-  runOrder_.resize(count);
-  runXs_.resize(count);
-  runYs_.resize(count);
+  runCells_.resize(size_t{parts} * gridCells);
+  runs_.resize(count);
   uint32_t* const keys = keys_.data();
-  uint32_t* const runOrder = runOrder_.data();
-  float* const runXs = runXs_.data();
-  float* const runYs = runYs_.data();
-  uint32_t* const allCounts = counts_.data();
-  uint32_t* const allEnds = runEnds_.data();
-  pool.run(parts, [&, keys, runOrder, runXs, runYs, allCounts, allEnds, minX, minY, gridCells,
+  RunNode* const runs = runs_.data();
+  RunCell* const allCells = runCells_.data();
+  pool.run(parts, [&, keys, runs, allCells, minX, minY, gridCells,
                    positions, shown, forces](unsigned part) {
     const auto [first, past] = partRange(count, parts, part);
-    uint32_t* const partCounts = allCounts + size_t{part} * gridCells;
-    std::fill(partCounts, partCounts + gridCells, 0u);
+    RunCell* const partCells = allCells + size_t{part} * gridCells;
+    std::fill(partCells, partCells + gridCells, RunCell{0, 0});
     for (size_t v = first; v < past; ++v) {
       const Point p = positions[v];
       if (!((shown == nullptr || shown[v] != 0) && std::isfinite(p.x) && std::isfinite(p.y))) {
@@ -511,21 +505,18 @@ void ManyBody::sortIntoGrid(const Point* positions, size_t count, const uint8_t*
       }
       const uint32_t key = zOrder(gridIndex(p.x, minX), gridIndex(p.y, minY));
       keys[v] = key;
-      ++partCounts[key];
+      ++partCells[key].count;
     }
-    uint32_t* const next = allEnds + size_t{part} * gridCells;
     uint32_t placed = static_cast<uint32_t>(first);
     for (uint32_t key = 0; key < gridCells; ++key) {
-      next[key] = placed;
-      placed += partCounts[key];
+      partCells[key].end = placed;
+      placed += partCells[key].count;
     }
     for (size_t v = first; v < past; ++v) {
       const uint32_t key = keys[v];
       if (key == kNotTaking) continue;
-      const uint32_t slot = next[key]++;
-      runOrder[slot] = static_cast<uint32_t>(v);
-      runXs[slot] = positions[v].x;
-      runYs[slot] = positions[v].y;
+      const uint32_t slot = partCells[key].end++;
+      runs[slot] = RunNode{positions[v].x, positions[v].y, static_cast<uint32_t>(v)};
     }
   });
   if (n == 0) return;
@@ -533,8 +524,8 @@ void ManyBody::sortIntoGrid(const Point* positions, size_t count, const uint8_t*
   // Where each grid cell's nodes start in tree order.
   gridStarts_.assign(size_t{gridCells} + 1, 0u);
   for (unsigned part = 0; part < parts; ++part) {
-    const uint32_t* partCounts = counts_.data() + size_t{part} * gridCells;
-    for (uint32_t key = 0; key < gridCells; ++key) gridStarts_[key + 1] += partCounts[key];
+    const RunCell* partCells = runCells_.data() + size_t{part} * gridCells;
+    for (uint32_t key = 0; key < gridCells; ++key) gridStarts_[key + 1] += partCells[key].count;
   }
   for (uint32_t key = 0; key < gridCells; ++key) gridStarts_[key + 1] += gridStarts_[key];
   order_.resize(n);
@@ -628,12 +619,13 @@ void ManyBody::gatherFrontier(size_t f) {
   for (uint32_t key = firstKey; key < pastKey; ++key) {
     for (unsigned part = 0; part < sortParts_; ++part) {
       const size_t slot = size_t{part} * gridCells + key;
-      const uint32_t k = counts_[slot];
+      const uint32_t k = runCells_[slot].count;
       if (k == 0) continue;
-      const uint32_t from = runEnds_[slot] - k;
-      std::memcpy(&order_[at], &runOrder_[from], k * sizeof(uint32_t));
+      const uint32_t from = runCells_[slot].end - k;
       for (uint32_t i = 0; i < k; ++i) {
-        const float x = runXs_[from + i], y = runYs_[from + i];
+        const RunNode& node = runs_[from + i];
+        const float x = node.x, y = node.y;
+        order_[at + i] = node.node;
         xs_[at + i] = x;
         ys_[at + i] = y;
         box.minX = std::min(box.minX, x);

@@ -143,12 +143,21 @@ class ManyBody {
   std::vector<Box> partBoxes_;
   std::vector<size_t> partTaking_;
   std::vector<uint32_t> keys_;     // the grid cell of each node, kNotTaking for none
-  std::vector<uint32_t> counts_;   // per part and grid cell: how many of the part's nodes
-  std::vector<uint32_t> runEnds_;  // per part and grid cell: where they end in the part's run
+  // Per part and grid cell: how many of the part's nodes, and where they
+  // end in the part's run.
+  struct RunCell {
+    uint32_t count, end;
+  };
+  std::vector<RunCell> runCells_;
   std::vector<uint32_t> gridStarts_;  // where each grid cell's nodes start in tree order
-  // Each part's nodes sorted into grid cells, in the part's own range.
-  std::vector<uint32_t> runOrder_;
-  std::vector<float> runXs_, runYs_;
+  // Each part's nodes sorted into grid cells, in the part's own range (a
+  // node's position and index side by side: the runs are short, and each
+  // is read by another thread).
+  struct RunNode {
+    float x, y;
+    uint32_t node;
+  };
+  std::vector<RunNode> runs_;
   std::vector<uint32_t> order_;   // node index by place in tree order
   std::vector<float> xs_, ys_;    // positions in tree order
   std::vector<uint32_t> scratchOrder_;

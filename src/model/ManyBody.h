@@ -135,7 +135,6 @@ class ManyBody {
 
   // The state of one compute(); every buffer is kept from step to step.
   float stepRepulsion_ = 0.0f, stepPull_ = 0.0f, stepTheta2_ = 0.0f;
-  Point* forces_ = nullptr;
   size_t taking_ = 0;              // nodes taking part
   bool bounded_ = false;           // no coordinate far out (see the sums)
   unsigned levels_ = 0;            // of the top grid
@@ -147,6 +146,7 @@ class ManyBody {
   // end in the part's run.
   struct RunCell {
     uint32_t count, end;
+    uint32_t base;  // a node's place at gathering less its place in the run
   };
   std::vector<RunCell> runCells_;
   std::vector<uint32_t> gridStarts_;  // where each grid cell's nodes start in tree order
@@ -158,9 +158,14 @@ class ManyBody {
     uint32_t node;
   };
   std::vector<RunNode> runs_;
-  std::vector<uint32_t> order_;   // node index by place in tree order
+  // The nodes as gathered from the runs (grid cell by grid cell, in node
+  // order within each), and each one's force there: the walk writes only
+  // the places of its own part, the forces are put into node order after.
+  std::vector<uint32_t> gathered_, runPlaces_;  // node index by place; place in its run by node
+  std::vector<Point> gatheredForces_;
+  std::vector<uint32_t> places_;  // place at gathering by place in tree order
   std::vector<float> xs_, ys_;    // positions in tree order
-  std::vector<uint32_t> scratchOrder_;
+  std::vector<uint32_t> scratchPlaces_;
   std::vector<float> scratchXs_, scratchYs_;
   std::vector<Cell> cells_;
   std::vector<Sums> sums_;

@@ -9,6 +9,7 @@
 #include "view/Appearance.h"
 
 class DynamicNetwork;
+struct FramePlan;
 
 // What a frame of the network looks like, apart from the network itself.
 struct NetworkPaintSettings {
@@ -63,7 +64,15 @@ bool hasOverlay(const NetworkPaintSettings& settings);
 // show (its node rule) are not drawn. With fadeEdges and a window of a
 // length the lines are drawn from the model's active edges in store order,
 // each faded by its age, with blending.
+// The frame is planned first (view/FramePlan.h) and then drawn from the
+// plan, as drawFramePlan does.
 void paintNetwork(const DynamicNetwork* model, const NetworkPaintSettings& settings);
+
+// Draws a planned frame into the current OpenGL context, as paintNetwork
+// draws it from the model: the same calls with the same values. The plan
+// holds everything the frame needs, so any thread with a context current
+// can draw it.
+void drawFramePlan(const FramePlan& plan);
 
 // Clears the frame and draws nothing: for a context without fixed-function
 // drawing, in which the network cannot be drawn.

@@ -349,8 +349,7 @@ void DynamicNetworkOpenGLView::followStep() {
   }
   followedLastFrame_ = true;
   const Rect current = paint_.drawingBounds;
-  const auto target = boundsFittingNodes(model()->nodes(), viewSize(), current, 0.05,
-                                         shownNodeMask(*model()));
+  const auto target = boundsFollowingNodes(model()->nodes(), viewSize(), current, shownNodeMask(*model()));
   if (!target) return;
   const auto glided = glidedBounds(current, *target, elapsed);
   if (!glided) return;
@@ -529,8 +528,12 @@ bool DynamicNetworkOpenGLView::drawOnThread() {
   frame.ratio = ratio;
   frame.pixels = QSize(static_cast<int>(std::lround(width() * ratio)),
                        static_cast<int>(std::lround(height() * ratio)));
+  // The plan keeps looks of its own (the thread draws from them after this
+  // thread has moved on); the overlay, drawn here, reads the same.
   planFrame(model(), paint_, frame.plan);
-  frame.overlay = model() && hasOverlay(paint_) ? overlayImage(frame.pixels, model(), paint_) : QImage();
+  const NodeLooks* looks = frame.plan.styled ? &frame.plan.ownLooks : frameNodeLooks(model(), paint_);
+  frame.overlay =
+      model() && hasOverlay(paint_) ? overlayImage(frame.pixels, model(), paint_, looks) : QImage();
   frame.label = nameLabelPicture(*selectedEmployee_);
   frameThread_->submit();
   emit frameDrawn();
@@ -598,12 +601,13 @@ void DynamicNetworkOpenGLView::paintGL() {
   if (noOpenGLReported_) {
     paintBlankFrame();  // no fixed-function pipeline to draw with
   } else {
-    paintNetwork(model(), paint_);
+    const NodeLooks* looks = frameNodeLooks(model(), paint_);
+    paintNetwork(model(), paint_, looks);
     if (model() && hasOverlay(paint_)) {
       const qreal scale = devicePixelRatioF();
       const QSize frame(static_cast<int>(std::lround(width() * scale)),
                         static_cast<int>(std::lround(height() * scale)));
-      drawOverlayOnFrame(overlayImage(frame, model(), paint_));
+      drawOverlayOnFrame(overlayImage(frame, model(), paint_, looks));
     }
   }
   emit frameDrawn();

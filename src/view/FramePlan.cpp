@@ -165,6 +165,10 @@ uint32_t sizeStep(float diameter) {
 // stay in sight on big ones: a counting sort by size step into `points`,
 // one run a step.
 void planSizedPoints(const std::vector<float>& diameter, FramePlan& plan) {
+  plan.stepped.resize(diameter.size());
+  for (size_t i = 0; i < diameter.size(); ++i) {
+    plan.stepped[i] = static_cast<float>(sizeStep(diameter[i])) / 2.0f;
+  }
   thread_local std::vector<uint32_t> shown;
   thread_local std::vector<size_t> stepStart;
   shown.swap(plan.points);
@@ -206,7 +210,8 @@ void planSelectedStory(const DynamicNetwork& model, int32_t selected, FramePlan&
 
 }  // namespace
 
-void planFrame(const DynamicNetwork* model, const NetworkPaintSettings& settings, FramePlan& plan) {
+void planFrame(const DynamicNetwork* model, const NetworkPaintSettings& settings, FramePlan& plan,
+               const NodeLooks* looks) {
   plan.bounds = settings.drawingBounds;
   plan.hasModel = model != nullptr;
   plan.vertices.clear();
@@ -219,6 +224,7 @@ void planFrame(const DynamicNetwork* model, const NetworkPaintSettings& settings
   plan.storyPartners.clear();
   plan.selected = -1;
   plan.story = false;
+  plan.givenLooks = nullptr;
   plan.point = componentsOf(settings.pointColor);
   plan.line = componentsOf(settings.lineColor);
   plan.pointSize = settings.pointSize;
@@ -230,14 +236,20 @@ void planFrame(const DynamicNetwork* model, const NetworkPaintSettings& settings
   const std::vector<Node>& nodes = model->nodes();
   const bool everyNode = model->nodeLife() == NodeLifeRule::kAll;
   plan.fading = fades(*model, settings);
-  if (plan.styled) computeNodeLooks(*model, settings, plan.looks);
+  if (plan.styled) {
+    if (looks) {
+      plan.givenLooks = looks;
+    } else {
+      computeNodeLooks(*model, settings, plan.ownLooks);
+    }
+  }
   planNodeVertices(*model, !plan.fading, plan);
   if (plan.fading) planFadingLines(*model, plan);
 
   if (plan.styled) {
     plan.everyNode = false;
     shownIndices(*model, everyNode, plan.points);
-    if (!plan.looks.diameter.empty()) planSizedPoints(plan.looks.diameter, plan);
+    if (!plan.looks().diameter.empty()) planSizedPoints(plan.looks().diameter, plan);
   } else {
     plan.everyNode = everyNode;
     if (!everyNode) shownIndices(*model, false, plan.points);

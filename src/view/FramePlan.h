@@ -25,7 +25,8 @@ struct FramePlan {
     uint8_t rgba[4];
   };
   using Components = std::array<float, 4>;
-  // Points drawn at one size: `count` indices of `points` from `first`.
+  // Points drawn at one size: `count` indices of `points` from `first`
+  // (where round points of sizes of their own cannot be drawn).
   struct PointRun {
     float size = 0.0f;
     size_t first = 0;
@@ -56,8 +57,13 @@ struct FramePlan {
   std::vector<uint32_t> points;
   std::vector<PointRun> pointRuns;
   // The looks of the nodes (rgba per node when the colour rule is not
-  // fixed, diameter when the size rule is not).
-  NodeLooks looks;
+  // fixed, diameter when the size rule is not): those given to planFrame,
+  // or else the plan's own. Sized nodes are drawn at their diameter in
+  // steps of half a pixel, `stepped` (per node).
+  const NodeLooks* givenLooks = nullptr;
+  NodeLooks ownLooks;
+  const NodeLooks& looks() const { return givenLooks ? *givenLooks : ownLooks; }
+  std::vector<float> stepped;
   // Lines that fade by age, from vertices of their own, blended.
   bool fading = false;
   std::vector<ColouredVertex> fadeVertices;
@@ -71,6 +77,9 @@ struct FramePlan {
 };
 
 // Fills `plan` for a frame of `model` (null: none) with `settings`, at the
-// model's time. Networks of many nodes are written in parts on the model's
-// worker pool, each part to places fixed beforehand.
-void planFrame(const DynamicNetwork* model, const NetworkPaintSettings& settings, FramePlan& plan);
+// model's time. Under a size or colour rule the nodes take `looks`, which
+// must then last as long as the plan is drawn from, or when none are
+// given, looks of the plan's own. Networks of many nodes are written in
+// parts on the model's worker pool, each part to places fixed beforehand.
+void planFrame(const DynamicNetwork* model, const NetworkPaintSettings& settings, FramePlan& plan,
+               const NodeLooks* looks = nullptr);

@@ -10,6 +10,7 @@
 
 #include "view/FramePlan.h"
 #include "view/NodeLooks.h"
+#include "view/RoundPoints.h"
 
 namespace {
 
@@ -70,9 +71,11 @@ void drawFadingLines(const FramePlan& plan) {
 
 // The shown nodes under the size and colour rules, over the lines: each in
 // its colour (or the point colour), round and of its diameter when sized,
-// the largest first.
+// the largest first so that small nodes stay in sight on big ones; from a
+// shader that draws them all in one call (view/RoundPoints.h), or where
+// none can be made, as smooth points, one call a size.
 void drawStyledPoints(const FramePlan& plan, const FrameVertices& vertices) {
-  const NodeLooks& looks = plan.looks;
+  const NodeLooks& looks = plan.looks();
   if (!looks.rgba.empty()) {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glEnableClientState(GL_COLOR_ARRAY);
@@ -85,13 +88,25 @@ void drawStyledPoints(const FramePlan& plan, const FrameVertices& vertices) {
     glPointSize(static_cast<float>(plan.pointSize));
     drawIndexed(plan.points, 0, plan.points.size());
   } else {
-    glEnable(GL_POINT_SMOOTH);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    for (const FramePlan::PointRun& run : plan.pointRuns) {
-      glPointSize(run.size);
-      drawIndexed(plan.points, run.first, run.count);
+    RoundPoints round;
+    if (round.isValid() && !plan.points.empty()) {
+      // Every size in one call, each node's diameter at its step.
+      round.begin(plan.stepped.data());
+      vertices.bind();
+      drawIndexed(plan.points, 0, plan.points.size());
+      round.end();
+    } else if (!round.isValid()) {
+      glEnable(GL_POINT_SMOOTH);
+      for (const FramePlan::PointRun& run : plan.pointRuns) {
+        glPointSize(run.size);
+        drawIndexed(plan.points, run.first, run.count);
+      }
     }
+    // The few points drawn after these (the story's, the selected node)
+    // are smooth ones.
+    glEnable(GL_POINT_SMOOTH);
   }
   glDisableClientState(GL_COLOR_ARRAY);
 }
@@ -146,7 +161,7 @@ void drawStyledNetwork(const FramePlan& plan) {
       vertices.bind();
     }
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    if (!plan.looks.diameter.empty()) glPointSize(plan.looks.diameter[static_cast<size_t>(plan.selected)]);
+    if (!plan.looks().diameter.empty()) glPointSize(plan.looks().diameter[static_cast<size_t>(plan.selected)]);
     drawVertices(GL_POINTS, static_cast<size_t>(plan.selected), 1);
   }
   glDisable(GL_POINT_SMOOTH);
@@ -169,9 +184,10 @@ void paintBlankFrame() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
 // every line the line colour, and the selected node, drawn white in its
 // turn, is drawn white again at the end over exactly the same pixels, so
 // the turn's white never shows and needs no colour of its own.
-void paintNetwork(const DynamicNetwork* model, const NetworkPaintSettings& settings) {
+void paintNetwork(const DynamicNetwork* model, const NetworkPaintSettings& settings,
+                  const NodeLooks* looks) {
   thread_local FramePlan plan;
-  planFrame(model, settings, plan);
+  planFrame(model, settings, plan, looks);
   drawFramePlan(plan);
 }
 

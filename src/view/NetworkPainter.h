@@ -10,6 +10,7 @@
 
 class DynamicNetwork;
 struct FramePlan;
+struct NodeLooks;
 
 // What a frame of the network looks like, apart from the network itself.
 struct NetworkPaintSettings {
@@ -63,10 +64,12 @@ bool hasOverlay(const NetworkPaintSettings& settings);
 // Without a model only the background is drawn. Nodes the model does not
 // show (its node rule) are not drawn. With fadeEdges and a window of a
 // length the lines are drawn from the model's active edges in store order,
-// each faded by its age, with blending.
-// The frame is planned first (view/FramePlan.h) and then drawn from the
-// plan, as drawFramePlan does.
-void paintNetwork(const DynamicNetwork* model, const NetworkPaintSettings& settings);
+// each faded by its age, with blending. Under a size or colour rule the
+// nodes take `looks` (frameNodeLooks), or when none are given, looks worked
+// out here. The frame is planned first (view/FramePlan.h) and then drawn
+// from the plan, as drawFramePlan does.
+void paintNetwork(const DynamicNetwork* model, const NetworkPaintSettings& settings,
+                  const NodeLooks* looks = nullptr);
 
 // Draws a planned frame into the current OpenGL context, as paintNetwork
 // draws it from the model: the same calls with the same values. The plan

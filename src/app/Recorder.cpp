@@ -95,7 +95,7 @@ void followNodesOneFrame(const DynamicNetwork& model, NetworkPaintSettings& sett
                          double seconds) {
   if (!settings.followNodes) return;
   const auto target =
-      boundsFittingNodes(model.nodes(), frame, settings.drawingBounds, 0.05, shownNodeMask(model));
+      boundsFollowingNodes(model.nodes(), frame, settings.drawingBounds, shownNodeMask(model));
   if (!target) return;
   if (boundsSettled(settings.drawingBounds, *target, frame)) {
     settings.drawingBounds = *target;

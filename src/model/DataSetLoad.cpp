@@ -11,6 +11,7 @@
 #include <sched.h>
 
 #include "model/Dump.h"
+#include "model/PageTouch.h"
 #include "model/PieceNames.h"
 #include "model/WorkerPool.h"
 #include "platform/ArchiveReader.h"
@@ -161,6 +162,13 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
     const size_t pieceBytes =
         std::max<size_t>(pieces.pieceBytes, 1) * std::max(1u, 16u / pool.threads());
     const size_t roundBytes = pieceBytes * pool.threads();
+    // The last round, when it holds less than a whole round: pieces small
+    // enough that every thread has some, a few each, so that they end
+    // about together.
+    auto lastRoundPiece = [&](size_t bytes) {
+      const size_t share = bytes / (size_t{3} * pool.threads());
+      return std::min(pieceBytes, std::max(share, std::min(pieceBytes, size_t{256} << 10)));
+    };
     // Room from the start for a round and a read beyond it, or for the
     // whole of a plain file smaller than that, so that the buffer is not
     // copied as it fills. Room not yet read into costs no memory.
@@ -169,6 +177,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
     if (sizeHint > 0 && !fileBytesRead) room = std::min<uint64_t>(room, sizeHint);
     capacity = std::max<size_t>(capacity, static_cast<size_t>(room) + (size_t{64} << 10));
     std::unique_ptr<char[]> buffer(new char[capacity]);
+    touchPages(buffer.get(), static_cast<size_t>(room), pool);
     size_t held = 0;  // bytes in the buffer not yet parsed
     uint64_t bytesRead = 0;
     uint64_t bytesUsed = 0;  // parsed, of bytesRead
@@ -185,7 +194,8 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         buffer = std::move(grown);
         capacity = larger;
       }
-      const long got = read(buffer.get() + held, capacity - held, error);
+      const size_t asked = std::min(capacity - held, std::max<size_t>(pieces.readBytes, 1));
+      const long got = read(buffer.get() + held, asked, error);
       if (got < 0) {
         failure = failedLoad(std::move(error));
         return false;
@@ -275,7 +285,8 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
             if (!readMore()) return std::move(*failure);
           }
           const std::string_view text(buffer.get(), held);
-          const std::vector<size_t> ends = reading.pieceEnds(text, atEnd, pieceBytes, pool);
+          const std::vector<size_t> ends =
+              reading.pieceEnds(text, atEnd, atEnd ? lastRoundPiece(held) : pieceBytes, pool);
           if (ends.empty()) {
             if (atEnd) break;
             // No place to cut in all that is in: read on.
@@ -292,8 +303,9 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
           bytesUsed += at;
           control.setRecordsTaken(reading.builder().edgeCount());
           // The pieces were made on the pool's threads, in their
-          // allocator's arenas: give what they held back.
-          malloc_trim(0);
+          // allocator's arenas: give what they held back, unless the load
+          // ends here and frees them anyway.
+          if (held > at) malloc_trim(0);
           std::memmove(buffer.get(), buffer.get() + at, held - at);
           held -= at;
           if (control.cancelled()) return cancelledLoad();
@@ -323,8 +335,9 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
       const std::string_view text(buffer.get(), held);
       std::vector<std::pair<size_t, size_t>> cuts;
       size_t at = 0;
+      const size_t piece = atEnd ? lastRoundPiece(held) : pieceBytes;
       while (at < held) {
-        size_t cut = recordBoundaryAfter(text, at + pieceBytes);
+        size_t cut = recordBoundaryAfter(text, at + piece);
         if (cut == std::string_view::npos) {
           if (!atEnd) break;
           cut = held;
@@ -355,6 +368,9 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         makeRoom(builder, at, estimateUsed(), sizeHint);
         std::vector<RecordEdge>& edges = builder.edges();
         const size_t before = edges.size();
+        if (edges.capacity() >= before + added) {
+          touchPages(edges.data() + before, added * sizeof(RecordEdge), pool);
+        }
         edges.resize(before + added);
         merger->merge(parts, builder.names(), edges.data() + before, pool);
         for (unsigned i = 0; i < count; ++i) {
@@ -364,8 +380,9 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         control.setRecordsTaken(builder.edgeCount());
         scanned = {};
         // The pieces were made on the pool's threads, in their allocator's
-        // arenas: give what they held back, or every arena keeps its most.
-        malloc_trim(0);
+        // arenas: give what they held back, or every arena keeps its most
+        // (unless the load ends here and frees them anyway).
+        if (!atEnd) malloc_trim(0);
       }
       std::memmove(buffer.get(), buffer.get() + at, held - at);
       held -= at;
@@ -374,6 +391,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
     }
     merger.reset();  // its lookup, before the table makes its own
     builder.names().reindex();
+    releasePages(buffer.get(), capacity, pool);
     buffer.reset();
     LoadedDataSet result;
     result.records = reading.finish(head);

@@ -216,14 +216,14 @@ void drawLabels(QPainter& painter, const Layout& layout, const DynamicNetwork& m
   const double height = layout.size.height();
   // Boxes in pixels with y upwards, as the placement takes them; what is
   // drawn already (title, legend) comes first, so that no label covers it.
-  std::vector<LabelBox> boxes;
+  std::vector<std::vector<LabelBox>> candidates;
   for (const QRectF& box : taken) {
-    boxes.push_back({static_cast<float>(box.left()), static_cast<float>(height - box.bottom()),
-                     static_cast<float>(box.width()), static_cast<float>(box.height())});
+    candidates.push_back({{static_cast<float>(box.left()), static_cast<float>(height - box.bottom()),
+                           static_cast<float>(box.width()), static_cast<float>(box.height())}});
   }
   std::vector<QString> texts;
-  std::vector<QPointF> baselines;
   const NodeTable& table = model.nodeTable();
+  const double textHeight = metrics.height();
   for (const int32_t id : busiest) {
     const Node& node = model.nodes()[static_cast<size_t>(id)];
     const double px = (static_cast<double>(node.x) - bounds.origin.x) / bounds.size.width * width;
@@ -234,16 +234,24 @@ void drawLabels(QPainter& painter, const Layout& layout, const DynamicNetwork& m
     if (name.empty()) name = model.nameOf(id);
     const QString text = labelName(name);
     const double textWidth = metrics.horizontalAdvance(text);
-    const double left = px + radius + 3.0;
-    const double bottom = py - metrics.height() / 2.0;
-    boxes.push_back({static_cast<float>(left), static_cast<float>(bottom),
-                     static_cast<float>(textWidth), static_cast<float>(metrics.height())});
+    auto box = [&](double left, double bottom) {
+      return LabelBox{static_cast<float>(left), static_cast<float>(bottom), static_cast<float>(textWidth),
+                      static_cast<float>(textHeight)};
+    };
+    // Right of the node, left of it, above it, below it.
+    candidates.push_back({box(px + radius + 3.0, py - textHeight / 2.0),
+                          box(px - radius - 3.0 - textWidth, py - textHeight / 2.0),
+                          box(px - textWidth / 2.0, py + radius + 2.0),
+                          box(px - textWidth / 2.0, py - radius - 2.0 - textHeight)});
     texts.push_back(text);
-    baselines.push_back(QPointF(left, height - bottom - metrics.descent()));
   }
-  const std::vector<bool> placed = placeLabels(boxes, static_cast<float>(width), static_cast<float>(height));
+  const std::vector<int> placed =
+      placeLabels(candidates, static_cast<float>(width), static_cast<float>(height));
   for (size_t i = 0; i < texts.size(); ++i) {
-    if (placed[taken.size() + i]) haloText(painter, baselines[i], texts[i], font);
+    const int place = placed[taken.size() + i];
+    if (place < 0) continue;
+    const LabelBox& box = candidates[taken.size() + i][static_cast<size_t>(place)];
+    haloText(painter, QPointF(box.x, height - box.y - metrics.descent()), texts[i], font);
   }
 }
 

@@ -11,8 +11,9 @@ struct NodeLooks;
 // What a frame shows over the network, drawn with Qt in pixels (y
 // downwards) over a picture of the whole viewport, so that the window, its
 // exported picture and a recording show the same: the labels of the
-// busiest shown nodes (white with a dark halo, beside their nodes, none
-// over another nor over the title or the legend), the title at the top
+// busiest shown nodes (white with a dark halo, beside their nodes: to the
+// right, or where that is off the view or taken, to the left, above or
+// below; none over another nor over the title or the legend), the title at the top
 // left, and the legend of the size and colour rules at the bottom right.
 // Draws nothing without a model, or when hasOverlay(settings) is false.
 // The labels and the legend read `looks` (frameNodeLooks, the same the

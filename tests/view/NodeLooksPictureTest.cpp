@@ -236,16 +236,24 @@ TEST_F(NodeLooksPicture, LabelsOfTheBusiestBesideThemWithAHaloNoneOverAnother) {
   settings_.labels = 0;
   EXPECT_EQ(whiteBeside(draw(), 2), 0) << "no labels at 0";
 
-  // A label over another is left out: b moved just under a.
+  // b moved just under a: its label would cover a's on the right, so it
+  // goes to b's left, and a's stays where it was.
   settings_.labels = 2;
   model_.nodes()[3].y = kPlaces[2].y - 0.02f;
   model_.nodes()[3].x = kPlaces[2].x;
   frame = draw();
   const auto box = labelBox(2);
-  const int bothRows = frame.whiteIn(box[0], box[1] - 8, box[2], box[3] + 8);
-  place();  // b back in its place: both labels show
-  const Frame apart = draw();
-  EXPECT_LT(bothRows, apart.whiteIn(box[0], box[1] - 8, box[2], box[3] + 8) + whiteBeside(apart, 3));
+  EXPECT_GT(whiteBeside(frame, 2), 10) << "a's label on the right";
+  EXPECT_GT(frame.whiteIn(box[0] - 75, box[1], box[0] - 10, box[3] + 8), 10) << "b's on the left";
+
+  // a at the right edge of the view: its label would run off it, so it is
+  // on a's left, whole.
+  place();
+  model_.nodes()[2].x = 1.97f;
+  frame = draw();
+  const int edge = static_cast<int>(1.97f / 2.0f * kSize);
+  const int y = kSize - static_cast<int>(kPlaces[2].y / 2.0f * kSize);
+  EXPECT_GT(frame.whiteIn(edge - 75, y - 9, edge - 10, y + 9), 10) << "a's label on its left";
 }
 
 TEST_F(NodeLooksPicture, ALabelOfControlBytesOrAMegabyteIsOneShortLine) {

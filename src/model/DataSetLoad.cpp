@@ -255,6 +255,9 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
     const size_t roundBytes = pieceBytes * pool.threads();
     RecordBuilder& builder = reading.builder();
     auto merger = std::make_unique<PieceNames>();
+    // The edges go into the store as each round is merged: they are never
+    // held as records whole.
+    EdgeStoreBuilder stored;
     for (;;) {
       // A round: as many pieces as there are threads, each cut where a
       // record surely begins, scanned side by side and merged in order. The
@@ -291,21 +294,14 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         });
         if (control.cancelled()) return cancelledLoad();
         std::vector<PieceNames::Piece> parts;
-        size_t added = 0;
-        for (auto& piece : scanned) {
-          parts.push_back({&piece->builder.names(), &piece->builder.edges()});
-          added += piece->builder.edgeCount();
-        }
-        makeRoom(builder, at, estimateUsed(), sizeHint);
-        std::vector<RecordEdge>& edges = builder.edges();
-        const size_t before = edges.size();
-        edges.resize(before + added);
-        merger->merge(parts, builder.names(), edges.data() + before, pool);
+        for (auto& piece : scanned) parts.push_back({&piece->builder.names(), &piece->builder.edges()});
+        merger->merge(parts, builder.names(), pool);
         for (unsigned i = 0; i < count; ++i) {
+          stored.append(scanned[i]->builder.edges());
           reading.take(*scanned[i], text.substr(cuts[i].first, cuts[i].second - cuts[i].first));
         }
         bytesUsed += at;
-        control.setRecordsTaken(builder.edgeCount());
+        control.setRecordsTaken(stored.size());
         scanned = {};
         // The pieces were made on the pool's threads, in their allocator's
         // arenas: give what they held back, or every arena keeps its most.
@@ -316,11 +312,16 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
       if (atEnd) break;
       if (control.cancelled()) return cancelledLoad();
     }
-    merger.reset();  // its lookup, before the table makes its own
-    builder.names().reindex();
+    // The merge's lookup goes, and with it what its shards' threads hold
+    // in their arenas. The table's own lookup is not made here: nothing
+    // looks a name up after a load, and the first intern() makes it.
+    merger.reset();
     buffer.reset();
+    malloc_trim(0);
     LoadedDataSet result;
     result.records = reading.finish(head);
+    result.prepared.store = stored.finish();
+    result.prepared.stored = true;
     if (control.cancelled()) return cancelledLoad();
     return result;
   } catch (const std::bad_alloc&) {
@@ -366,8 +367,11 @@ void prepareInstall(LoadedDataSet& loaded, const LoadControl& control) {
   if (loaded.cancelled || !loaded.readError.empty() || loaded.prepared.ready) return;
   PreparedEdges& prepared = loaded.prepared;
   try {
-    prepared.store = EdgeStore(std::move(loaded.records.edges));
-    loaded.records.edges = std::vector<RecordEdge>();
+    if (!prepared.stored) {
+      prepared.store = EdgeStore(std::move(loaded.records.edges));
+      loaded.records.edges = std::vector<RecordEdge>();
+      prepared.stored = true;
+    }
     prepared.summary = summarizeEdges(prepared.store);
     prepared.nodes.assign(prepared.summary.distinctIds, Node(0.0f, 0.0f));
   } catch (const std::bad_alloc&) {

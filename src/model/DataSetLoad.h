@@ -84,6 +84,10 @@ class LoadControl {
 struct PreparedEdges {
   bool ready = false;     // the rest holds; the records' edges are in `store`
   bool tooLarge = false;  // the store could not be made for want of memory
+  // The records' edges are in `store` (and the records hold none): a load
+  // of the native format packs them there as it reads, prepareInstall
+  // moves any others there.
+  bool stored = false;
   EdgeStore store;
   EdgeSummary summary;
   // One node for each distinct id, at (0, 0), for the placement to move:
@@ -124,7 +128,9 @@ LoadedDataSet readDataSet(const std::string& path, size_t readLimit, LoadControl
 // The format is chosen (or found from the file's first MiB) before the
 // rest is read. A file of the native format is read a piece at a time and
 // each piece parsed as it comes, so that the text is never held whole
-// beside the edges made from it; CSV and edge lists are read whole. A file
+// beside the edges made from it, and its edges are packed into the edge
+// store as they come (`prepared.store`, sorted by time; `records.edges`
+// stays empty); CSV and edge lists are read whole. A file
 // that grows or shrinks while it is read is read to the end it has then; one
 // replaced under its name is read as it was when it was opened.
 LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl& control,

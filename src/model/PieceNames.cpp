@@ -48,8 +48,7 @@ PieceNames::PieceNames() {
 
 PieceNames::~PieceNames() = default;
 
-void PieceNames::merge(const std::vector<Piece>& pieces, NameTable& table, RecordEdge* out,
-                       WorkerPool& pool) {
+void PieceNames::merge(const std::vector<Piece>& pieces, NameTable& table, WorkerPool& pool) {
   const size_t count = pieces.size();
   // For every piece: its names in shard order (stable), where each shard's
   // run begins, what each name refers to, and whether it is new.
@@ -147,8 +146,6 @@ void PieceNames::merge(const std::vector<Piece>& pieces, NameTable& table, Recor
 
   // The pieces' names that are pending in another piece take that one's
   // id, and the edges are renumbered; the shards' pending names become ids.
-  std::vector<size_t> outAt(count + 1, 0);
-  for (size_t p = 0; p < count; ++p) outAt[p + 1] = outAt[p] + pieces[p].edges->size();
   const unsigned parts = static_cast<unsigned>(count) + kShards;
   pool.run(parts, [&](unsigned part) {
     if (part < count) {
@@ -160,10 +157,9 @@ void PieceNames::merge(const std::vector<Piece>& pieces, NameTable& table, Recor
         const Shard::Owner owner = shard.pending[ref & ~kPending];
         mine.refs[local] = sorted[owner.piece].refs[static_cast<size_t>(owner.local)];
       }
-      RecordEdge* to = out + outAt[part];
-      for (const RecordEdge& edge : *pieces[part].edges) {
-        *to++ = RecordEdge{edge.time, static_cast<int32_t>(mine.refs[static_cast<size_t>(edge.source)] - 1),
-                           static_cast<int32_t>(mine.refs[static_cast<size_t>(edge.target)] - 1)};
+      for (RecordEdge& edge : *pieces[part].edges) {
+        edge.source = static_cast<int32_t>(mine.refs[static_cast<size_t>(edge.source)] - 1);
+        edge.target = static_cast<int32_t>(mine.refs[static_cast<size_t>(edge.target)] - 1);
       }
       return;
     }

@@ -30,15 +30,14 @@ class PieceNames {
   // One piece: its own names, and its edges between their ids.
   struct Piece {
     const NameTable* names = nullptr;
-    const std::vector<RecordEdge>* edges = nullptr;
+    std::vector<RecordEdge>* edges = nullptr;
   };
 
   // Gives the names of `pieces` new to `table` the next ids, in order, and
-  // writes the pieces' edges, renumbered, one after the other into `out`
-  // (room for all of them). `table` is the one this has merged into
-  // before; its lookup's index is left to be made by NameTable::reindex.
-  void merge(const std::vector<Piece>& pieces, NameTable& table, RecordEdge* out,
-             WorkerPool& pool);
+  // renumbers each piece's edges in place to the table's ids. `table` is
+  // the one this has merged into before; its lookup's index is left to be
+  // made by NameTable::reindex (or the next intern).
+  void merge(const std::vector<Piece>& pieces, NameTable& table, WorkerPool& pool);
 
  private:
   struct Shard;

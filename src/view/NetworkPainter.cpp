@@ -188,7 +188,7 @@ void drawFadingLines(const DynamicNetwork& model, const Components& line) {
   };
   thread_local std::vector<Coloured> vertices;
   const std::vector<Node>& nodes = model.nodes();
-  const std::span<const RecordEdge> edges = model.data().edges();
+  const EdgeSpan edges = model.data().edges();
   const EdgeRange range = model.activeEdgeRange();
   const size_t past = std::min(range.past, edges.size());
   const size_t first = std::min(range.first, past);
@@ -312,7 +312,7 @@ void drawSelectedStory(const DynamicNetwork& model, const NetworkPaintSettings& 
   lines.clear();
   partners.clear();
   const std::vector<Node>& nodes = model.nodes();
-  const std::span<const RecordEdge> edges = model.data().edges();
+  const EdgeSpan edges = model.data().edges();
   const EdgeRange range = model.activeEdgeRange();
   const size_t past = std::min(range.past, edges.size());
   for (size_t e = std::min(range.first, past); e < past; ++e) {

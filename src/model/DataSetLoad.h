@@ -164,7 +164,10 @@ using ReadBytes = std::function<long(char* into, size_t size, std::string& error
 struct LoadPieces {
   size_t readBytes = size_t{8} << 20;
   size_t stepBytes = size_t{128} << 10;
-  size_t pieceBytes = size_t{4} << 20;
+  // 2 MiB: every piece's tables are live at once while a round is merged,
+  // and the threads' arenas keep about what they held (the peak of a big
+  // load); larger pieces cost more memory than they save in time.
+  size_t pieceBytes = size_t{2} << 20;
   WorkerPool* pool = nullptr;
 };
 

@@ -88,14 +88,15 @@ class EdgeSpan {
 // that, in as few bytes as the block's latest edge needs (none, 1, 2 or 4),
 // when `first + double(offset)` gives every time of the block exactly, bit
 // for bit (checked as the block is packed); a block where it does not holds
-// its times whole (8 bytes). Time stamps of whole seconds thus take 10 to
-// 12 bytes an edge in all, and nothing read from the store differs from what
-// was put in. Readers see time(i), ends() and edge(i), edges() (a span of
+// its times whole (8 bytes). Nothing read from the store differs from what
+// was put in. Time stamps of whole seconds a few seconds apart take about
+// 9.3 bytes an edge in all (the block's 16 bytes over 64 edges, an offset
+// of one or two bytes, the ends), against 16 as records. Readers see time(i), ends() and edge(i), edges() (a span of
 // values), and lowerBound and upperBound, the indices where the edges of a
 // time begin and end.
 class EdgeStore {
  public:
-  static constexpr size_t kBlockEdges = 256;
+  static constexpr size_t kBlockEdges = 64;
 
   EdgeStore() = default;
   // Takes edges in the order they were read; they are sorted by time

@@ -8,7 +8,8 @@
 //
 //   plain    paintNetwork at the defaults
 //   recency  sizes by activity, colours by recency, 20 labels, a title and
-//            the legend (paintNetwork, then paintOverlayOnRgb)
+//            the legend (the node looks worked out once, paintNetwork, then
+//            paintOverlayOnRgb, as the recorder's renderFrame does)
 //   group    the same with colours by group
 //   unsized  recency without the sizes (fixed points)
 //
@@ -33,6 +34,7 @@
 
 #include "view/NetworkOverlay.h"
 #include "view/NetworkPainter.h"
+#include "view/NodeLooks.h"
 #include "view/OffscreenContext.h"
 
 namespace {
@@ -76,9 +78,10 @@ void LooksVsPlain(benchmark::State& state) {
   std::vector<double> plainTimes, recencyTimes, groupTimes, unsizedTimes;
   auto timed = [&](const NetworkPaintSettings& settings, std::vector<double>& into) {
     const auto start = std::chrono::steady_clock::now();
-    paintNetwork(net.get(), settings);
+    const NodeLooks* looks = frameNodeLooks(net.get(), settings);
+    paintNetwork(net.get(), settings, looks);
     c.readPixelsRgb(rgb);
-    paintOverlayOnRgb(rgb.data(), kWidth, kHeight, net.get(), settings);
+    paintOverlayOnRgb(rgb.data(), kWidth, kHeight, net.get(), settings, looks);
     benchmark::DoNotOptimize(rgb.data());
     into.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   };

@@ -83,10 +83,11 @@ void playUpTo(double t, Playback& playback, RecordingClock& clock, const std::op
 bool renderFrame(OffscreenContext& context, const DynamicNetwork* model,
                  const NetworkPaintSettings& settings, std::vector<uint8_t>& rgb) {
   if (!context.makeCurrent()) return false;
-  paintNetwork(model, settings);
+  const NodeLooks* looks = frameNodeLooks(model, settings);
+  paintNetwork(model, settings, looks);
   context.readPixelsRgb(rgb);
   if (rgb.empty()) return false;
-  paintOverlayOnRgb(rgb.data(), context.width(), context.height(), model, settings);
+  paintOverlayOnRgb(rgb.data(), context.width(), context.height(), model, settings, looks);
   return true;
 }
 
@@ -94,7 +95,7 @@ void followNodesOneFrame(const DynamicNetwork& model, NetworkPaintSettings& sett
                          double seconds) {
   if (!settings.followNodes) return;
   const auto target =
-      boundsFittingNodes(model.nodes(), frame, settings.drawingBounds, 0.05, shownNodeMask(model));
+      boundsFollowingNodes(model.nodes(), frame, settings.drawingBounds, shownNodeMask(model));
   if (!target) return;
   if (boundsSettled(settings.drawingBounds, *target, frame)) {
     settings.drawingBounds = *target;

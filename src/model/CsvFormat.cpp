@@ -232,7 +232,10 @@ bool looksLikeCsv(std::string_view text) {
 
 struct CsvReading::State {
   State(const TimeZone& zone, RecordSink& sink, std::optional<ColumnChoice> choice)
-      : times(zone), sink(sink), choice(std::move(choice)), report(DataFormat::Csv) {}
+      : zone(zone), times(zone), sink(sink), choice(std::move(choice)), report(DataFormat::Csv) {}
+  // Whether the records that follow can be read apart (pieceReader).
+  bool settled() const { return started && header && !headerless && !stopped && (header->named || !firstLine); }
+  TimeZone zone;
   TimeTextReader times;
   RecordSink& sink;
   std::optional<ColumnChoice> choice;
@@ -386,6 +389,24 @@ size_t CsvReading::read(std::string_view text, bool atEnd) {
   report.consumed(text, consumed);
   return consumed;
 }
+
+std::unique_ptr<PieceReading> CsvReading::pieceReader(RecordSink& sink) const {
+  const State& st = *state_;
+  if (!st.settled()) return nullptr;
+  auto reader = std::make_unique<CsvReading>(st.zone, sink, st.choice);
+  State& its = *reader->state_;
+  its.started = true;
+  its.header = st.header;
+  its.firstLine = false;
+  return reader;
+}
+
+std::optional<char> CsvReading::quotingSeparator() const {
+  if (!state_->header) return std::nullopt;
+  return state_->header->separator;
+}
+
+PieceReport& CsvReading::report() { return state_->report; }
 
 FormatReport CsvReading::finish() {
   State& st = *state_;

@@ -76,6 +76,11 @@ class CsvReading : public PieceReading {
   ~CsvReading() override;
   size_t read(std::string_view text, bool atEnd) override;
   FormatReport finish() override;
+  // Once the header is known and, for columns by position, the first line
+  // read (it may be a header passed over); not after an unclosed quote.
+  std::unique_ptr<PieceReading> pieceReader(RecordSink& sink) const override;
+  std::optional<char> quotingSeparator() const override;
+  PieceReport& report() override;
 
  private:
   struct State;

@@ -11,6 +11,7 @@
 #include <sched.h>
 
 #include "model/Dump.h"
+#include "model/PageTouch.h"
 #include "model/PieceNames.h"
 #include "model/WorkerPool.h"
 #include "platform/ArchiveReader.h"
@@ -154,8 +155,29 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
   // tests look, and the native test almost always finds its line).
   constexpr size_t kHeadBytes = size_t{1} << 20;
   try {
+    WorkerPool& pool = pieces.pool ? *pieces.pool : loadWorkerPool();
+    // With few threads the pieces are larger, so that a round is about 16
+    // pieces' worth whatever the threads: the merge looks up each piece's
+    // distinct names, fewer for each byte in a larger piece.
+    const size_t pieceBytes =
+        std::max<size_t>(pieces.pieceBytes, 1) * std::max(1u, 16u / pool.threads());
+    const size_t roundBytes = pieceBytes * pool.threads();
+    // The last round, when it holds less than a whole round: pieces small
+    // enough that every thread has some, a few each, so that they end
+    // about together.
+    auto lastRoundPiece = [&](size_t bytes) {
+      const size_t share = bytes / (size_t{3} * pool.threads());
+      return std::min(pieceBytes, std::max(share, std::min(pieceBytes, size_t{256} << 10)));
+    };
+    // Room from the start for a round and a read beyond it, or for the
+    // whole of a plain file smaller than that, so that the buffer is not
+    // copied as it fills. Room not yet read into costs no memory.
     size_t capacity = std::max<size_t>(pieces.readBytes, kHeadBytes);
+    uint64_t room = roundBytes + pieces.readBytes;
+    if (sizeHint > 0 && !fileBytesRead) room = std::min<uint64_t>(room, sizeHint);
+    capacity = std::max<size_t>(capacity, static_cast<size_t>(room) + (size_t{64} << 10));
     std::unique_ptr<char[]> buffer(new char[capacity]);
+    touchPages(buffer.get(), static_cast<size_t>(room), pool);
     size_t held = 0;  // bytes in the buffer not yet parsed
     uint64_t bytesRead = 0;
     uint64_t bytesUsed = 0;  // parsed, of bytesRead
@@ -172,7 +194,8 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         buffer = std::move(grown);
         capacity = larger;
       }
-      const long got = read(buffer.get() + held, capacity - held, error);
+      const size_t asked = std::min(capacity - held, std::max<size_t>(pieces.readBytes, 1));
+      const long got = read(buffer.get() + held, asked, error);
       if (got < 0) {
         failure = failedLoad(std::move(error));
         return false;
@@ -202,31 +225,42 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
     chosen.format = chooseFormat(head, options);
 
     if (*chosen.format != DataFormat::Native) {
-      // CSV and edge lists are read in pieces as well: each step hands the
-      // reader the text not yet read, and it takes the whole records at its
-      // start; a record cut by the end of what is in waits for more.
+      // CSV and edge lists are read in steps until what is read settles how
+      // the rest reads (a CSV's header; an edge list's layout is known at
+      // once): each step hands the reader the text not yet read, and it
+      // takes the whole records at its start; a record cut by the end of
+      // what is in waits for more.
       FormatRecordReading reading(*chosen.format, head, chosen);
       size_t wanted = 0;  // bytes to have in before the reader is asked again
-      for (;;) {
+      bool inPieces = reading.readsPieces();
+      while (!inPieces) {
         const std::string_view text(buffer.get(), held);
         size_t at = 0;
         if (held >= wanted || atEnd) {
           wanted = 0;
           while (at < held || (atEnd && at == 0 && held == 0)) {
             if (control.cancelled()) return cancelledLoad();
-            const size_t piece = std::min(held - at, step);
-            const bool last = atEnd && at + piece == held;
+            size_t piece = std::min(held - at, step);
+            bool last = atEnd && at + piece == held;
             makeRoom(reading.builder(), piece, estimateUsed(), sizeHint, kShortestListRecord);
             size_t took = reading.read(text.substr(at, piece), last);
-            if (took == 0 && !last && piece < held - at) {
-              // A record longer than a step: the whole rest.
-              makeRoom(reading.builder(), held - at, estimateUsed(), sizeHint, kShortestListRecord);
-              took = reading.read(text.substr(at), atEnd);
+            while (took == 0 && !last && piece < held - at) {
+              // A record longer than a step: twice as much, up to the whole
+              // rest (not the whole rest at once, so that what follows a
+              // long header can still be read in pieces).
+              piece = std::min(held - at, piece * 2);
+              last = atEnd && at + piece == held;
+              makeRoom(reading.builder(), piece, estimateUsed(), sizeHint, kShortestListRecord);
+              took = reading.read(text.substr(at, piece), last);
             }
             at += took;
             bytesUsed += took;
             control.setRecordsTaken(reading.builder().edgeCount());
             if (last || took == 0) break;
+            if (reading.readsPieces()) {
+              inPieces = true;
+              break;
+            }
           }
           // A record that no piece in holds: read on until the buffer is
           // twice as full, so that a long one is not read again and again.
@@ -234,9 +268,48 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         }
         std::memmove(buffer.get(), buffer.get() + at, held - at);
         held -= at;
-        if (atEnd) break;
+        if (atEnd && !inPieces) break;
+        if (inPieces) break;
         if (control.cancelled()) return cancelledLoad();
         if (!readMore()) return std::move(*failure);
+      }
+      // The rest in rounds, as the native format's below: pieces cut where
+      // a record surely begins, read side by side and taken in order.
+      if (inPieces) {
+        auto merger = std::make_unique<PieceNames>();
+        const std::function<bool()> cancelled = [&control] { return control.cancelled(); };
+        while (held > 0 || !atEnd) {
+          while (!atEnd && held < roundBytes) {
+            if (control.cancelled()) return cancelledLoad();
+            if (!readMore()) return std::move(*failure);
+          }
+          const std::string_view text(buffer.get(), held);
+          const std::vector<size_t> ends =
+              reading.pieceEnds(text, atEnd, atEnd ? lastRoundPiece(held) : pieceBytes, pool);
+          if (ends.empty()) {
+            if (atEnd) break;
+            // No place to cut in all that is in: read on.
+            if (control.cancelled()) return cancelledLoad();
+            if (!readMore()) return std::move(*failure);
+            continue;
+          }
+          const size_t at = ends.back();
+          makeRoom(reading.builder(), at, estimateUsed(), sizeHint, kShortestListRecord);
+          if (!reading.readPieces(text, ends, atEnd && at == held, pool, *merger, cancelled)) {
+            return cancelledLoad();
+          }
+          bytesUsed += at;
+          control.setRecordsTaken(reading.builder().edgeCount());
+          // The pieces were made on the pool's threads, in their
+          // allocator's arenas: give what they held back, unless the load
+          // ends here and frees them anyway.
+          if (held > at) malloc_trim(0);
+          std::memmove(buffer.get(), buffer.get() + at, held - at);
+          held -= at;
+          if (control.cancelled()) return cancelledLoad();
+        }
+        // The table's lookup is made by the first intern(), if any.
+        merger.reset();
       }
       buffer.reset();
       LoadedDataSet result;
@@ -246,13 +319,6 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
     }
 
     NativeRecordReading reading(chosen.zoneOrLocal());
-    WorkerPool& pool = pieces.pool ? *pieces.pool : loadWorkerPool();
-    // With few threads the pieces are larger, so that a round is about 16
-    // pieces' worth whatever the threads: the merge looks up each piece's
-    // distinct names, fewer for each byte in a larger piece.
-    const size_t pieceBytes =
-        std::max<size_t>(pieces.pieceBytes, 1) * std::max(1u, 16u / pool.threads());
-    const size_t roundBytes = pieceBytes * pool.threads();
     RecordBuilder& builder = reading.builder();
     auto merger = std::make_unique<PieceNames>();
     // The edges go into the store as each round is merged: they are never
@@ -270,8 +336,9 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
       const std::string_view text(buffer.get(), held);
       std::vector<std::pair<size_t, size_t>> cuts;
       size_t at = 0;
+      const size_t piece = atEnd ? lastRoundPiece(held) : pieceBytes;
       while (at < held) {
-        size_t cut = recordBoundaryAfter(text, at + pieceBytes);
+        size_t cut = recordBoundaryAfter(text, at + piece);
         if (cut == std::string_view::npos) {
           if (!atEnd) break;
           cut = held;
@@ -295,7 +362,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         if (control.cancelled()) return cancelledLoad();
         std::vector<PieceNames::Piece> parts;
         for (auto& piece : scanned) parts.push_back({&piece->builder.names(), &piece->builder.edges()});
-        merger->merge(parts, builder.names(), pool);
+        merger->merge(parts, builder.names(), nullptr, pool);
         for (unsigned i = 0; i < count; ++i) {
           stored.append(scanned[i]->builder.edges());
           reading.take(*scanned[i], text.substr(cuts[i].first, cuts[i].second - cuts[i].first));
@@ -304,8 +371,9 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         control.setRecordsTaken(stored.size());
         scanned = {};
         // The pieces were made on the pool's threads, in their allocator's
-        // arenas: give what they held back, or every arena keeps its most.
-        malloc_trim(0);
+        // arenas: give what they held back, or every arena keeps its most
+        // (unless the load ends here and frees them anyway).
+        if (!atEnd) malloc_trim(0);
       }
       std::memmove(buffer.get(), buffer.get() + at, held - at);
       held -= at;
@@ -316,7 +384,10 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
     // in their arenas. The table's own lookup is not made here: nothing
     // looks a name up after a load, and the first intern() makes it.
     merger.reset();
+    releasePages(buffer.get(), capacity, pool);
     buffer.reset();
+    // What the last round's pieces and the shards held in the threads'
+    // arenas goes back too: the model made next would sit beside it.
     malloc_trim(0);
     LoadedDataSet result;
     result.records = reading.finish(head);

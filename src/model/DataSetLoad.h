@@ -126,11 +126,11 @@ LoadedDataSet readDataSet(const std::string& path, size_t readLimit, LoadControl
 // the file itself; the read limit holds for the bytes expanded.
 //
 // The format is chosen (or found from the file's first MiB) before the
-// rest is read. A file of the native format is read a piece at a time and
-// each piece parsed as it comes, so that the text is never held whole
-// beside the edges made from it, and its edges are packed into the edge
-// store as they come (`prepared.store`, sorted by time; `records.edges`
-// stays empty); CSV and edge lists are read whole. A file
+// rest is read. The file is read a piece at a time and each piece parsed as
+// it comes, so that the text is never held whole beside the edges made from
+// it (see LoadPieces). A native file's edges are packed into the edge store
+// as they come (`prepared.store`, sorted by time; `records.edges` stays
+// empty), so that they are never held as records whole. A file
 // that grows or shrinks while it is read is read to the end it has then; one
 // replaced under its name is read as it was when it was opened.
 LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl& control,
@@ -159,8 +159,10 @@ using ReadBytes = std::function<long(char* into, size_t size, std::string& error
 // with fewer than 8 threads), each piece scanned and its names interned
 // apart, then merged in order (model/PieceNames.h): the result is the same
 // for any piece size and any count of threads. The pool is the loader's
-// own (loadWorkerPool) unless one is given. CSV and edge lists are still
-// read in one pass, as above.
+// own (loadWorkerPool) unless one is given. CSV and edge lists are read
+// in steps of `stepBytes` until what is read settles how the rest reads (a
+// CSV's header), then in rounds as well, cut where a record surely begins
+// (FormatRecordReading::pieceEnds); the result is again the one pass's.
 struct LoadPieces {
   size_t readBytes = size_t{8} << 20;
   size_t stepBytes = size_t{128} << 10;

@@ -173,7 +173,7 @@ void DynamicNetwork::moveWindow(bool forward) {
   if (windowLength_ > 0.0) {
     active_ = sliding_.moveTo(nodes_, data_, time_, windowLength_);
   } else {
-    rebuildNeighbors(nodes_, data_, time_, window_, forward ? &layout_.walkLists() : nullptr,
+    rebuildNeighbors(nodes_, data_, time_, window_, forward ? layout_.walkLists() : nullptr,
                      layout_.pool());
     active_ = activeRangeAt(data_, time_, 0.0);
   }

@@ -207,6 +207,10 @@ size_t EdgeListReading::read(std::string_view text, bool atEnd) {
   return consumed;
 }
 
+std::unique_ptr<PieceReading> EdgeListReading::pieceReader(RecordSink& sink) const {
+  return std::make_unique<EdgeListReading>(sink, layout_, report_.format());
+}
+
 FormatReport EdgeListReading::finish() {
   return report_.finish(report_.report().format == DataFormat::Contacts ? "contact-list" : "edge-list",
                         "the text holds only blank lines and comments");

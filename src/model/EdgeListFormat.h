@@ -18,6 +18,7 @@
 // number, is not taken.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -57,6 +58,10 @@ class EdgeListReading : public PieceReading {
   EdgeListReading(RecordSink& sink, EdgeListLayout layout, DataFormat format);
   size_t read(std::string_view text, bool atEnd) override;
   FormatReport finish() override;
+  // Every line feed ends a record: any piece that begins after one reads
+  // apart.
+  std::unique_ptr<PieceReading> pieceReader(RecordSink& sink) const override;
+  PieceReport& report() override { return report_; }
 
  private:
   RecordSink& sink_;

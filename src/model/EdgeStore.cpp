@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/MemoryPages.h"
+#include "model/PageTouch.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -262,8 +261,38 @@ namespace {
 // holds up only a small part.
 constexpr size_t kWorkPerPart = 4096;
 constexpr unsigned kPartsPerThread = 4;
-constexpr uint32_t kAfterBit = 0x80000000u;
-constexpr uint32_t kNoPull = 0xFFFFFFFFu;
+constexpr uint32_t kAfterBit = WalkIndex::kAfterBit;
+constexpr uint32_t kNoPull = WalkIndex::kNoPull;
+
+}  // namespace
+
+namespace {
+
+// Whether node v's list is the one the index holds; `gapped` is
+// index.gapped(), taken out of the loop over the nodes.
+template <bool kGapped>
+bool sameList(const WalkIndex& index, size_t v, const std::vector<uint32_t>& list) {
+  if constexpr (kGapped) {
+    const size_t length = index.lengths[v];
+    if (list.size() != length) return false;
+    const uint32_t* held = index.lists.targets.data() + index.lists.starts[v];
+    const uint32_t* entries = list.data();
+    for (size_t i = 0; i < length; ++i) {
+      if (entries[i] != held[i]) return false;
+    }
+    return true;
+  } else {
+    return index.lists.sameList(v, list);
+  }
+}
+
+// A patch of the walk's index may move about this many entries (an eighth
+// of the index, and at least a thousand) before a build on the pool is
+// the cheaper way; the lists that changed may hold a quarter of that.
+size_t patchBudget(size_t nodes, size_t entries) { return std::max<size_t>(1024, (nodes + entries) / 8); }
+// A build after a patch that found no room leaves a gap about every this
+// many entries.
+constexpr uint32_t kGapEvery = 32;
 
 }  // namespace
 
@@ -277,117 +306,75 @@ void LayoutStep::beginWalk(const std::vector<Node>& nodes, const std::vector<uin
   moved_.resize(count);
   pushed_.resize(count);
 
-  // One pass over the nodes takes their positions and checks that their
-  // lists are still those of the last walk (from one tick to the next they
-  // nearly always are; only a change of lists needs the index made anew).
-  bool same = lists_.nodeCount() == count;
-  std::atomic<bool> changed{false};
+  // One pass over the nodes takes their positions and finds the nodes
+  // whose lists are no longer those of the last walk (from one tick to the
+  // next they nearly always are; with a time window a few change).
+  const bool same = index_.nodeCount() == count;
+  const size_t limit = patchBudget(count, index_.edgeCapacity()) / 4;
+  // Each part stops looking once the entries of the lists that changed
+  // in it pass the limit; the parts' sums are added up after.
   const unsigned parts = partsFor(count, kWorkPerPart, kPartsPerThread * pool_->threads());
-  pool_->run(parts, [&](unsigned part) {
+  changedByPart_.resize(parts);
+  changedEntries_.assign(parts, same ? 0 : limit + 1);
+  auto check = [&]<bool kGapped>(unsigned part) {
     const auto [first, past] = partRange(count, parts, part);
-    bool differs = false;
+    std::vector<uint32_t>& changed = changedByPart_[part];
+    changed.clear();
+    size_t entries = changedEntries_[part];
     for (size_t v = first; v < past; ++v) {
       positions_[v] = Point{nodes[v].x, nodes[v].y};
-      differs = differs || !same || !lists_.sameList(v, nodes[v].neighbors);
+      if (entries > limit || sameList<kGapped>(index_, v, nodes[v].neighbors)) continue;
+      entries += index_.lengths[v] + nodes[v].neighbors.size();
+      changed.push_back(static_cast<uint32_t>(v));
     }
-    if (differs) changed.store(true, std::memory_order_relaxed);
-  });
-  if (count == 0) same = lists_.targets.empty();
-  if (!same || changed.load()) {
-    lists_.takeFrom(nodes, *pool_);
-    indexReady_ = false;
+    changedEntries_[part] = entries;
+  };
+  if (index_.gapped()) {
+    pool_->run(parts, [&](unsigned part) { check.operator()<true>(part); });
+  } else {
+    pool_->run(parts, [&](unsigned part) { check.operator()<false>(part); });
   }
-  if (!indexReady_) prepareWalkIndex();
+  size_t changedEntries = 0;
+  for (const size_t entries : changedEntries_) changedEntries += entries;
+  updateWalkIndex(nodes, same, changedEntries > limit);
+  sourceTerms_.resize(index_.edgeCapacity());
+  sourceSkips_.resize(index_.edgeCapacity());
   cutIntoParts();
   stepped_ = false;
   stalled_ = false;
 }
 
-void LayoutStep::prepareWalkIndex() {
-  const uint32_t count = static_cast<uint32_t>(lists_.nodeCount());
-  const uint32_t edges = static_cast<uint32_t>(lists_.targets.size());
-  const uint32_t* starts = lists_.starts.data();
-  const uint32_t* targets = lists_.targets.data();
-  // Made on the pool in parts: the sources by node, the pulls counted and
-  // filed by target through atomic counts and cursors, then each target's
-  // run put in edge order, so the index is the same whatever the parts.
-  const unsigned threads = pool_->threads();
-  const unsigned nodeParts = partsFor(count, kWorkPerPart * 4, kPartsPerThread * threads);
-  const unsigned edgeParts = partsFor(edges, kWorkPerPart * 4, kPartsPerThread * threads);
-  edgeSources_.resize(edges);
-  pool_->run(nodeParts, [&](unsigned part) {
-    const auto [first, past] = partRange(count, nodeParts, part);
-    for (size_t v = first; v < past; ++v) {
-      std::fill(edgeSources_.begin() + starts[v], edgeSources_.begin() + starts[v + 1],
-                static_cast<uint32_t>(v));
+void LayoutStep::updateWalkIndex(const std::vector<Node>& nodes, bool sameNodes, bool tooMany) {
+  bool build = !sameNodes || !indexReady_ || tooMany;
+  if (!build) {
+    changed_.clear();
+    for (const std::vector<uint32_t>& part : changedByPart_) {
+      changed_.insert(changed_.end(), part.begin(), part.end());
     }
-  });
-
-  // A counting sort of the pulls by target, each run in edge order.
-  for (TargetPulls* pulls : {&before_, &after_}) pulls->starts.assign(size_t{count} + 1, 0);
-  pool_->run(edgeParts, [&](unsigned part) {
-    const auto [first, past] = partRange(edges, edgeParts, part);
-    for (size_t e = first; e < past; ++e) {
-      const uint32_t v = edgeSources_[e], o = targets[e];
-      if (o >= count || o == v) continue;
-      std::atomic_ref<uint32_t>((o > v ? before_ : after_).starts[o + 1])
-          .fetch_add(1, std::memory_order_relaxed);
+    if (changed_.empty()) return;
+    if (!index_.patch(nodes, changed_, patchBudget(nodes.size(), index_.edgeCapacity()))) {
+      // No room near where the lists grew: from now on the index keeps
+      // gaps for them.
+      gapsWanted_ = true;
+      build = true;
+    } else if (index_.gaps() > index_.edgeCapacity() / 4 + 2 * kGapEvery) {
+      build = true;  // lists that shrank left too many gaps to walk over
+    } else {
+      ++indexPatches_;
     }
-  });
-  for (TargetPulls* pulls : {&before_, &after_}) {
-    for (uint32_t v = 0; v < count; ++v) pulls->starts[v + 1] += pulls->starts[v];
-    const uint32_t total = pulls->starts[count];
-    pulls->nodes.resize(total);
-    pulls->edges.resize(total);
-    pulls->terms.resize(total);
   }
-  // The cursors live on from one index to the next: fresh pages for them
-  // every time would cost more than filling them.
-  std::vector<uint32_t>& nextBefore = nextBefore_;
-  std::vector<uint32_t>& nextAfter = nextAfter_;
-  nextBefore.assign(before_.starts.begin(), before_.starts.end() - 1);
-  nextAfter.assign(after_.starts.begin(), after_.starts.end() - 1);
-  pool_->run(edgeParts, [&](unsigned part) {
-    const auto [first, past] = partRange(edges, edgeParts, part);
-    for (size_t e = first; e < past; ++e) {
-      const uint32_t v = edgeSources_[e], o = targets[e];
-      if (o >= count || o == v) continue;
-      const bool later = o > v;  // the target comes after its source: pulled before its own edges
-      TargetPulls& pulls = later ? before_ : after_;
-      const uint32_t slot = std::atomic_ref<uint32_t>((later ? nextBefore : nextAfter)[o])
-                                .fetch_add(1, std::memory_order_relaxed);
-      pulls.nodes[slot] = o;
-      pulls.edges[slot] = static_cast<uint32_t>(e);
-    }
-  });
-  // Each target's run in edge order (the order the plain step pulls in),
-  // and every edge told where its pull went.
-  edgeSlots_.assign(edges, kNoPull);
-  pool_->run(nodeParts, [&](unsigned part) {
-    const auto [first, past] = partRange(count, nodeParts, part);
-    for (const bool later : {true, false}) {
-      TargetPulls& pulls = later ? before_ : after_;
-      for (size_t o = first; o < past; ++o) {
-        const auto begin = pulls.edges.begin() + pulls.starts[o];
-        const auto end = pulls.edges.begin() + pulls.starts[o + 1];
-        if (end - begin > 1) std::sort(begin, end);
-        for (uint32_t slot = pulls.starts[o]; slot < pulls.starts[o + 1]; ++slot) {
-          edgeSlots_[pulls.edges[slot]] = later ? slot : (slot | kAfterBit);
-        }
-      }
-    }
-  });
-  sourceTerms_.resize(edges);
-  sourceSkips_.resize(edges);
-  indexReady_ = true;
+  if (build) {
+    index_.build(nodes, *pool_, gapsWanted_ ? kGapEvery : 0);
+    indexReady_ = true;
+  }
 }
 
 void LayoutStep::cutIntoParts() {
   // Parts of about equal work, a node and each of its pulls counting one:
   // the work before node v is v + starts[v] + the pulls of nodes before it.
-  const uint32_t count = static_cast<uint32_t>(lists_.nodeCount());
+  const uint32_t count = static_cast<uint32_t>(index_.lists.nodeCount());
   auto workBefore = [&](uint32_t v) -> size_t {
-    return size_t{v} + lists_.starts[v] + before_.starts[v] + after_.starts[v];
+    return size_t{v} + index_.lists.starts[v] + index_.before.starts[v] + index_.after.starts[v];
   };
   const size_t total = count == 0 ? 0 : workBefore(count);
   const unsigned parts =
@@ -428,14 +415,14 @@ void LayoutStep::springs(const Part& part, uint32_t& firstStop) {
   // array's address again after each of them.
   const uint32_t count = static_cast<uint32_t>(positions_.size());
   const Point* const positions = positions_.data();
-  const uint32_t* const targets = lists_.targets.data();
-  const uint32_t* const sources = edgeSources_.data();
-  const uint32_t* const slots = edgeSlots_.data();
+  const uint32_t* const targets = index_.lists.targets.data();
+  const uint32_t* const sources = index_.sources.data();
+  const uint32_t* const slots = index_.pullSlots.data();
   Point* const sourceTerms = sourceTerms_.data();
   uint8_t* const sourceSkips = sourceSkips_.data();
-  TargetPulls::Term* const terms[2] = {before_.terms.data(), after_.terms.data()};
+  WalkIndex::Term* const terms[2] = {index_.before.terms.data(), index_.after.terms.data()};
   const float k = springConstant_;
-  const uint32_t first = lists_.starts[part.firstNode], past = lists_.starts[part.pastNode];
+  const uint32_t first = index_.lists.starts[part.firstNode], past = index_.lists.starts[part.pastNode];
   uint32_t stop = kNoPull;
   constexpr uint32_t kAhead = 16;
   for (uint32_t e = first; e < past; ++e) {
@@ -457,8 +444,8 @@ void LayoutStep::springs(const Part& part, uint32_t& firstStop) {
     if (slot == kNoPull) continue;
     // An edge without a pull files 0, which leaves the target's force as it is.
     terms[slot >> 31][slot & ~kAfterBit] =
-        pull ? TargetPulls::Term{targetPull(spring, spring.ux, k), targetPull(spring, spring.uy, k)}
-             : TargetPulls::Term{0.0, 0.0};
+        pull ? WalkIndex::Term{targetPull(spring, spring.ux, k), targetPull(spring, spring.uy, k)}
+             : WalkIndex::Term{0.0, 0.0};
   }
   firstStop = stop;
 }
@@ -469,10 +456,10 @@ template <bool kCut>
 void LayoutStep::gatherForces(const Part& part, uint32_t cut) {
   Point* const forces = forces_.data();
   for (uint32_t v = part.firstNode; v < part.pastNode; ++v) forces[v] = Point{0.0f, 0.0f};
-  auto pullTargets = [&](const TargetPulls& pulls) {
+  auto pullTargets = [&](const WalkIndex::TargetPulls& pulls) {
     const uint32_t* const nodes = pulls.nodes.data();
     const uint32_t* const edges = pulls.edges.data();
-    const TargetPulls::Term* const terms = pulls.terms.data();
+    const WalkIndex::Term* const terms = pulls.terms.data();
     const uint32_t past = pulls.starts[part.pastNode];
     for (uint32_t i = pulls.starts[part.firstNode]; i < past; ++i) {
       if (kCut && edges[i] >= cut) continue;
@@ -481,19 +468,19 @@ void LayoutStep::gatherForces(const Part& part, uint32_t cut) {
       f.y = pulledTarget(f.y, terms[i].y);
     }
   };
-  pullTargets(before_);
-  const uint32_t* const sources = edgeSources_.data();
+  pullTargets(index_.before);
+  const uint32_t* const sources = index_.sources.data();
   const Point* const sourceTerms = sourceTerms_.data();
   const uint8_t* const sourceSkips = sourceSkips_.data();
-  const uint32_t past = kCut ? std::min(lists_.starts[part.pastNode], cut)
-                             : lists_.starts[part.pastNode];
-  for (uint32_t e = lists_.starts[part.firstNode]; e < past; ++e) {
+  const uint32_t past = kCut ? std::min(index_.lists.starts[part.pastNode], cut)
+                             : index_.lists.starts[part.pastNode];
+  for (uint32_t e = index_.lists.starts[part.firstNode]; e < past; ++e) {
     if (sourceSkips[e]) continue;
     Point& f = forces[sources[e]];
     f.x = pulledSource(f.x, sourceTerms[e].x);
     f.y = pulledSource(f.y, sourceTerms[e].y);
   }
-  pullTargets(after_);
+  pullTargets(index_.after);
 }
 
 void LayoutStep::walkStep(double dt) {

@@ -6,6 +6,7 @@
 #include "model/ManyBody.h"
 #include "model/NeighborLists.h"
 #include "model/Node.h"
+#include "model/WalkIndex.h"
 #include "model/WorkerPool.h"
 #include "platform/Geometry.h"
 
@@ -98,8 +99,12 @@ class LayoutStep {
   void beginWalk(const std::vector<Node>& nodes, const std::vector<uint8_t>* shown = nullptr);
   void walkStep(double dt);
   void endWalk(std::vector<Node>& nodes);
-  // The lists the last walk stepped along (the nodes' lists at its start).
-  const NeighborLists& walkLists() const { return lists_; }
+  // The lists the last walk stepped along (the nodes' lists at its start),
+  // or null when its index holds them with gaps.
+  const NeighborLists* walkLists() const { return index_.gapped() ? nullptr : &index_.lists; }
+  // How many walks found their index patched by the lists that changed
+  // since the walk before, rather than made anew.
+  size_t walkIndexPatches() const { return indexPatches_; }
 
   // Puts node `index` at `at` with its history there too, so that it
   // carries no movement from where it was.
@@ -119,7 +124,9 @@ class LayoutStep {
   void syncHistorySize(const std::vector<Node>& nodes);
   // The mask ManyBody reads for `count` nodes: null for all of them.
   const uint8_t* shownFor(const std::vector<uint8_t>* shown, size_t count);
-  void prepareWalkIndex();
+  // Makes the walk's index that of the nodes' lists, by a patch where few
+  // changed.
+  void updateWalkIndex(const std::vector<Node>& nodes, bool sameNodes, bool tooMany);
   void cutIntoParts();
   void springs(const Part& part, uint32_t& firstStop);
   template <bool kCut>
@@ -139,31 +146,20 @@ class LayoutStep {
   std::vector<uint8_t> walkShown_, paddedShown_;
   bool walkShownAll_ = true;
 
-  // The walk's state. Edge number e is the e-th entry of lists_.targets:
-  // edges are numbered source by source in index order, the order in which
-  // the springs take them.
-  NeighborLists lists_;
-  std::vector<uint32_t> edgeSources_;  // by edge number
-  // The pulls on each node as a target, in two runs per node and in edge
-  // order within each: from sources before it (taken before its own edges)
-  // and from sources after it. Self-loops and entries without a node have
-  // none. For each: node v's first entry, the target, the edge number.
-  struct TargetPulls {
-    struct Term {
-      double x, y;
-    };
-    std::vector<uint32_t> starts, nodes, edges;
-    std::vector<Term> terms;  // the pulls of the current step
-  };
-  TargetPulls before_, after_;
-  // Where edge e's pull on its target goes: an entry of before_ or (with
-  // kAfterBit) of after_, or kNoPull.
-  std::vector<uint32_t> edgeSlots_;
-  std::vector<uint32_t> nextBefore_, nextAfter_;  // filing cursors while the index is made
+  // The walk's state: the index of the lists (see WalkIndex), kept from
+  // one walk to the next and patched where lists changed.
+  WalkIndex index_;
   // Edge e's pull on its source in the current step, and whether there is
-  // one (an edge too short for a direction has none).
+  // one (an edge too short for a direction, or a gap, has none).
   std::vector<Point> sourceTerms_;
   std::vector<uint8_t> sourceSkips_;
+  // By part of the check of the lists: the nodes whose lists changed.
+  std::vector<std::vector<uint32_t>> changedByPart_;
+  std::vector<size_t> changedEntries_;  // by part: their entries, old and new
+  std::vector<uint32_t> changed_;
+  // Once a patch found no room, the index is built with gaps from then on.
+  bool gapsWanted_ = false;
+  size_t indexPatches_ = 0;
   bool indexReady_ = false;
   std::vector<Part> parts_;
   std::vector<uint32_t> firstStops_;  // per part

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -11,22 +12,28 @@
 //
 // 1. The nodes taking part are sorted, stably, into the cells of a grid of
 //    2^L x 2^L over the square around their box (L from their number), in
-//    the grid's Z order: the top levels of the quadtree, cut on threads.
+//    the grid's Z order: the top levels of the quadtree. Each part of the
+//    nodes sorts its own nodes into a run of its own; the nodes of a grid
+//    cell are then gathered from the runs part by part, so that within a
+//    grid cell they stay in node order.
 // 2. Below a grid cell with more than kLeafSize nodes the tree is cut at
 //    the centre of each cell's box until a leaf holds at most kLeafSize
 //    nodes or all its nodes lie on one spot; each grid cell's tree on its
-//    own. Every cell keeps its box, node count and centre of mass (summed
-//    in double precision, its nodes or children in order).
+//    own, right after its nodes are gathered. Every cell keeps its box,
+//    node count and centre of mass (summed in double precision, its nodes
+//    or children in order).
 // 3. The walk goes down the tree once for every leaf, from the root, taking
 //    the cells that act as one body on the whole leaf (far enough from the
 //    leaf's box and not holding it) and the nodes that act one by one. A
 //    cell that is too near for a cell of the tree is opened when it is at
 //    least as wide, else handed on to the children, so that the bodies
 //    found for a cell serve every leaf below it.
-// 4. Each node of a leaf sums the bodies in that order.
+// 4. Each node of a leaf sums the bodies in that order: the far ones, then
+//    the near ones.
 //
-// Which thread takes which part never changes what a part computes, and the
-// parts' results are never added up across parts.
+// Which thread takes which part, and how the nodes are cut into parts,
+// never changes what is computed, and the parts' results are never added
+// up across parts.
 
 namespace {
 
@@ -37,7 +44,8 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 // Parts of a pass over the nodes: below these a thread costs more than it
 // saves. A few parts per thread, taken as threads come free.
-constexpr size_t kNodesPerPart = 16384;
+constexpr size_t kNodesPerPart = 4096;
+constexpr unsigned kSortPartsPerThread = 2;
 constexpr size_t kWalkedNodesPerPart = 1024;
 constexpr unsigned kPartsPerThread = 4;
 
@@ -49,16 +57,18 @@ unsigned gridLevels(size_t taking) {
   return levels;
 }
 
+// The bits of v (below 2^16) spread to the even places.
+uint32_t spreadBits(uint32_t v) {
+  v = (v | (v << 8)) & 0x00FF00FFu;
+  v = (v | (v << 4)) & 0x0F0F0F0Fu;
+  v = (v | (v << 2)) & 0x33333333u;
+  v = (v | (v << 1)) & 0x55555555u;
+  return v;
+}
+
 // The grid cell's number in Z order: the bits of column and row interleaved,
 // the column's in the lower place of each pair.
-uint32_t zOrder(uint32_t column, uint32_t row, unsigned levels) {
-  uint32_t key = 0;
-  for (unsigned bit = 0; bit < levels; ++bit) {
-    key |= ((column >> bit) & 1u) << (2 * bit);
-    key |= ((row >> bit) & 1u) << (2 * bit + 1);
-  }
-  return key;
-}
+uint32_t zOrder(uint32_t column, uint32_t row) { return spreadBits(column) | (spreadBits(row) << 1); }
 
 // Where a box from lo to hi (lo < hi) is cut: a value above lo and not
 // above hi, so that "at or above it" puts lo on one side and hi on the
@@ -79,9 +89,16 @@ Point ownDirection(uint32_t node) {
 // dx * mass / l and dy * mass / l, where l is the squared distance, or
 // kMinDistance times the distance below kMinDistance. A body on the node's
 // very spot gives no push here; its mass is counted instead. The run is a
-// whole number of eights long. Body i goes into the i % 8-th of eight partial sums, and the
-// eight are added up pairwise at the end: the same bits whether the eight
-// are worked out at once (AVX), four at a time (SSE2) or one by one.
+// whole number of eights long. Body i goes into the i % 8-th of eight
+// partial sums, and the eight are added up pairwise at the end: the same
+// bits whether the eight are worked out at once (AVX), four at a time
+// (SSE2) or one by one.
+//
+// The vector forms take a quicker way through a group of bodies none of
+// which is nearer than kMinDistance nor infinitely far: there every push
+// is valid, no distance is capped and nothing is coincident, so the masks
+// and the count of coincident mass (which would add +0) drop out and the
+// sums get the very same bits.
 struct Pushes {
   float x, y, coincident;
 };
@@ -131,13 +148,17 @@ inline void addFour(Quarter& sums, __m128 px, __m128 py, const float* bx, const 
   const __m128 dx = _mm_sub_ps(px, _mm_loadu_ps(bx));
   const __m128 dy = _mm_sub_ps(py, _mm_loadu_ps(by));
   const __m128 l2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-  const __m128 valid = _mm_and_ps(_mm_cmpgt_ps(l2, zero), _mm_cmplt_ps(l2, _mm_set1_ps(kInfinity)));
   const __m128 small = _mm_cmplt_ps(l2, _mm_set1_ps(kMinDistance2));
-  __m128 l = l2;
-  if (_mm_movemask_ps(small) != 0) {
-    const __m128 capped = _mm_mul_ps(_mm_set1_ps(ManyBody::kMinDistance), _mm_sqrt_ps(l2));
-    l = _mm_or_ps(_mm_and_ps(small, capped), _mm_andnot_ps(small, l2));
+  const __m128 finite = _mm_cmplt_ps(l2, _mm_set1_ps(kInfinity));
+  if (_mm_movemask_ps(_mm_andnot_ps(small, finite)) == 0xF) {
+    const __m128 inverse = _mm_div_ps(mass, l2);
+    sums.x = _mm_add_ps(sums.x, _mm_mul_ps(dx, inverse));
+    sums.y = _mm_add_ps(sums.y, _mm_mul_ps(dy, inverse));
+    return;
   }
+  const __m128 valid = _mm_and_ps(_mm_cmpgt_ps(l2, zero), finite);
+  const __m128 capped = _mm_mul_ps(_mm_set1_ps(ManyBody::kMinDistance), _mm_sqrt_ps(l2));
+  const __m128 l = _mm_or_ps(_mm_and_ps(small, capped), _mm_andnot_ps(small, l2));
   const __m128 inverse = _mm_div_ps(mass, l);
   sums.x = _mm_add_ps(sums.x, _mm_and_ps(valid, _mm_mul_ps(dx, inverse)));
   sums.y = _mm_add_ps(sums.y, _mm_and_ps(valid, _mm_mul_ps(dy, inverse)));
@@ -176,15 +197,17 @@ __attribute__((target("avx"))) inline void addEight(Eight& sums, __m256 px, __m2
   const __m256 dx = _mm256_sub_ps(px, _mm256_loadu_ps(bx));
   const __m256 dy = _mm256_sub_ps(py, _mm256_loadu_ps(by));
   const __m256 l2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
-  const __m256 valid = _mm256_and_ps(_mm256_cmp_ps(l2, zero, _CMP_GT_OQ),
-                                     _mm256_cmp_ps(l2, _mm256_set1_ps(kInfinity), _CMP_LT_OQ));
   const __m256 small = _mm256_cmp_ps(l2, _mm256_set1_ps(kMinDistance2), _CMP_LT_OQ);
-  __m256 l = l2;
-  if (_mm256_movemask_ps(small) != 0) {
-    const __m256 capped =
-        _mm256_mul_ps(_mm256_set1_ps(ManyBody::kMinDistance), _mm256_sqrt_ps(l2));
-    l = _mm256_blendv_ps(l2, capped, small);
+  const __m256 finite = _mm256_cmp_ps(l2, _mm256_set1_ps(kInfinity), _CMP_LT_OQ);
+  if (_mm256_movemask_ps(_mm256_andnot_ps(small, finite)) == 0xFF) {
+    const __m256 inverse = _mm256_div_ps(mass, l2);
+    sums.x = _mm256_add_ps(sums.x, _mm256_mul_ps(dx, inverse));
+    sums.y = _mm256_add_ps(sums.y, _mm256_mul_ps(dy, inverse));
+    return;
   }
+  const __m256 valid = _mm256_and_ps(_mm256_cmp_ps(l2, zero, _CMP_GT_OQ), finite);
+  const __m256 capped = _mm256_mul_ps(_mm256_set1_ps(ManyBody::kMinDistance), _mm256_sqrt_ps(l2));
+  const __m256 l = _mm256_blendv_ps(l2, capped, small);
   const __m256 inverse = _mm256_div_ps(mass, l);
   sums.x = _mm256_add_ps(sums.x, _mm256_and_ps(valid, _mm256_mul_ps(dx, inverse)));
   sums.y = _mm256_add_ps(sums.y, _mm256_and_ps(valid, _mm256_mul_ps(dy, inverse)));
@@ -207,34 +230,33 @@ __attribute__((target("avx"))) Pushes sumPushesAvx(float pointX, float pointY, c
 #endif
 
 #if defined(DYNNET_MANY_BODY_AVX)
-// Eight floats into both halves.
-__attribute__((target("avx512f"))) inline __m512 twice(const float* at) {
-  // (The masked forms: GCC 12 warns of the unmasked ones' undefined lanes.)
-  const __m512 v = _mm512_maskz_loadu_ps(0x00FF, at);
-  return _mm512_maskz_shuffle_f32x4(0xFFFF, v, v, 0x44);
-}
-
-// Two nodes at once, the eight sums of each in one half of the registers.
-__attribute__((target("avx512f"))) void sumPushesTwoAvx512(const float* pointX,
-                                                            const float* pointY,
-                                                            const float* bx, const float* by,
-                                                            const float* bm, size_t count,
-                                                            Pushes* out) {
+// Two nodes at once, the eight sums of each in one half of the registers;
+// each group of eight bodies is loaded into both halves (the masked form:
+// GCC 12 warns of the unmasked one's undefined lanes).
+__attribute__((target("avx512f,avx512dq"))) void sumPushesTwoAvx512(
+    const float* pointX, const float* pointY, const float* bx, const float* by, const float* bm,
+    size_t count, Pushes* out) {
   const __m512 px = _mm512_mask_blend_ps(0xFF00, _mm512_set1_ps(pointX[0]), _mm512_set1_ps(pointX[1]));
   const __m512 py = _mm512_mask_blend_ps(0xFF00, _mm512_set1_ps(pointY[0]), _mm512_set1_ps(pointY[1]));
   const __m512 zero = _mm512_setzero_ps(), infinity = _mm512_set1_ps(kInfinity);
   const __m512 min2 = _mm512_set1_ps(kMinDistance2), minDistance = _mm512_set1_ps(ManyBody::kMinDistance);
   __m512 sx = zero, sy = zero, sc = zero;
   for (size_t i = 0; i < count; i += kLanes) {
-    const __m512 mass = twice(bm + i);
-    const __m512 dx = _mm512_sub_ps(px, twice(bx + i));
-    const __m512 dy = _mm512_sub_ps(py, twice(by + i));
+    const __m512 mass = _mm512_maskz_broadcast_f32x8(0xFFFF, _mm256_loadu_ps(bm + i));
+    const __m512 dx = _mm512_sub_ps(px, _mm512_maskz_broadcast_f32x8(0xFFFF, _mm256_loadu_ps(bx + i)));
+    const __m512 dy = _mm512_sub_ps(py, _mm512_maskz_broadcast_f32x8(0xFFFF, _mm256_loadu_ps(by + i)));
     const __m512 l2 = _mm512_add_ps(_mm512_mul_ps(dx, dx), _mm512_mul_ps(dy, dy));
-    const __mmask16 valid =
-        _mm512_cmp_ps_mask(l2, zero, _CMP_GT_OQ) & _mm512_cmp_ps_mask(l2, infinity, _CMP_LT_OQ);
     const __mmask16 small = _mm512_cmp_ps_mask(l2, min2, _CMP_LT_OQ);
-    __m512 l = l2;
-    if (small != 0) l = _mm512_mask_mov_ps(l2, small, _mm512_mul_ps(minDistance, _mm512_maskz_sqrt_ps(0xFFFF, l2)));
+    const __mmask16 finite = _mm512_cmp_ps_mask(l2, infinity, _CMP_LT_OQ);
+    if ((small | static_cast<__mmask16>(~finite)) == 0) {
+      const __m512 inverse = _mm512_div_ps(mass, l2);
+      sx = _mm512_add_ps(sx, _mm512_mul_ps(dx, inverse));
+      sy = _mm512_add_ps(sy, _mm512_mul_ps(dy, inverse));
+      continue;
+    }
+    const __mmask16 valid = _mm512_cmp_ps_mask(l2, zero, _CMP_GT_OQ) & finite;
+    const __m512 l =
+        _mm512_mask_mov_ps(l2, small, _mm512_mul_ps(minDistance, _mm512_maskz_sqrt_ps(0xFFFF, l2)));
     const __m512 inverse = _mm512_div_ps(mass, l);
     sx = _mm512_add_ps(sx, _mm512_maskz_mul_ps(valid, dx, inverse));
     sy = _mm512_add_ps(sy, _mm512_maskz_mul_ps(valid, dy, inverse));
@@ -276,7 +298,7 @@ const SumPushes sumPushes = chooseSumPushes();
 void sumPushesOnTwo(const float* pointX, const float* pointY, const float* bx, const float* by,
                     const float* bm, size_t count, Pushes* out) {
 #if defined(DYNNET_MANY_BODY_AVX)
-  static const bool wide = __builtin_cpu_supports("avx512f");
+  static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
   if (wide) {
     sumPushesTwoAvx512(pointX, pointY, bx, by, bm, count, out);
     return;
@@ -306,201 +328,34 @@ void ManyBody::compute(const Point* positions, size_t count, const uint8_t* show
   stepPull_ = effectiveCenterPull();
   const float theta = effectiveTheta();
   stepTheta2_ = theta * theta;
-  positions_ = positions;
   forces_ = forces;
-  auto taking = [&](size_t v) {
-    return (shown == nullptr || shown[v] != 0) && std::isfinite(positions[v].x) &&
-           std::isfinite(positions[v].y);
-  };
-  constexpr Point kNone{-0.0f, -0.0f};
 
-  const unsigned parts = partsFor(count, kNodesPerPart, kPartsPerThread * pool.threads());
   if (stepRepulsion_ == 0.0f) {
+    const unsigned parts = partsFor(count, kNodesPerPart, kPartsPerThread * pool.threads());
     pool.run(parts, [&](unsigned part) {
       const auto [first, past] = partRange(count, parts, part);
       for (size_t v = first; v < past; ++v) {
-        forces[v] = taking(v) ? pulled(positions[v], Point{0.0f, 0.0f}) : kNone;
+        const bool taking = (shown == nullptr || shown[v] != 0) && std::isfinite(positions[v].x) &&
+                            std::isfinite(positions[v].y);
+        forces[v] = taking ? pulled(positions[v], Point{0.0f, 0.0f}) : Point{-0.0f, -0.0f};
       }
     });
     return;
   }
 
-  // 1. The box of the nodes taking part.
-  struct Box {
-    float minX, minY, maxX, maxY;
-    size_t taking;
-  };
-  std::vector<Box> boxes(parts);
-  pool.run(parts, [&](unsigned part) {
-    const auto [first, past] = partRange(count, parts, part);
-    Box box{kInfinity, kInfinity, -kInfinity, -kInfinity, 0};
-    for (size_t v = first; v < past; ++v) {
-      if (!taking(v)) continue;
-      box.minX = std::min(box.minX, positions[v].x);
-      box.minY = std::min(box.minY, positions[v].y);
-      box.maxX = std::max(box.maxX, positions[v].x);
-      box.maxY = std::max(box.maxY, positions[v].y);
-      ++box.taking;
-    }
-    boxes[part] = box;
-  });
-  Box all{kInfinity, kInfinity, -kInfinity, -kInfinity, 0};
-  for (const Box& box : boxes) {
-    all.minX = std::min(all.minX, box.minX);
-    all.minY = std::min(all.minY, box.minY);
-    all.maxX = std::max(all.maxX, box.maxX);
-    all.maxY = std::max(all.maxY, box.maxY);
-    all.taking += box.taking;
-  }
-  const size_t n = all.taking;
+  sortIntoGrid(positions, count, shown, forces, pool);
+  if (taking_ == 0) return;
+  buildTop(pool.threads());
 
-  // 2. Each node's grid cell, counted per part.
-  const unsigned levels = gridLevels(n);
-  const uint32_t side = 1u << levels;
-  const uint32_t gridCells = side * side;
-  const double extent = std::max(static_cast<double>(all.maxX) - static_cast<double>(all.minX),
-                                 static_cast<double>(all.maxY) - static_cast<double>(all.minY));
-  const double scale = extent > 0.0 ? static_cast<double>(side) / extent : 0.0;
-  auto gridIndex = [&](float value, float low) {
-    const double q = (static_cast<double>(value) - static_cast<double>(low)) * scale;
-    return q >= static_cast<double>(side - 1) ? side - 1 : static_cast<uint32_t>(q);
-  };
-  keys_.resize(count);
-  counts_.assign(size_t{parts} * gridCells, 0);
-  pool.run(parts, [&](unsigned part) {
-    const auto [first, past] = partRange(count, parts, part);
-    uint32_t* partCounts = counts_.data() + size_t{part} * gridCells;
-    for (size_t v = first; v < past; ++v) {
-      if (!taking(v)) {
-        keys_[v] = kNotTaking;
-        forces[v] = kNone;
-        continue;
-      }
-      const uint32_t key = zOrder(gridIndex(positions[v].x, all.minX),
-                                  gridIndex(positions[v].y, all.minY), levels);
-      keys_[v] = key;
-      ++partCounts[key];
-    }
-  });
-  if (n == 0) return;
-
-  // Where each part's nodes of each grid cell go: grid cell by grid cell,
-  // and within one in node order.
-  std::vector<uint32_t> gridStarts(size_t{gridCells} + 1);
-  uint32_t placed = 0;
-  for (uint32_t key = 0; key < gridCells; ++key) {
-    gridStarts[key] = placed;
-    for (unsigned part = 0; part < parts; ++part) {
-      uint32_t& slot = counts_[size_t{part} * gridCells + key];
-      const uint32_t here = slot;
-      slot = placed;
-      placed += here;
-    }
-  }
-  gridStarts[gridCells] = placed;
-
-  // 3. The nodes into tree order, grid cell by grid cell.
-  order_.resize(n);
-  xs_.resize(n);
-  ys_.resize(n);
-  pool.run(parts, [&](unsigned part) {
-    const auto [first, past] = partRange(count, parts, part);
-    uint32_t* next = counts_.data() + size_t{part} * gridCells;
-    for (size_t v = first; v < past; ++v) {
-      const uint32_t key = keys_[v];
-      if (key == kNotTaking) continue;
-      const uint32_t slot = next[key]++;
-      order_[slot] = static_cast<uint32_t>(v);
-      xs_[slot] = positions[v].x;
-      ys_[slot] = positions[v].y;
-    }
-  });
-
-  // The top of the tree: the grid's cells that hold nodes, four (or fewer)
-  // children to a cell, down to the grid cells or to cells small enough to
-  // be leaves. Each cell's children follow each other.
-  // The top cells are made in a list of their own, then copied to the
-  // front of cells_, which keeps its size from step to step (growing it
-  // would clear every cell).
-  std::vector<Cell>& top = topCells_;
-  top.clear();
-  parents_.clear();
-  frontier_.clear();
-  auto topCell = [&](uint32_t level, uint32_t prefix, uint32_t parent) {
-    const unsigned shift = 2 * (levels - level);
-    Cell cell{};
-    cell.first = gridStarts[size_t{prefix} << shift];
-    cell.past = gridStarts[size_t{prefix + 1} << shift];
-    cell.child = kLeaf;
-    top.push_back(cell);
-    parents_.push_back(parent);
-  };
-  // Breadth first from the root: a cell's children are made together.
-  topCell(0, 0, kLeaf);
-  std::vector<std::pair<uint32_t, uint32_t>> levelOf{{0, 0}};  // (level, prefix) per top cell
-  for (uint32_t c = 0; c < top.size(); ++c) {
-    const auto [level, prefix] = levelOf[c];
-    if (top[c].past - top[c].first <= kLeafSize || level == levels) {
-      frontier_.push_back(c);
-      continue;
-    }
-    top[c].child = static_cast<uint32_t>(top.size());
-    for (uint32_t q = 0; q < 4; ++q) {
-      const uint32_t sub = (prefix << 2) | q;
-      const unsigned shift = 2 * (levels - level - 1);
-      if (gridStarts[size_t{sub} << shift] == gridStarts[size_t{sub + 1} << shift]) continue;
-      topCell(level + 1, sub, c);
-      levelOf.emplace_back(level + 1, sub);
-    }
-    top[c].children = static_cast<uint32_t>(top.size()) - top[c].child;
-  }
-  // The frontier in tree order (breadth first found them level by level).
-  std::sort(frontier_.begin(), frontier_.end(),
-            [&](uint32_t a, uint32_t b) { return top[a].first < top[b].first; });
-  const uint32_t topCells = static_cast<uint32_t>(top.size());
-  // Room for the tree below each frontier cell: a tree of k nodes has at
-  // most 2k - 2 cells below its root (every cell that is cut has two
-  // children or more).
-  frontierCells_.resize(frontier_.size());
-  uint32_t room = topCells;
-  for (size_t f = 0; f < frontier_.size(); ++f) {
-    frontierCells_[f] = room;
-    const uint32_t k = top[frontier_[f]].past - top[frontier_[f]].first;
-    if (k > kLeafSize) room += 2 * k - 2;
-  }
-  if (cells_.size() < room) cells_.resize(room);
-  std::copy(top.begin(), top.end(), cells_.begin());
-  sums_.resize(room);
-  scratchOrder_.resize(n);
-  scratchXs_.resize(n);
-  scratchYs_.resize(n);
-
-  // Parts of the frontier with about equal numbers of nodes.
-  const unsigned frontierParts =
-      std::min<unsigned>(static_cast<unsigned>(frontier_.size()),
-                         partsFor(n, kWalkedNodesPerPart, kPartsPerThread * pool.threads()));
-  std::vector<uint32_t> frontierStarts(size_t{frontierParts} + 1);
-  {
-    size_t f = 0;
-    for (unsigned part = 0; part <= frontierParts; ++part) {
-      const size_t from = n * part / frontierParts;
-      while (f < frontier_.size() && cells_[frontier_[f]].first < from) ++f;
-      frontierStarts[part] = static_cast<uint32_t>(f);
-    }
-    frontierStarts[frontierParts] = static_cast<uint32_t>(frontier_.size());
-  }
-
-  // 4. The tree below each frontier cell.
-  pool.run(frontierParts, [&](unsigned part) {
-    for (uint32_t f = frontierStarts[part]; f < frontierStarts[part + 1]; ++f) {
-      uint32_t nextFree = frontierCells_[f];
-      buildCell(frontier_[f], nextFree, 0);
-    }
+  // The tree below each frontier cell, each right after its nodes are
+  // gathered from the parts' runs.
+  pool.run(frontierParts_, [&](unsigned part) {
+    for (uint32_t f = frontierStarts_[part]; f < frontierStarts_[part + 1]; ++f) gatherFrontier(f);
   });
   // The top cells from their children, the deepest first.
-  for (uint32_t c = topCells; c-- > 0;) {
+  for (uint32_t c = topCells_; c-- > 0;) {
     Cell& cell = cells_[c];
-    if (cell.child == kLeaf || cell.child >= topCells) continue;  // a frontier cell, built above
+    if (cell.child == kLeaf || cell.child >= topCells_) continue;  // a frontier cell, built above
     // An internal top cell: its children are top cells.
     Sums sums{0.0, 0.0};
     cell.minX = cell.minY = kInfinity;
@@ -514,41 +369,240 @@ void ManyBody::compute(const Point* positions, size_t count, const uint8_t* show
       cell.maxX = std::max(cell.maxX, child.maxX);
       cell.maxY = std::max(cell.maxY, child.maxY);
     }
-    const uint32_t k = cell.past - cell.first;
-    sums_[c] = sums;
-    cell.mass = static_cast<float>(k);
-    cell.cx = static_cast<float>(sums.x / static_cast<double>(k));
-    cell.cy = static_cast<float>(sums.y / static_cast<double>(k));
     cell.width = std::max(cell.maxX - cell.minX, cell.maxY - cell.minY);
     cell.same = false;
+    finishCell(c, sums);
   }
 
-  // 5. The walk, from every frontier cell down.
-  if (scratch_.size() < frontierParts) scratch_.resize(frontierParts);
-  pool.run(frontierParts, [&](unsigned part) {
+  // The walk, from every frontier cell down.
+  if (scratch_.size() < frontierParts_) scratch_.resize(frontierParts_);
+  pool.run(frontierParts_, [&](unsigned part) {
     Scratch& scratch = scratch_[part];
-    for (uint32_t f = frontierStarts[part]; f < frontierStarts[part + 1]; ++f) {
+    for (uint32_t f = frontierStarts_[part]; f < frontierStarts_[part + 1]; ++f) {
       walkFrom(frontier_[f], scratch);
     }
   });
 }
 
-void ManyBody::buildCell(uint32_t c, uint32_t& nextFree, uint32_t depth) {
+void ManyBody::sortIntoGrid(const Point* positions, size_t count, const uint8_t* shown,
+                            Point* forces, WorkerPool& pool) {
+  auto taking = [&](size_t v) {
+    return (shown == nullptr || shown[v] != 0) && std::isfinite(positions[v].x) &&
+           std::isfinite(positions[v].y);
+  };
+  const unsigned parts = partsFor(count, kNodesPerPart, kSortPartsPerThread * pool.threads());
+  sortParts_ = parts;
+
+  // The box of the nodes taking part.
+  partBoxes_.resize(parts);
+  partTaking_.resize(parts);
+  pool.run(parts, [&](unsigned part) {
+    const auto [first, past] = partRange(count, parts, part);
+    Box box{kInfinity, kInfinity, -kInfinity, -kInfinity};
+    size_t taken = 0;
+    for (size_t v = first; v < past; ++v) {
+      if (!taking(v)) continue;
+      box.minX = std::min(box.minX, positions[v].x);
+      box.minY = std::min(box.minY, positions[v].y);
+      box.maxX = std::max(box.maxX, positions[v].x);
+      box.maxY = std::max(box.maxY, positions[v].y);
+      ++taken;
+    }
+    partBoxes_[part] = box;
+    partTaking_[part] = taken;
+  });
+  Box all{kInfinity, kInfinity, -kInfinity, -kInfinity};
+  size_t n = 0;
+  for (unsigned part = 0; part < parts; ++part) {
+    const Box& box = partBoxes_[part];
+    all.minX = std::min(all.minX, box.minX);
+    all.minY = std::min(all.minY, box.minY);
+    all.maxX = std::max(all.maxX, box.maxX);
+    all.maxY = std::max(all.maxY, box.maxY);
+    n += partTaking_[part];
+  }
+  taking_ = n;
+
+  // Each node's grid cell; each part then sorts its nodes into a run of
+  // grid cells of its own, within its own range of places.
+  const unsigned levels = gridLevels(n);
+  levels_ = levels;
+  const uint32_t side = 1u << levels;
+  const uint32_t gridCells = side * side;
+  const double extent = std::max(static_cast<double>(all.maxX) - static_cast<double>(all.minX),
+                                 static_cast<double>(all.maxY) - static_cast<double>(all.minY));
+  const double scale = extent > 0.0 ? static_cast<double>(side) / extent : 0.0;
+  auto gridIndex = [&](float value, float low) {
+    const double q = (static_cast<double>(value) - static_cast<double>(low)) * scale;
+    return q >= static_cast<double>(side - 1) ? side - 1 : static_cast<uint32_t>(q);
+  };
+  keys_.resize(count);
+  counts_.resize(size_t{parts} * gridCells);
+  runEnds_.resize(size_t{parts} * gridCells);
+  runOrder_.resize(count);
+  runXs_.resize(count);
+  runYs_.resize(count);
+  pool.run(parts, [&](unsigned part) {
+    const auto [first, past] = partRange(count, parts, part);
+    uint32_t* partCounts = counts_.data() + size_t{part} * gridCells;
+    std::fill(partCounts, partCounts + gridCells, 0u);
+    for (size_t v = first; v < past; ++v) {
+      if (!taking(v)) {
+        keys_[v] = kNotTaking;
+        forces[v] = Point{-0.0f, -0.0f};
+        continue;
+      }
+      const uint32_t key =
+          zOrder(gridIndex(positions[v].x, all.minX), gridIndex(positions[v].y, all.minY));
+      keys_[v] = key;
+      ++partCounts[key];
+    }
+    uint32_t* next = runEnds_.data() + size_t{part} * gridCells;
+    uint32_t placed = static_cast<uint32_t>(first);
+    for (uint32_t key = 0; key < gridCells; ++key) {
+      next[key] = placed;
+      placed += partCounts[key];
+    }
+    for (size_t v = first; v < past; ++v) {
+      const uint32_t key = keys_[v];
+      if (key == kNotTaking) continue;
+      const uint32_t slot = next[key]++;
+      runOrder_[slot] = static_cast<uint32_t>(v);
+      runXs_[slot] = positions[v].x;
+      runYs_[slot] = positions[v].y;
+    }
+  });
+  if (n == 0) return;
+
+  // Where each grid cell's nodes start in tree order.
+  gridStarts_.assign(size_t{gridCells} + 1, 0u);
+  for (unsigned part = 0; part < parts; ++part) {
+    const uint32_t* partCounts = counts_.data() + size_t{part} * gridCells;
+    for (uint32_t key = 0; key < gridCells; ++key) gridStarts_[key + 1] += partCounts[key];
+  }
+  for (uint32_t key = 0; key < gridCells; ++key) gridStarts_[key + 1] += gridStarts_[key];
+  order_.resize(n);
+  xs_.resize(n);
+  ys_.resize(n);
+  scratchOrder_.resize(n);
+  scratchXs_.resize(n);
+  scratchYs_.resize(n);
+}
+
+void ManyBody::buildTop(unsigned threads) {
+  // The top of the tree: the grid's cells that hold nodes, four (or fewer)
+  // children to a cell, down to the grid cells or to cells small enough to
+  // be leaves. Each cell's children follow each other. cells_ keeps its
+  // size from step to step (growing it would clear every cell).
+  const unsigned levels = levels_;
+  const std::vector<uint32_t>& gridStarts = gridStarts_;
+  parents_.clear();
+  frontier_.clear();
+  topLevels_.clear();
+  uint32_t made = 0;
+  auto topCell = [&](uint32_t level, uint32_t prefix, uint32_t parent) {
+    const unsigned shift = 2 * (levels - level);
+    if (cells_.size() <= made) cells_.resize(std::max<size_t>(64, 2 * cells_.size()));
+    Cell cell{};
+    cell.first = gridStarts[size_t{prefix} << shift];
+    cell.past = gridStarts[size_t{prefix + 1} << shift];
+    cell.child = kLeaf;
+    cells_[made++] = cell;
+    parents_.push_back(parent);
+    topLevels_.emplace_back(level, prefix);
+  };
+  // Breadth first from the root: a cell's children are made together.
+  topCell(0, 0, kLeaf);
+  for (uint32_t c = 0; c < made; ++c) {
+    const auto [level, prefix] = topLevels_[c];
+    if (cells_[c].past - cells_[c].first <= kLeafSize || level == levels) {
+      frontier_.push_back(c);
+      continue;
+    }
+    const uint32_t child = made;
+    for (uint32_t q = 0; q < 4; ++q) {
+      const uint32_t sub = (prefix << 2) | q;
+      const unsigned shift = 2 * (levels - level - 1);
+      if (gridStarts[size_t{sub} << shift] == gridStarts[size_t{sub + 1} << shift]) continue;
+      topCell(level + 1, sub, c);
+    }
+    cells_[c].child = child;
+    cells_[c].children = made - child;
+  }
+  // The frontier in tree order (breadth first found them level by level).
+  std::sort(frontier_.begin(), frontier_.end(),
+            [&](uint32_t a, uint32_t b) { return cells_[a].first < cells_[b].first; });
+  topCells_ = made;
+  // Room for the tree below each frontier cell: a tree of k nodes has at
+  // most 2k - 2 cells below its root (every cell that is cut has two
+  // children or more).
+  frontierCells_.resize(frontier_.size());
+  size_t room = made;
+  for (size_t f = 0; f < frontier_.size(); ++f) {
+    frontierCells_[f] = static_cast<uint32_t>(room);
+    const uint32_t k = cells_[frontier_[f]].past - cells_[frontier_[f]].first;
+    if (k > kLeafSize) room += 2 * size_t{k} - 2;
+  }
+  if (cells_.size() < room) cells_.resize(room);
+  if (sums_.size() < room) sums_.resize(room);
+
+  // Parts of the frontier with about equal numbers of nodes.
+  const size_t n = taking_;
+  frontierParts_ = std::min<unsigned>(
+      static_cast<unsigned>(frontier_.size()),
+      partsFor(n, kWalkedNodesPerPart, kPartsPerThread * threads));
+  frontierStarts_.resize(size_t{frontierParts_} + 1);
+  size_t f = 0;
+  for (unsigned part = 0; part < frontierParts_; ++part) {
+    const size_t from = n * part / frontierParts_;
+    while (f < frontier_.size() && cells_[frontier_[f]].first < from) ++f;
+    frontierStarts_[part] = static_cast<uint32_t>(f);
+  }
+  frontierStarts_[frontierParts_] = static_cast<uint32_t>(frontier_.size());
+}
+
+void ManyBody::gatherFrontier(size_t f) {
+  // The frontier cell's grid cells, each from the parts' runs in part
+  // order: node order within each grid cell.
+  const uint32_t c = frontier_[f];
+  const auto [level, prefix] = topLevels_[c];
+  const unsigned shift = 2 * (levels_ - level);
+  const uint32_t gridCells = 1u << (2 * levels_);
+  const uint32_t firstKey = prefix << shift, pastKey = (prefix + 1) << shift;
+  uint32_t at = cells_[c].first;
+  Box box{kInfinity, kInfinity, -kInfinity, -kInfinity};
+  for (uint32_t key = firstKey; key < pastKey; ++key) {
+    for (unsigned part = 0; part < sortParts_; ++part) {
+      const size_t slot = size_t{part} * gridCells + key;
+      const uint32_t k = counts_[slot];
+      if (k == 0) continue;
+      const uint32_t from = runEnds_[slot] - k;
+      std::memcpy(&order_[at], &runOrder_[from], k * sizeof(uint32_t));
+      for (uint32_t i = 0; i < k; ++i) {
+        const float x = runXs_[from + i], y = runYs_[from + i];
+        xs_[at + i] = x;
+        ys_[at + i] = y;
+        box.minX = std::min(box.minX, x);
+        box.minY = std::min(box.minY, y);
+        box.maxX = std::max(box.maxX, x);
+        box.maxY = std::max(box.maxY, y);
+      }
+      at += k;
+    }
+  }
+  uint32_t nextFree = frontierCells_[f];
+  buildCell(c, box, nextFree);
+}
+
+void ManyBody::buildCell(uint32_t c, const Box& box, uint32_t& nextFree) {
   Cell& cell = cells_[c];
   const uint32_t first = cell.first, past = cell.past;
-  float minX = kInfinity, minY = kInfinity, maxX = -kInfinity, maxY = -kInfinity;
-  for (uint32_t i = first; i < past; ++i) {
-    minX = std::min(minX, xs_[i]);
-    minY = std::min(minY, ys_[i]);
-    maxX = std::max(maxX, xs_[i]);
-    maxY = std::max(maxY, ys_[i]);
-  }
-  cell.minX = minX;
-  cell.minY = minY;
-  cell.maxX = maxX;
-  cell.maxY = maxY;
-  cell.width = std::max(maxX - minX, maxY - minY);
-  const bool flatX = !(maxX > minX), flatY = !(maxY > minY);
+  cell.minX = box.minX;
+  cell.minY = box.minY;
+  cell.maxX = box.maxX;
+  cell.maxY = box.maxY;
+  cell.width = std::max(box.maxX - box.minX, box.maxY - box.minY);
+  const bool flatX = !(box.maxX > box.minX), flatY = !(box.maxY > box.minY);
   cell.same = flatX && flatY;
   cell.child = kLeaf;
   cell.children = 0;
@@ -563,14 +617,24 @@ void ManyBody::buildCell(uint32_t c, uint32_t& nextFree, uint32_t depth) {
   }
 
   // Cut at the box's centre (a flat side is not cut), the nodes of each
-  // quarter staying in their order.
-  const float cutX = flatX ? kInfinity : cutBetween(minX, maxX);
-  const float cutY = flatY ? kInfinity : cutBetween(minY, maxY);
+  // quarter staying in their order; the quarters' boxes on the way.
+  const float cutX = flatX ? kInfinity : cutBetween(box.minX, box.maxX);
+  const float cutY = flatY ? kInfinity : cutBetween(box.minY, box.maxY);
   auto quarter = [&](uint32_t i) {
     return static_cast<uint32_t>(xs_[i] >= cutX) | (static_cast<uint32_t>(ys_[i] >= cutY) << 1);
   };
   uint32_t counts[4] = {0, 0, 0, 0};
-  for (uint32_t i = first; i < past; ++i) ++counts[quarter(i)];
+  Box boxes[4];
+  for (Box& b : boxes) b = Box{kInfinity, kInfinity, -kInfinity, -kInfinity};
+  for (uint32_t i = first; i < past; ++i) {
+    const uint32_t q = quarter(i);
+    ++counts[q];
+    Box& b = boxes[q];
+    b.minX = std::min(b.minX, xs_[i]);
+    b.minY = std::min(b.minY, ys_[i]);
+    b.maxX = std::max(b.maxX, xs_[i]);
+    b.maxY = std::max(b.maxY, ys_[i]);
+  }
   uint32_t next[4];
   next[0] = first;
   for (int q = 1; q < 4; ++q) next[q] = next[q - 1] + counts[q - 1];
@@ -580,23 +644,26 @@ void ManyBody::buildCell(uint32_t c, uint32_t& nextFree, uint32_t depth) {
     scratchXs_[slot] = xs_[i];
     scratchYs_[slot] = ys_[i];
   }
-  std::copy(scratchOrder_.begin() + first, scratchOrder_.begin() + past, order_.begin() + first);
-  std::copy(scratchXs_.begin() + first, scratchXs_.begin() + past, xs_.begin() + first);
-  std::copy(scratchYs_.begin() + first, scratchYs_.begin() + past, ys_.begin() + first);
+  const size_t k = past - first;
+  std::memcpy(&order_[first], &scratchOrder_[first], k * sizeof(uint32_t));
+  std::memcpy(&xs_[first], &scratchXs_[first], k * sizeof(float));
+  std::memcpy(&ys_[first], &scratchYs_[first], k * sizeof(float));
 
   const uint32_t child = nextFree;
   uint32_t children = 0, from = first;
-  for (int q = 0; q < 4; ++q) {
+  uint32_t quarters[4];
+  for (uint32_t q = 0; q < 4; ++q) {
     if (counts[q] == 0) continue;
-    Cell& made = cells_[child + children++];
+    Cell& made = cells_[child + children];
     made.first = from;
     made.past = from + counts[q];
     from += counts[q];
+    quarters[children++] = q;
   }
   nextFree += children;
   cell.child = child;
   cell.children = children;
-  for (uint32_t i = 0; i < children; ++i) buildCell(child + i, nextFree, depth + 1);
+  for (uint32_t i = 0; i < children; ++i) buildCell(child + i, boxes[quarters[i]], nextFree);
   Sums sums{0.0, 0.0};
   for (uint32_t i = 0; i < children; ++i) {
     sums.x += sums_[child + i].x;
@@ -614,25 +681,16 @@ void ManyBody::finishCell(uint32_t c, const Sums& sums) {
   cell.cy = static_cast<float>(sums.y / k);
 }
 
-namespace {
-
-// Whether `outer` holds `inner` (is it, or one of the cells above it).
-template <typename Cell>
-bool holds(const Cell& outer, const Cell& inner) {
-  return outer.first <= inner.first && inner.past <= outer.past;
-}
-
-}  // namespace
-
-bool ManyBody::farEnough(const Cell& s, const Cell& t) const {
-  if (holds(s, t)) return false;
+inline bool ManyBody::farEnough(const Cell& s, const Cell& t) const {
+  // Never a cell that holds the target (it is the target or above it).
+  if (s.first <= t.first && t.past <= s.past) return false;
   const float dx = std::max(std::max(t.minX - s.cx, s.cx - t.maxX), 0.0f);
   const float dy = std::max(std::max(t.minY - s.cy, s.cy - t.maxY), 0.0f);
   return s.width * s.width < stepTheta2_ * (dx * dx + dy * dy);
 }
 
 void ManyBody::walkFrom(uint32_t frontier, Scratch& scratch) {
-  scratch.far.clear();
+  scratch.far.size = 0;
   std::vector<uint32_t>& path = scratch.path;
   path.clear();
   for (uint32_t c = frontier; c != kLeaf; c = parents_[c]) path.push_back(c);
@@ -646,7 +704,7 @@ void ManyBody::walkFrom(uint32_t frontier, Scratch& scratch) {
 }
 
 void ManyBody::visit(uint32_t target, size_t depth, Scratch& scratch) {
-  const size_t mark = scratch.far.x.size();
+  const size_t mark = scratch.far.size;
   const Cell& t = cells_[target];
   if (t.child == kLeaf) {
     scratch.near.clear();
@@ -657,7 +715,7 @@ void ManyBody::visit(uint32_t target, size_t depth, Scratch& scratch) {
     refine(target, scratch.checks[depth], scratch.checks[depth + 1], scratch);
     for (uint32_t i = 0; i < t.children; ++i) visit(t.child + i, depth + 1, scratch);
   }
-  scratch.far.resize(mark);
+  scratch.far.size = mark;
 }
 
 void ManyBody::refine(uint32_t target, const std::vector<uint32_t>& check,
@@ -681,41 +739,62 @@ void ManyBody::refine(uint32_t target, const std::vector<uint32_t>& check,
 }
 
 void ManyBody::resolveForLeaf(uint32_t source, uint32_t target, Scratch& scratch) {
-  const Cell t = cells_[target];
+  const Cell& t = cells_[target];
   // Depth first, children in order, as a recursion would take them.
   std::vector<uint32_t>& stack = scratch.stack;
   stack.assign(1, source);
   while (!stack.empty()) {
-    const Cell& s = cells_[stack.back()];
+    const uint32_t at = stack.back();
+    const Cell& s = cells_[at];
     stack.pop_back();
     if (farEnough(s, t)) {
       scratch.far.push(s.cx, s.cy, s.mass);
     } else if (s.child != kLeaf) {
       for (uint32_t i = s.children; i-- > 0;) stack.push_back(s.child + i);
-    } else if (s.same) {
-      scratch.near.push(s.cx, s.cy, s.mass);  // its nodes' very spot
     } else {
-      for (uint32_t i = s.first; i < s.past; ++i) scratch.near.push(xs_[i], ys_[i], 1.0f);
+      scratch.near.push_back(at);
     }
   }
 }
 
 void ManyBody::leafForces(uint32_t target, Scratch& scratch) {
   const Cell& t = cells_[target];
-  // The bodies far off, then those near, in one run padded to a whole
-  // number of eights with bodies of no mass (which add nothing).
+  // The bodies far off, then those near (a leaf on one spot as one body
+  // there, any other node by node), in one run padded to a whole number
+  // of eights with bodies of no mass (which add nothing). The near ones
+  // go after the far ones without moving them: the far list of the cells
+  // above goes on from where it was.
   Bodies& bodies = scratch.far;
-  const Bodies& near = scratch.near;
-  const size_t farCount = bodies.x.size();
-  const size_t count = farCount + near.x.size();
+  const size_t farCount = bodies.size;
+  size_t count = farCount;
+  for (uint32_t source : scratch.near) {
+    const Cell& s = cells_[source];
+    count += s.same ? 1 : s.past - s.first;
+  }
   const size_t padded = (count + kLanes - 1) / kLanes * kLanes;
-  bodies.resize(padded);
-  std::copy(near.x.begin(), near.x.end(), bodies.x.begin() + farCount);
-  std::copy(near.y.begin(), near.y.end(), bodies.y.begin() + farCount);
-  std::copy(near.mass.begin(), near.mass.end(), bodies.mass.begin() + farCount);
-  std::fill(bodies.x.begin() + count, bodies.x.end(), 0.0f);
-  std::fill(bodies.y.begin() + count, bodies.y.end(), 0.0f);
-  std::fill(bodies.mass.begin() + count, bodies.mass.end(), 0.0f);
+  bodies.reserve(padded);
+  float* const bx = bodies.x.data();
+  float* const by = bodies.y.data();
+  float* const bm = bodies.mass.data();
+  size_t at = farCount;
+  for (uint32_t source : scratch.near) {
+    const Cell& s = cells_[source];
+    if (s.same) {  // its nodes' very spot
+      bx[at] = s.cx;
+      by[at] = s.cy;
+      bm[at] = s.mass;
+      ++at;
+      continue;
+    }
+    const size_t k = s.past - s.first;
+    std::memcpy(bx + at, &xs_[s.first], k * sizeof(float));
+    std::memcpy(by + at, &ys_[s.first], k * sizeof(float));
+    std::fill(bm + at, bm + at + k, 1.0f);
+    at += k;
+  }
+  std::fill(bx + count, bx + padded, 0.0f);
+  std::fill(by + count, by + padded, 0.0f);
+  std::fill(bm + count, bm + padded, 0.0f);
 
   // Nodes on one spot all feel the same sums: they are worked out once.
   const uint32_t distinct = t.same ? 1 : t.past - t.first;
@@ -736,19 +815,16 @@ void ManyBody::leafForces(uint32_t target, Scratch& scratch) {
   };
   uint32_t k = 0;
   for (; k + 2 <= distinct; k += 2) {
-    const uint32_t at = t.first + k;
+    const uint32_t first = t.first + k;
     Pushes pushes[2];
-    sumPushesOnTwo(&xs_[at], &ys_[at], bodies.x.data(), bodies.y.data(), bodies.mass.data(),
-                   padded, pushes);
-    finish(at, pushes[0]);
-    finish(at + 1, pushes[1]);
+    sumPushesOnTwo(&xs_[first], &ys_[first], bx, by, bm, padded, pushes);
+    finish(first, pushes[0]);
+    finish(first + 1, pushes[1]);
   }
   if (k < distinct) {
-    const uint32_t at = t.first + k;
-    finish(at, sumPushes(xs_[at], ys_[at], bodies.x.data(), bodies.y.data(), bodies.mass.data(),
-                         padded));
+    const uint32_t first = t.first + k;
+    finish(first, sumPushes(xs_[first], ys_[first], bx, by, bm, padded));
   }
-  bodies.resize(farCount);
 }
 
 Point ManyBody::pulled(Point at, Point force) const {

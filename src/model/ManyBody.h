@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "model/WorkerPool.h"
@@ -77,24 +79,33 @@ class ManyBody {
     uint32_t children;
     bool same;                     // a leaf whose nodes are all on one spot
   };
-  // Nodes or cells acting as one body each, by quantity.
+  struct Box {
+    float minX, minY, maxX, maxY;
+  };
+  // Nodes or cells acting as one body each, by quantity; the vectors only
+  // grow, `size` says how many are in use.
   struct Bodies {
     std::vector<float> x, y, mass;
+    size_t size = 0;
+    void reserve(size_t wanted) {
+      if (x.size() >= wanted) return;
+      const size_t grown = std::max(wanted, 2 * x.size());
+      x.resize(grown);
+      y.resize(grown);
+      mass.resize(grown);
+    }
     void push(float bx, float by, float bm) {
-      x.push_back(bx);
-      y.push_back(by);
-      mass.push_back(bm);
+      reserve(size + 1);
+      x[size] = bx;
+      y[size] = by;
+      mass[size] = bm;
+      ++size;
     }
-    void resize(size_t count) {
-      x.resize(count);
-      y.resize(count);
-      mass.resize(count);
-    }
-    void clear() { resize(0); }
   };
-  // A part's scratch for the walk.
+  // A part's scratch for the walk, kept from step to step.
   struct Scratch {
-    Bodies far, near;
+    Bodies far;
+    std::vector<uint32_t> near;  // cells whose nodes act one by one (or as one, on one spot)
     std::vector<uint32_t> path, stack;
     std::vector<std::vector<uint32_t>> checks;  // by depth
   };
@@ -102,7 +113,11 @@ class ManyBody {
     double x, y;
   };
 
-  void buildCell(uint32_t cell, uint32_t& nextFree, uint32_t depth);
+  void sortIntoGrid(const Point* positions, size_t count, const uint8_t* shown, Point* forces,
+                    WorkerPool& pool);
+  void buildTop(unsigned threads);
+  void gatherFrontier(size_t f);
+  void buildCell(uint32_t cell, const Box& box, uint32_t& nextFree);
   void finishCell(uint32_t cell, const Sums& sums);
   bool farEnough(const Cell& source, const Cell& target) const;
   Point pulled(Point at, Point force) const;
@@ -118,21 +133,34 @@ class ManyBody {
   float centerPull_ = 0.0f;
   Point centre_{0.5f, 0.5f};
 
-  // The state of one compute().
+  // The state of one compute(); every buffer is kept from step to step.
   float stepRepulsion_ = 0.0f, stepPull_ = 0.0f, stepTheta2_ = 0.0f;
-  const Point* positions_ = nullptr;
   Point* forces_ = nullptr;
-  std::vector<uint32_t> keys_;  // the top cell of each node, kNotTaking for none
-  std::vector<uint32_t> counts_;  // per part and top cell
+  size_t taking_ = 0;              // nodes taking part
+  unsigned levels_ = 0;            // of the top grid
+  unsigned sortParts_ = 0;         // parts of the pass that sorts the nodes into the grid
+  std::vector<Box> partBoxes_;
+  std::vector<size_t> partTaking_;
+  std::vector<uint32_t> keys_;     // the grid cell of each node, kNotTaking for none
+  std::vector<uint32_t> counts_;   // per part and grid cell: how many of the part's nodes
+  std::vector<uint32_t> runEnds_;  // per part and grid cell: where they end in the part's run
+  std::vector<uint32_t> gridStarts_;  // where each grid cell's nodes start in tree order
+  // Each part's nodes sorted into grid cells, in the part's own range.
+  std::vector<uint32_t> runOrder_;
+  std::vector<float> runXs_, runYs_;
   std::vector<uint32_t> order_;   // node index by place in tree order
   std::vector<float> xs_, ys_;    // positions in tree order
   std::vector<uint32_t> scratchOrder_;
   std::vector<float> scratchXs_, scratchYs_;
-  std::vector<Cell> cells_, topCells_;
+  std::vector<Cell> cells_;
   std::vector<Sums> sums_;
   std::vector<uint32_t> parents_;  // of the top cells
+  std::vector<std::pair<uint32_t, uint32_t>> topLevels_;  // (level, prefix) of each top cell
+  uint32_t topCells_ = 0;
   // The cells below the top grid's internal cells: the walk starts at each,
-  // and the tree below each is built on its own. With where its cells go.
-  std::vector<uint32_t> frontier_, frontierCells_;
+  // and the tree below each is built on its own. With where its cells go,
+  // and the parts of the passes over them.
+  std::vector<uint32_t> frontier_, frontierCells_, frontierStarts_;
+  unsigned frontierParts_ = 0;
   std::vector<Scratch> scratch_;
 };

@@ -29,6 +29,16 @@ struct PieceNames::Shard {
   };
   std::vector<Owner> pending;  // the names new in this merge, by their place
 
+  // A name of the table, under its id, known not to be held yet.
+  void insertKnown(uint32_t hash, int32_t id) {
+    if ((count + 1) * 2 > slots.size()) grow();
+    const size_t mask = slots.size() - 1;
+    size_t at = hash & mask;
+    while (slots[at] != 0) at = (at + 1) & mask;
+    slots[at] = (static_cast<uint64_t>(hash) << 32) | (static_cast<uint32_t>(id) + 1);
+    ++count;
+  }
+
   void grow() {
     std::vector<uint64_t> old = std::move(slots);
     slots.assign(old.empty() ? 1024 : old.size() * 2, 0);
@@ -48,8 +58,19 @@ PieceNames::PieceNames() {
 
 PieceNames::~PieceNames() = default;
 
-void PieceNames::merge(const std::vector<Piece>& pieces, NameTable& table, WorkerPool& pool) {
+void PieceNames::merge(const std::vector<Piece>& pieces, NameTable& table, RecordEdge* out,
+                       WorkerPool& pool) {
   const size_t count = pieces.size();
+  if (table.size() > known_) {
+    const size_t from = known_;
+    pool.run(kShards, [&](unsigned s) {
+      Shard& shard = *shards_[s];
+      for (size_t id = from; id < table.size(); ++id) {
+        const uint32_t hash = table.hashOfId(static_cast<int32_t>(id));
+        if (shardOf(hash) == s) shard.insertKnown(hash, static_cast<int32_t>(id));
+      }
+    });
+  }
   // For every piece: its names in shard order (stable), where each shard's
   // run begins, what each name refers to, and whether it is new.
   struct Sorted {
@@ -146,6 +167,8 @@ void PieceNames::merge(const std::vector<Piece>& pieces, NameTable& table, Worke
 
   // The pieces' names that are pending in another piece take that one's
   // id, and the edges are renumbered; the shards' pending names become ids.
+  std::vector<size_t> outAt(count + 1, 0);
+  for (size_t p = 0; p < count; ++p) outAt[p + 1] = outAt[p] + pieces[p].edges->size();
   const unsigned parts = static_cast<unsigned>(count) + kShards;
   pool.run(parts, [&](unsigned part) {
     if (part < count) {
@@ -157,9 +180,10 @@ void PieceNames::merge(const std::vector<Piece>& pieces, NameTable& table, Worke
         const Shard::Owner owner = shard.pending[ref & ~kPending];
         mine.refs[local] = sorted[owner.piece].refs[static_cast<size_t>(owner.local)];
       }
-      for (RecordEdge& edge : *pieces[part].edges) {
-        edge.source = static_cast<int32_t>(mine.refs[static_cast<size_t>(edge.source)] - 1);
-        edge.target = static_cast<int32_t>(mine.refs[static_cast<size_t>(edge.target)] - 1);
+      RecordEdge* to = out ? out + outAt[part] : pieces[part].edges->data();
+      for (const RecordEdge& edge : *pieces[part].edges) {
+        *to++ = RecordEdge{edge.time, static_cast<int32_t>(mine.refs[static_cast<size_t>(edge.source)] - 1),
+                           static_cast<int32_t>(mine.refs[static_cast<size_t>(edge.target)] - 1)};
       }
       return;
     }
@@ -187,4 +211,5 @@ void PieceNames::merge(const std::vector<Piece>& pieces, NameTable& table, Worke
     }
   }
   for (auto& shard : shards_) shard->pending.clear();
+  known_ = table.size();
 }

@@ -34,12 +34,17 @@ class PieceNames {
   };
 
   // Gives the names of `pieces` new to `table` the next ids, in order, and
-  // renumbers each piece's edges in place to the table's ids. `table` is
-  // the one this has merged into before; its lookup's index is left to be
-  // made by NameTable::reindex (or the next intern).
-  void merge(const std::vector<Piece>& pieces, NameTable& table, WorkerPool& pool);
+  // writes the pieces' edges, renumbered, one after the other into `out`
+  // (room for all of them), or with no `out` renumbers each piece's edges
+  // where they are. `table` is the one this has merged into
+  // before, if any; names it gained in between (interned one by one) are
+  // known as well. Its lookup's index is left to be made by
+  // NameTable::reindex.
+  void merge(const std::vector<Piece>& pieces, NameTable& table, RecordEdge* out,
+             WorkerPool& pool);
 
  private:
   struct Shard;
   std::vector<std::unique_ptr<Shard>> shards_;
+  size_t known_ = 0;  // the table's names the shards hold
 };

@@ -199,6 +199,19 @@ void closeReport(FormatReport& report, std::string_view text, std::optional<size
 void PieceReport::keepFirst(std::string_view text, size_t offset, std::string why) {
   report_.firstLineNotTaken = linesBefore_ + lineNumberAt(text, offset);
   report_.reason = lineFailure(text, offset, why, linesBefore_);
+  firstOffset_ = offset;
+  firstWhy_ = std::move(why);
+}
+
+void PieceReport::takePiece(const PieceReport& piece, std::string_view text, size_t lineFeeds) {
+  report_.recordsTaken += piece.report_.recordsTaken;
+  report_.linesNotTaken += piece.report_.linesNotTaken;
+  if (report_.firstLineNotTaken != 0) return;
+  if (piece.report_.firstLineNotTaken != 0) {
+    keepFirst(text, piece.firstOffset_, piece.firstWhy_);
+  } else {
+    linesBefore_ += lineFeeds;
+  }
 }
 
 void PieceReport::consumed(std::string_view text, size_t consumed) {

@@ -8,6 +8,7 @@
 // Each reader hands its records, in file order, to a RecordSink.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -127,11 +128,24 @@ std::string lineFailure(std::string_view text, size_t offset, std::string_view w
 // many bytes those were; the rest comes again with more behind it. With
 // `atEnd` the text ends there and is read to its end. Reading a text in any
 // cuts gives what reading it whole gives.
+class PieceReport;
 class PieceReading {
  public:
   virtual ~PieceReading() = default;
   virtual size_t read(std::string_view text, bool atEnd) = 0;
   virtual FormatReport finish() = 0;
+
+  // Once what this reader has read settles how the rest reads (a CSV's
+  // header is known), the rest can be read in pieces apart, each beginning
+  // where a record begins: pieceReader() makes a reader of one such piece
+  // that reads it as this one would, into `sink`, with a report of its own
+  // (for takePiece). Nothing while it cannot be.
+  virtual std::unique_ptr<PieceReading> pieceReader(RecordSink& sink) const = 0;
+  // The separator, for a text whose quoted fields may hold line feeds
+  // (CSV): a piece may then begin only after a line feed outside quotes
+  // (model/CsvCuts.h). Nothing when every line feed ends a record.
+  virtual std::optional<char> quotingSeparator() const { return std::nullopt; }
+  virtual PieceReport& report() = 0;
 };
 
 // The report of a reader that reads in pieces: records taken, lines not
@@ -152,6 +166,11 @@ class PieceReport {
   // numbered after theirs.
   void consumed(std::string_view text, size_t consumed);
   size_t recordsTaken() const { return report_.recordsTaken; }
+  DataFormat format() const { return report_.format; }
+  // The counts of `piece`, read apart from the text that follows what
+  // this has consumed, as if this had read it: `text` is what it read,
+  // holding `lineFeeds` line feeds.
+  void takePiece(const PieceReport& piece, std::string_view text, size_t lineFeeds);
   // As closeReport closes it.
   FormatReport finish(std::string_view kind, std::string_view whenNoneFailed);
   FormatReport& report() { return report_; }
@@ -160,6 +179,9 @@ class PieceReport {
   void keepFirst(std::string_view text, size_t offset, std::string why);
   FormatReport report_;
   size_t linesBefore_ = 0;
+  // Where the first line not taken began in its piece, and why.
+  size_t firstOffset_ = 0;
+  std::string firstWhy_;
 };
 
 // How a CSV or edge-list read closes its report: the first line not taken

@@ -28,6 +28,10 @@ void RecordBuilder::add(double time, std::string_view source, std::string_view t
 
 void RecordBuilder::groupOne(int32_t id, std::string_view group) {
   if (group.empty()) return;
+  groupNode(id, result_.nodeTable.groupIndex(group));
+}
+
+void RecordBuilder::groupNode(int32_t id, int32_t group) {
   if (result_.nodeTable.setGroup(id, group)) return;
   const size_t i = static_cast<size_t>(id);
   if (i >= regroupedIds_.size()) regroupedIds_.resize(i + 1);
@@ -167,6 +171,10 @@ void NativeRecordReading::read(std::string_view text) {
 NativeRecordReading::Piece NativeRecordReading::scan(std::string_view text) const {
   NativeStampReader dates(zone_);
   Piece piece(recordCutoffDate(zone_));
+  // Room for as many records as the piece can hold (none is shorter than
+  // a stamp, two one-byte names and three separators), so that its edges
+  // are never copied as they grow; room not written costs no memory.
+  piece.builder.reserveEdges(text.size() / 23 + 1);
   NativeScan scan = scanNative(text, dates, piece.builder, true);
   piece.taken = scan.taken;
   piece.firstFailure = scan.firstFailure;
@@ -286,6 +294,8 @@ FormatRecordReading::FormatRecordReading(DataFormat format, std::string_view hea
 }
 
 FormatRecordReading::~FormatRecordReading() = default;
+
+void FormatRecordReading::sawDateTimes() { sink_->dateTimes = true; }
 
 size_t FormatRecordReading::read(std::string_view text, bool atEnd) {
   if (!columnError_.empty()) return text.size();

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -86,9 +87,18 @@ class RecordBuilder {
   void addGrouped(double time, std::string_view source, std::string_view target,
                   std::string_view sourceGroup, std::string_view targetGroup);
   size_t regroupedNodes() const { return regrouped_; }
+  // Gives node `id` the group numbered `group` in nodeTable(), as
+  // addGrouped does, for a load that merges pieces read apart.
+  void groupNode(int32_t id, int32_t group);
+  NodeTable& nodeTable() { return result_.nodeTable; }
   // The least and the most time added.
   double leastTime() const { return leastTime_; }
   double mostTime() const { return mostTime_; }
+  // Counts times added elsewhere (in pieces merged into this) among them.
+  void noteTimes(double least, double most) {
+    if (least < leastTime_) leastTime_ = least;
+    if (most > mostTime_) mostTime_ = most;
+  }
   void passOver() { ++result_.linesNotTaken; }
   size_t passedOver() const { return result_.linesNotTaken; }
   // For a load that reads pieces on builders of their own and merges them
@@ -122,6 +132,17 @@ class RecordBuilder {
 // text, unless the options choose columns), then the time unit (chosen,
 // or guessed from the times: see model/TimeUnit.h) and the groups. There
 // is no cut-off.
+//
+// Once what read() has taken settles how the rest reads (a CSV's header is
+// known; an edge list's layout at once), the rest can instead be read in
+// pieces side by side (readPieces): cut where a record surely begins
+// (pieceEnds), each piece read by a reader of its own into names of its
+// own, then taken in order, its names merged as one table interning them
+// in turn would number them (model/PieceNames.h), its groups given in
+// record order, its report counted and its lines numbered after those
+// before it. The result is what read() of the same text gives.
+class PieceNames;
+class WorkerPool;
 class FormatRecordReading {
  public:
   FormatRecordReading(DataFormat format, std::string_view head, const ReadOptions& options);
@@ -130,7 +151,27 @@ class FormatRecordReading {
   ParsedRecords finish();
   RecordBuilder& builder() { return builder_; }
 
+  // Whether the text that follows what read() took can be read in pieces.
+  bool readsPieces() const;
+  // Where `text`, which begins where a record begins, may be cut into
+  // pieces of about `pieceBytes` or more: the end of each piece, in order.
+  // Every cut follows a line feed that ends a record (for a CSV, one
+  // outside quotes: model/CsvCuts.h); with `atEnd` the last piece ends at
+  // the text's end, otherwise the text after the last cut is left. The
+  // quotes are followed on `pool`.
+  std::vector<size_t> pieceEnds(std::string_view text, bool atEnd, size_t pieceBytes,
+                                WorkerPool& pool) const;
+  // Reads the pieces of `text` that end at `ends` (from pieceEnds) side by
+  // side on `pool` and takes them in order, the names merged by `merger`
+  // (the same one for every call); the last piece is read to the end of
+  // the text when `atEnd`. False, with nothing taken, when `cancelled`
+  // said so before every piece was read.
+  bool readPieces(std::string_view text, const std::vector<size_t>& ends, bool atEnd,
+                  WorkerPool& pool, PieceNames& merger, const std::function<bool()>& cancelled);
+
  private:
+  void sawDateTimes();
+  struct PieceSink;
   struct Sink;
   RecordBuilder builder_;
   std::unique_ptr<Sink> sink_;

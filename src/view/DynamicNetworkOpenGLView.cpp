@@ -343,8 +343,7 @@ void DynamicNetworkOpenGLView::followStep() {
   }
   followedLastFrame_ = true;
   const Rect current = paint_.drawingBounds;
-  const auto target = boundsFittingNodes(model()->nodes(), viewSize(), current, 0.05,
-                                         shownNodeMask(*model()));
+  const auto target = boundsFollowingNodes(model()->nodes(), viewSize(), current, shownNodeMask(*model()));
   if (!target) return;
   const auto glided = glidedBounds(current, *target, elapsed);
   if (!glided) return;
@@ -524,12 +523,13 @@ void DynamicNetworkOpenGLView::paintGL() {
   if (noOpenGLReported_) {
     paintBlankFrame();  // no fixed-function pipeline to draw with
   } else {
-    paintNetwork(model(), paint_);
+    const NodeLooks* looks = frameNodeLooks(model(), paint_);
+    paintNetwork(model(), paint_, looks);
     if (model() && hasOverlay(paint_)) {
       const qreal scale = devicePixelRatioF();
       const QSize frame(static_cast<int>(std::lround(width() * scale)),
                         static_cast<int>(std::lround(height() * scale)));
-      drawOverlayOnFrame(overlayImage(frame, model(), paint_));
+      drawOverlayOnFrame(overlayImage(frame, model(), paint_, looks));
     }
   }
   emit frameDrawn();

@@ -9,25 +9,39 @@ bool overlap(const LabelBox& a, const LabelBox& b) {
          b.y < a.y + a.height;
 }
 
-bool inView(const LabelBox& box, float width, float height) {
+bool partlyInView(const LabelBox& box, float width, float height) {
   return box.x + box.width > 0.0f && box.x < width && box.y + box.height > 0.0f &&
          box.y < height;
 }
 
+bool whollyInView(const LabelBox& box, float width, float height) {
+  return box.x >= 0.0f && box.x + box.width <= width && box.y >= 0.0f &&
+         box.y + box.height <= height;
+}
+
 }  // namespace
 
-std::vector<bool> placeLabels(const std::vector<LabelBox>& candidates, float viewWidth,
-                              float viewHeight) {
-  std::vector<bool> placed(candidates.size(), false);
+std::vector<int> placeLabels(const std::vector<std::vector<LabelBox>>& candidates, float viewWidth,
+                             float viewHeight) {
+  std::vector<int> placed(candidates.size(), -1);
   std::vector<LabelBox> taken;
+  auto free = [&](const LabelBox& box) {
+    for (const LabelBox& other : taken) {
+      if (overlap(box, other)) return false;
+    }
+    return true;
+  };
   for (size_t i = 0; i < candidates.size(); ++i) {
-    const LabelBox& box = candidates[i];
-    if (!inView(box, viewWidth, viewHeight)) continue;
-    bool free = true;
-    for (const LabelBox& other : taken) free = free && !overlap(box, other);
-    if (!free) continue;
-    placed[i] = true;
-    taken.push_back(box);
+    const std::vector<LabelBox>& places = candidates[i];
+    for (const bool whole : {true, false}) {
+      for (size_t p = 0; p < places.size() && placed[i] < 0; ++p) {
+        const LabelBox& box = places[p];
+        const bool inView = whole ? whollyInView(box, viewWidth, viewHeight)
+                                  : partlyInView(box, viewWidth, viewHeight);
+        if (inView && free(box)) placed[i] = static_cast<int>(p);
+      }
+    }
+    if (placed[i] >= 0) taken.push_back(places[static_cast<size_t>(placed[i])]);
   }
   return placed;
 }

@@ -8,10 +8,10 @@
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "model/DynamicNetwork.h"
@@ -44,17 +44,22 @@ QString spanText(double seconds) {
   return {};
 }
 
-// Text in white with a dark halo, legible on black, on lines and on nodes.
+// Text in white with a dark halo, legible on black, on lines and on nodes:
+// the text drawn dark a few times around its place, then white on top. The
+// halo reaches a tenth of the letters' height out (at least a pixel), as a
+// pen of a fifth of it around the outline would, at a small part of the
+// cost of stroking the outline (the glyphs come from Qt's cache).
 void haloText(QPainter& painter, QPointF baseline, const QString& text, const QFont& font) {
-  QPainterPath path;
-  path.addText(baseline, font, text);
-  painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(QColor(0, 0, 0, 220), std::max(2.0, font.pixelSize() / 5.0), Qt::SolidLine,
-                      Qt::RoundCap, Qt::RoundJoin));
-  painter.drawPath(path);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(255, 255, 255));
-  painter.drawPath(path);
+  const double reach = std::max(1.0, font.pixelSize() / 10.0);
+  painter.setFont(font);
+  painter.setPen(QColor(0, 0, 0, 200));
+  const int around = reach > 1.5 ? 16 : 8;
+  for (int k = 0; k < around; ++k) {
+    const double angle = 2.0 * std::numbers::pi * k / around;
+    painter.drawText(baseline + QPointF(reach * std::cos(angle), reach * std::sin(angle)), text);
+  }
+  painter.setPen(QColor(255, 255, 255));
+  painter.drawText(baseline, text);
 }
 
 struct Layout {
@@ -211,14 +216,14 @@ void drawLabels(QPainter& painter, const Layout& layout, const DynamicNetwork& m
   const double height = layout.size.height();
   // Boxes in pixels with y upwards, as the placement takes them; what is
   // drawn already (title, legend) comes first, so that no label covers it.
-  std::vector<LabelBox> boxes;
+  std::vector<std::vector<LabelBox>> candidates;
   for (const QRectF& box : taken) {
-    boxes.push_back({static_cast<float>(box.left()), static_cast<float>(height - box.bottom()),
-                     static_cast<float>(box.width()), static_cast<float>(box.height())});
+    candidates.push_back({{static_cast<float>(box.left()), static_cast<float>(height - box.bottom()),
+                           static_cast<float>(box.width()), static_cast<float>(box.height())}});
   }
   std::vector<QString> texts;
-  std::vector<QPointF> baselines;
   const NodeTable& table = model.nodeTable();
+  const double textHeight = metrics.height();
   for (const int32_t id : busiest) {
     const Node& node = model.nodes()[static_cast<size_t>(id)];
     const double px = (static_cast<double>(node.x) - bounds.origin.x) / bounds.size.width * width;
@@ -229,26 +234,35 @@ void drawLabels(QPainter& painter, const Layout& layout, const DynamicNetwork& m
     if (name.empty()) name = model.nameOf(id);
     const QString text = labelName(name);
     const double textWidth = metrics.horizontalAdvance(text);
-    const double left = px + radius + 3.0;
-    const double bottom = py - metrics.height() / 2.0;
-    boxes.push_back({static_cast<float>(left), static_cast<float>(bottom),
-                     static_cast<float>(textWidth), static_cast<float>(metrics.height())});
+    auto box = [&](double left, double bottom) {
+      return LabelBox{static_cast<float>(left), static_cast<float>(bottom), static_cast<float>(textWidth),
+                      static_cast<float>(textHeight)};
+    };
+    // Right of the node, left of it, above it, below it.
+    candidates.push_back({box(px + radius + 3.0, py - textHeight / 2.0),
+                          box(px - radius - 3.0 - textWidth, py - textHeight / 2.0),
+                          box(px - textWidth / 2.0, py + radius + 2.0),
+                          box(px - textWidth / 2.0, py - radius - 2.0 - textHeight)});
     texts.push_back(text);
-    baselines.push_back(QPointF(left, height - bottom - metrics.descent()));
   }
-  const std::vector<bool> placed = placeLabels(boxes, static_cast<float>(width), static_cast<float>(height));
+  const std::vector<int> placed =
+      placeLabels(candidates, static_cast<float>(width), static_cast<float>(height));
   for (size_t i = 0; i < texts.size(); ++i) {
-    if (placed[taken.size() + i]) haloText(painter, baselines[i], texts[i], font);
+    const int place = placed[taken.size() + i];
+    if (place < 0) continue;
+    const LabelBox& box = candidates[taken.size() + i][static_cast<size_t>(place)];
+    haloText(painter, QPointF(box.x, height - box.y - metrics.descent()), texts[i], font);
   }
 }
 
 }  // namespace
 
 void paintOverlay(QPainter& painter, QSize size, const DynamicNetwork* model,
-                  const NetworkPaintSettings& settings) {
+                  const NetworkPaintSettings& settings, const NodeLooks* given) {
   if (!model || !hasOverlay(settings) || size.isEmpty()) return;
-  thread_local NodeLooks looks;
-  computeNodeLooks(*model, settings, looks);
+  thread_local NodeLooks own;
+  if (given == nullptr) computeNodeLooks(*model, settings, own);
+  const NodeLooks& looks = given != nullptr ? *given : own;
   Layout layout;
   layout.size = size;
   layout.textPixels = std::clamp(size.height() / 48, 11, 32);
@@ -265,12 +279,13 @@ void paintOverlay(QPainter& painter, QSize size, const DynamicNetwork* model,
   painter.restore();
 }
 
-QImage overlayImage(QSize size, const DynamicNetwork* model, const NetworkPaintSettings& settings) {
+QImage overlayImage(QSize size, const DynamicNetwork* model, const NetworkPaintSettings& settings,
+                    const NodeLooks* looks) {
   if (!model || !hasOverlay(settings) || size.isEmpty()) return {};
   QImage image(size, QImage::Format_RGBA8888_Premultiplied);
   image.fill(Qt::transparent);
   QPainter painter(&image);
-  paintOverlay(painter, size, model, settings);
+  paintOverlay(painter, size, model, settings, looks);
   return image;
 }
 
@@ -289,9 +304,9 @@ void drawOverlayOnFrame(const QImage& overlay) {
 }
 
 void paintOverlayOnRgb(unsigned char* rgb, int width, int height, const DynamicNetwork* model,
-                       const NetworkPaintSettings& settings) {
+                       const NetworkPaintSettings& settings, const NodeLooks* looks) {
   if (!model || !hasOverlay(settings) || width <= 0 || height <= 0) return;
   QImage frame(rgb, width, height, width * 3, QImage::Format_RGB888);
   QPainter painter(&frame);
-  paintOverlay(painter, QSize(width, height), model, settings);
+  paintOverlay(painter, QSize(width, height), model, settings, looks);
 }

@@ -14,6 +14,7 @@
 #include "model/DynamicNetwork.h"
 #include "model/WorkerPool.h"
 #include "view/NodeLooks.h"
+#include "view/RoundPoints.h"
 
 namespace {
 
@@ -253,12 +254,15 @@ GLuint sizeStep(float diameter) {
 
 // The shown nodes under the size and colour rules, over the lines: each in
 // its colour (or the point colour), round and of its diameter when sized,
-// the largest first so that small nodes stay in sight on big ones.
+// the largest first so that small nodes stay in sight on big ones; from a
+// shader that draws them all in one call (view/RoundPoints.h), or where
+// none can be made, as smooth points, one call a size.
 void drawStyledPoints(const DynamicNetwork& model, const NetworkPaintSettings& settings,
                       const NodeLooks& looks, const FrameVertices& vertices) {
   thread_local std::vector<GLuint> shown;
   thread_local std::vector<GLuint> bySize;
   thread_local std::vector<size_t> stepStart;
+  thread_local std::vector<float> stepped;
   shownIndices(model, shown);
   if (!looks.rgba.empty()) {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -275,7 +279,6 @@ void drawStyledPoints(const DynamicNetwork& model, const NetworkPaintSettings& s
       glDrawElements(GL_POINTS, static_cast<GLsizei>(shown.size()), GL_UNSIGNED_INT, shown.data());
     }
   } else {
-    glEnable(GL_POINT_SMOOTH);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     // A counting sort of the shown nodes by size step, largest first.
@@ -286,16 +289,33 @@ void drawStyledPoints(const DynamicNetwork& model, const NetworkPaintSettings& s
     for (size_t k = 1; k < stepStart.size(); ++k) stepStart[k] += stepStart[k - 1];
     bySize.resize(shown.size());
     for (const GLuint i : shown) bySize[stepStart[largest - sizeStep(looks.diameter[i])]++] = i;
-    size_t begin = 0;
-    for (size_t k = 0; k + 1 < stepStart.size(); ++k) {
-      const size_t end = stepStart[k];
-      if (end > begin) {
-        glPointSize(static_cast<float>(largest - k) / 2.0f);
-        glDrawElements(GL_POINTS, static_cast<GLsizei>(end - begin), GL_UNSIGNED_INT,
-                       bySize.data() + begin);
+    RoundPoints round;
+    if (round.isValid() && !bySize.empty()) {
+      // Every size in one call, each node's diameter at its step.
+      stepped.resize(looks.diameter.size());
+      for (size_t i = 0; i < stepped.size(); ++i) {
+        stepped[i] = static_cast<float>(sizeStep(looks.diameter[i])) / 2.0f;
       }
-      begin = end;
+      round.begin(stepped.data());
+      vertices.bind();
+      glDrawElements(GL_POINTS, static_cast<GLsizei>(bySize.size()), GL_UNSIGNED_INT, bySize.data());
+      round.end();
+    } else if (!round.isValid()) {
+      glEnable(GL_POINT_SMOOTH);
+      size_t begin = 0;
+      for (size_t k = 0; k + 1 < stepStart.size(); ++k) {
+        const size_t end = stepStart[k];
+        if (end > begin) {
+          glPointSize(static_cast<float>(largest - k) / 2.0f);
+          glDrawElements(GL_POINTS, static_cast<GLsizei>(end - begin), GL_UNSIGNED_INT,
+                         bySize.data() + begin);
+        }
+        begin = end;
+      }
     }
+    // The few points drawn after these (the story's, the selected node)
+    // are smooth ones.
+    glEnable(GL_POINT_SMOOTH);
   }
   glDisableClientState(GL_COLOR_ARRAY);
 }
@@ -365,9 +385,10 @@ namespace {
 // their looks, then the selected node's story (when asked) and the node
 // itself white at its size.
 void paintStyledNetwork(const DynamicNetwork& model, const NetworkPaintSettings& settings,
-                        bool fading) {
-  thread_local NodeLooks looks;
-  computeNodeLooks(model, settings, looks);
+                        bool fading, const NodeLooks* given) {
+  thread_local NodeLooks own;
+  if (given == nullptr) computeNodeLooks(model, settings, own);
+  const NodeLooks& looks = given != nullptr ? *given : own;
   const std::vector<Node>& nodes = model.nodes();
   const FrameVertices vertices(nodes, model.workerPool(), !fading);
   const Components line = componentsOf(settings.lineColor);
@@ -402,7 +423,8 @@ void paintStyledNetwork(const DynamicNetwork& model, const NetworkPaintSettings&
 // every line the line colour, and the selected node, drawn white in its
 // turn, is drawn white again at the end over exactly the same pixels, so
 // the turn's white never shows and needs no colour of its own.
-void paintNetwork(const DynamicNetwork* model, const NetworkPaintSettings& settings) {
+void paintNetwork(const DynamicNetwork* model, const NetworkPaintSettings& settings,
+                  const NodeLooks* looks) {
   paintBlankFrame();
 
   glMatrixMode(GL_PROJECTION);
@@ -420,7 +442,7 @@ void paintNetwork(const DynamicNetwork* model, const NetworkPaintSettings& setti
   const bool fading = fades(*model, settings);
   glEnableClientState(GL_VERTEX_ARRAY);
   if (stylesNodes(settings)) {
-    paintStyledNetwork(*model, settings, fading);
+    paintStyledNetwork(*model, settings, fading, looks);
   } else {
     const FrameVertices vertices(nodes, model->workerPool(), !fading);
     glPointSize(static_cast<float>(settings.pointSize));

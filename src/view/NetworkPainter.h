@@ -9,6 +9,7 @@
 #include "view/Appearance.h"
 
 class DynamicNetwork;
+struct NodeLooks;
 
 // What a frame of the network looks like, apart from the network itself.
 struct NetworkPaintSettings {
@@ -62,8 +63,11 @@ bool hasOverlay(const NetworkPaintSettings& settings);
 // Without a model only the background is drawn. Nodes the model does not
 // show (its node rule) are not drawn. With fadeEdges and a window of a
 // length the lines are drawn from the model's active edges in store order,
-// each faded by its age, with blending.
-void paintNetwork(const DynamicNetwork* model, const NetworkPaintSettings& settings);
+// each faded by its age, with blending. Under a size or colour rule the
+// nodes take `looks` (frameNodeLooks), or when none are given, looks worked
+// out here.
+void paintNetwork(const DynamicNetwork* model, const NetworkPaintSettings& settings,
+                  const NodeLooks* looks = nullptr);
 
 // Clears the frame and draws nothing: for a context without fixed-function
 // drawing, in which the network cannot be drawn.

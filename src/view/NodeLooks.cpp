@@ -148,6 +148,13 @@ void computeNodeLooks(const DynamicNetwork& model, const NetworkPaintSettings& s
   }
 }
 
+const NodeLooks* frameNodeLooks(const DynamicNetwork* model, const NetworkPaintSettings& settings) {
+  if (model == nullptr || (!stylesNodes(settings) && settings.labels <= 0)) return nullptr;
+  thread_local NodeLooks looks;
+  computeNodeLooks(*model, settings, looks);
+  return &looks;
+}
+
 std::span<const uint8_t> shownNodeMask(const DynamicNetwork& model) {
   thread_local std::vector<uint8_t> mask;
   mask.clear();

@@ -53,6 +53,13 @@ bool stylesNodes(const NetworkPaintSettings& settings);
 void computeNodeLooks(const DynamicNetwork& model, const NetworkPaintSettings& settings,
                       NodeLooks& looks);
 
+// The looks of the model's nodes for one frame with these settings, worked
+// out once for the drawing and for what is drawn over it (paintNetwork and
+// paintOverlay take them): none when the frame needs none (both rules
+// fixed and no labels) or without a model. Valid until the next call on
+// the same thread.
+const NodeLooks* frameNodeLooks(const DynamicNetwork* model, const NetworkPaintSettings& settings);
+
 // The nodes the model shows, as a mask by id for busiestNodes and
 // boundsFittingNodes: empty when it shows every node. Valid until the next
 // call on the same thread.

@@ -87,6 +87,46 @@ std::optional<Rect> boundsFittingNodes(const std::vector<Node>& nodes, Size view
   return drawable(centreX - width / 2.0, centreY - height / 2.0, width, height);
 }
 
+std::optional<Rect> boundsFollowingNodes(const std::vector<Node>& nodes, Size viewSize, Rect current,
+                                         std::span<const uint8_t> shown, double leaveOut) {
+  thread_local std::vector<uint32_t> followed;
+  followed.clear();
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (!shown.empty() && (i >= shown.size() || shown[i] == 0)) continue;
+    if (std::isfinite(nodes[i].x) && std::isfinite(nodes[i].y)) followed.push_back(static_cast<uint32_t>(i));
+  }
+  const double share = std::isfinite(leaveOut) ? std::clamp(leaveOut, 0.0, 1.0) : 0.0;
+  const auto left = static_cast<size_t>(std::floor(static_cast<double>(followed.size()) * share));
+  if (left == 0 || left >= followed.size()) {
+    return boundsFittingNodes(nodes, viewSize, current, 0.05, shown);
+  }
+  // The middle: the median x and the median y (the upper one of an even count).
+  thread_local std::vector<double> values;
+  auto median = [&](auto coordinate) {
+    values.clear();
+    for (const uint32_t i : followed) values.push_back(coordinate(nodes[i]));
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+  };
+  const double middleX = median([](const Node& n) { return static_cast<double>(n.x); });
+  const double middleY = median([](const Node& n) { return static_cast<double>(n.y); });
+  auto distance = [&](const Node& n) {
+    const double dx = static_cast<double>(n.x) - middleX, dy = static_cast<double>(n.y) - middleY;
+    return dx * dx + dy * dy;
+  };
+  // The farthest distance kept; ties with it are kept too.
+  values.clear();
+  for (const uint32_t i : followed) values.push_back(distance(nodes[i]));
+  const auto farthestKept = values.begin() + static_cast<std::ptrdiff_t>(followed.size() - left - 1);
+  std::nth_element(values.begin(), farthestKept, values.end());
+  const double reach = *farthestKept;
+  thread_local std::vector<uint8_t> kept;
+  kept.assign(nodes.size(), 0);
+  for (const uint32_t i : followed) kept[i] = distance(nodes[i]) <= reach ? 1 : 0;
+  return boundsFittingNodes(nodes, viewSize, current, 0.05, kept);
+}
+
 std::optional<Rect> glidedBounds(Rect current, Rect target, double elapsed, double easing) {
   if (!(elapsed > 0.0)) return drawable(current.origin.x, current.origin.y, current.size.width,
                                         current.size.height);

@@ -32,6 +32,20 @@ std::optional<Rect> pannedBounds(Rect bounds, Point drag, Size viewSize);
 std::optional<Rect> boundsFittingNodes(const std::vector<Node>& nodes, Size viewSize, Rect current,
                                        double margin = 0.05, std::span<const uint8_t> shown = {});
 
+// The share of the shown nodes the camera that follows leaves out of its
+// box: the farthest from their middle (a stray node or a few far out would
+// otherwise shrink the bulk of the picture to a corner of it).
+inline constexpr double kFollowLeavesOut = 0.05;
+
+// Where the camera that follows the nodes aims: boundsFittingNodes (5 %
+// margin, the view's proportions) of the shown nodes (all when `shown` is
+// empty) with finite positions, less the `leaveOut` share of them (rounded
+// down, so none of fewer than 1 / leaveOut) that lie farthest from the
+// median of their x and of their y.
+std::optional<Rect> boundsFollowingNodes(const std::vector<Node>& nodes, Size viewSize, Rect current,
+                                         std::span<const uint8_t> shown = {},
+                                         double leaveOut = kFollowLeavesOut);
+
 // One step of the camera that follows the nodes: the bounds moved from
 // `current` toward `target` by the share of the way an exponential ease
 // with time constant `easing` covers in `elapsed` seconds of playback (0.15

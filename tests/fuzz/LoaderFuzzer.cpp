@@ -148,8 +148,14 @@ void checkPieces(std::string_view text, const ParsedRecords& whole, const ReadOp
   const FormatReport& b = whole.report;
   expect(a.format == b.format && a.recordsTaken == b.recordsTaken &&
              a.linesNotTaken == b.linesNotTaken && a.firstLineNotTaken == b.firstLineNotTaken &&
-             a.reason == b.reason,
+             a.reason == b.reason && a.notes == b.notes && a.columnError == b.columnError,
          "the same report in pieces");
+  const NodeTable& groups = loaded.records.nodeTable;
+  expect(groups.groupNames() == whole.nodeTable.groupNames(), "the same groups in pieces");
+  for (size_t id = 0; id < whole.names.size(); ++id) {
+    const int32_t key = static_cast<int32_t>(id);
+    expect(groups.groupOf(key) == whole.nodeTable.groupOf(key), "the same group of a node in pieces");
+  }
 }
 
 void checkModel(DynamicNetwork& network) {

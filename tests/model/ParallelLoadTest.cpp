@@ -1,6 +1,6 @@
-// The native load in rounds of pieces on several threads against the one
-// pass over the whole text: the same edges, ids, names and report, for any
-// piece size and any count of threads.
+// The load in rounds of pieces on several threads (native, CSV and edge
+// lists) against the one pass over the whole text: the same edges, ids,
+// names, groups and report, for any piece size and any count of threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,7 +30,8 @@ std::vector<std::string> namesOf(const ParsedRecords& records) {
 
 // The text read `readBytes` at a time, in pieces of about `pieceBytes`.
 LoadedDataSet loadInPieces(const std::string& text, WorkerPool& pool, size_t pieceBytes,
-                           size_t readBytes, LoadControl& control) {
+                           size_t readBytes, LoadControl& control,
+                           const ReadOptions& options = kUtc, size_t stepBytes = size_t{128} << 10) {
   size_t at = 0;
   auto read = [&](char* into, size_t size, std::string&) {
     const size_t n = std::min({readBytes, size, text.size() - at});
@@ -42,7 +43,8 @@ LoadedDataSet loadInPieces(const std::string& text, WorkerPool& pool, size_t pie
   pieces.readBytes = readBytes;
   pieces.pieceBytes = pieceBytes;
   pieces.pool = &pool;
-  return loadDataSetFrom(read, text.size(), SIZE_MAX, control, pieces, kUtc);
+  pieces.stepBytes = stepBytes;
+  return loadDataSetFrom(read, text.size(), SIZE_MAX, control, pieces, options);
 }
 
 void expectSame(const LoadedDataSet& loaded, const ParsedRecords& whole) {
@@ -56,6 +58,13 @@ void expectSame(const LoadedDataSet& loaded, const ParsedRecords& whole) {
   EXPECT_EQ(got.report.firstLineNotTaken, whole.report.firstLineNotTaken);
   EXPECT_EQ(got.report.reason, whole.report.reason);
   EXPECT_EQ(got.report.notes, whole.report.notes);
+  EXPECT_EQ(got.report.columnError, whole.report.columnError);
+  EXPECT_EQ(got.numericTimes, whole.numericTimes);
+  EXPECT_EQ(got.nodeTable.groupNames(), whole.nodeTable.groupNames());
+  for (size_t id = 0; id < whole.names.size(); ++id) {
+    EXPECT_EQ(got.nodeTable.groupOf(static_cast<int32_t>(id)),
+              whole.nodeTable.groupOf(static_cast<int32_t>(id)));
+  }
 }
 
 std::string stamp(std::mt19937& random) {
@@ -203,6 +212,161 @@ TEST(ParallelLoad, CancelledAtAnyPointEndsCancelledWithNothing) {
     LoadedDataSet loaded = loadInPieces(text, fifteen, 2048, 8192, control);
     canceller.join();
     if (!loaded.cancelled) expectSame(loaded, parseRecords(text, kUtc));
+  }
+}
+
+// CSV and edge lists: records among a few busy names and many rare ones,
+// so that names recur across pieces.
+std::string listName(std::mt19937& random, size_t names) {
+  std::string name = "p";
+  name += std::to_string(random() % 4 == 0 ? random() % 6 : random() % names);
+  return name;
+}
+
+// A CSV whose names are often quoted, holding line feeds, separators,
+// doubled quotes and quotes that open nothing, with CRLF line ends now and
+// then, and refused lines of every kind.
+std::string quotedCsv(unsigned seed, size_t records, bool groups) {
+  std::mt19937 random(seed);
+  std::string text = groups ? "time,src,dst,sg,tg\n" : "time,source,target\n";
+  auto name = [&]() -> std::string {
+    const std::string plain = listName(random, 300);
+    switch (random() % 10) {
+      case 0: return "\"" + plain + "\nsecond line\"";
+      case 1: return "\"" + plain + ", \"\"quoted\"\"\"";
+      case 2: return "\"" + plain + "\n\"";
+      case 3: return plain + "\"ordinary";
+      case 4: return " \"" + plain + "\"tail\"";
+      case 5: return "\t \"" + plain + "\nafter padding\"";
+      default: return plain;
+    }
+  };
+  for (size_t i = 0; i < records; ++i) {
+    const char* end = random() % 5 == 0 ? "\r\n" : "\n";
+    const std::string time = std::to_string(1000000 + i * 7);
+    switch (random() % 25) {
+      case 0: text += "bad time," + name() + "," + name(); break;
+      case 1: text += time + "," + name(); break;
+      case 2: text += time + ",," + name(); break;
+      case 3: break;  // a blank line
+      case 4: text += "2004-05-06T07:08:09Z," + name() + "," + name(); break;
+      default: text += time + "," + name() + "," + name(); break;
+    }
+    if (groups) text += ",g" + std::to_string(random() % 4) + (random() % 6 == 0 ? ",\"\"" : ",h" + std::to_string(random() % 3));
+    text += end;
+  }
+  return text;
+}
+
+// A whitespace list, the time last (SNAP) or first with classes
+// (SocioPatterns), with comments, blank lines and refused lines.
+std::string edgeList(unsigned seed, size_t records, bool timeFirst, uint64_t firstTime) {
+  std::mt19937 random(seed);
+  std::string text = "% a comment first\n";
+  for (size_t i = 0; i < records; ++i) {
+    const std::string time = std::to_string(firstTime + i * 20);
+    const std::string a = listName(random, 200), b = listName(random, 200);
+    const char* end = random() % 6 == 0 ? "\r\n" : "\n";
+    const unsigned kind = i < 120 ? 0 : random() % 20;
+    switch (kind) {
+      case 1: text += "# comment"; break;
+      case 2: text += a + " " + b; break;
+      case 3: text += a + "\t" + b + "\tnot-a-time"; break;
+      case 4: break;
+      default:
+        if (timeFirst) {
+          // A node's class is mostly its own, now and then another.
+          auto cls = [&](const std::string& n) {
+            return random() % 30 == 0 ? std::string("X") : std::string(1, static_cast<char>('A' + n.back() % 5));
+          };
+          text += time + "\t" + a + "\t" + b + "\t" + cls(a) + "\t" + cls(b);
+        } else {
+          text += a + " \t" + b + "  " + time;
+        }
+    }
+    text += end;
+  }
+  return text;
+}
+
+struct ListFixture {
+  const char* what;
+  std::string text;
+  ReadOptions options;
+};
+
+ReadOptions withColumns(const char* columns, std::optional<DataFormat> format = std::nullopt) {
+  ReadOptions options = kUtc;
+  options.format = format;
+  std::string why;
+  options.columns = ColumnChoice::parse(columns, why);
+  return options;
+}
+
+std::vector<ListFixture> listFixtures() {
+  std::vector<ListFixture> all;
+  all.push_back({"CSV, quoted line feeds, CRLF, bad lines", quotedCsv(11, 1500, false), kUtc});
+  all.push_back({"CSV with group columns", quotedCsv(12, 1200, true),
+                 withColumns("time,src,dst,sg,tg")});
+  std::string unclosed = quotedCsv(13, 800, false);
+  unclosed.insert(unclosed.size() / 2, "\n9,\"never closed,");
+  all.push_back({"CSV, a quote never closed", unclosed, kUtc});
+  std::string headerless = quotedCsv(14, 900, false);
+  headerless.erase(0, headerless.find('\n') + 1);
+  ReadOptions csv = kUtc;
+  csv.format = DataFormat::Csv;
+  all.push_back({"CSV without a header", headerless, csv});
+  all.push_back({"CSV without a header, columns by place", headerless, withColumns("1,2,3")});
+  all.push_back({"CSV, columns by place, a header passed over", "\n\r\n" + quotedCsv(15, 600, false),
+                 withColumns("1,3,2")});
+  std::string semicolons = "\xEF\xBB\xBFts;from;to\r\n";
+  for (int i = 0; i < 700; ++i) {
+    semicolons += std::to_string(1600000000000LL + i * 1000) + ";\"a" + std::to_string(i % 37) +
+                  "\n\";b" + std::to_string(i % 11) + "\r\n";
+  }
+  all.push_back({"CSV in milliseconds, semicolons, a byte order mark", semicolons, kUtc});
+  all.push_back({"CSV, tab-separated, quoted tabs", [] {
+                   std::string t = "source\ttarget\ttime\n";
+                   for (int i = 0; i < 500; ++i) {
+                     t += "\"s\t" + std::to_string(i % 13) + "\"\t" + std::to_string(i % 7) + "\t" +
+                          std::to_string(i) + "\n";
+                   }
+                   return t;
+                 }(),
+                 kUtc});
+  all.push_back({"CSV, a header alone", "time,source,target\n\n", kUtc});
+  all.push_back({"edge list, time last", edgeList(16, 1500, false, 1082000000), kUtc});
+  all.push_back({"edge list in milliseconds", edgeList(17, 900, false, 1600000000000ULL), kUtc});
+  all.push_back({"contact list with classes, some seen in two", edgeList(18, 1500, true, 20), kUtc});
+  all.push_back({"edge list, columns chosen", edgeList(19, 700, false, 5), withColumns("3,2,1")});
+  all.push_back({"edge list, columns by name (refused)", edgeList(20, 50, false, 5),
+                 withColumns("time,source,target", DataFormat::EdgeList)});
+  std::string cut = edgeList(21, 600, false, 1082000000);
+  cut.resize(cut.size() - 4);
+  all.push_back({"edge list cut off mid-line", cut, kUtc});
+  return all;
+}
+
+TEST(ParallelLoad, CsvAndEdgeListsInTinyPiecesGiveWhatOnePassGives) {
+  WorkerPool one(1), two(2), fifteen(15);
+  for (const ListFixture& fixture : listFixtures()) {
+    const ParsedRecords whole = parseRecords(fixture.text, fixture.options);
+    ASSERT_NE(whole.report.format, DataFormat::Native) << fixture.what;
+    for (WorkerPool* pool : {&one, &two, &fifteen}) {
+      for (size_t piece : {size_t{1}, size_t{9}, size_t{64}, size_t{4096}}) {
+        for (size_t step : {size_t{5}, size_t{128} << 10}) {
+          SCOPED_TRACE(std::string(fixture.what) + ", " + std::to_string(pool->threads()) +
+                       " threads, pieces of " + std::to_string(piece) + ", steps of " +
+                       std::to_string(step));
+          LoadControl control;
+          LoadedDataSet loaded = loadInPieces(fixture.text, *pool, piece, 97, control, fixture.options, step);
+          ASSERT_EQ(loaded.readError, "");
+          ASSERT_FALSE(loaded.cancelled);
+          expectSame(loaded.records, whole);
+          EXPECT_EQ(control.recordsTaken(), whole.edges.size());
+        }
+      }
+    }
   }
 }
 

@@ -60,8 +60,37 @@ TEST(LabelPlacement, ALabelOverlappingOneAlreadyPlacedIsLeftOut) {
       {500, 500, 50, 12},  // outside the view
       {30, 30, 10, 10},    // overlaps the fourth
   };
-  EXPECT_EQ(placeLabels(boxes, 200, 100),
-            (std::vector<bool>{true, false, true, true, false, false, false}));
+  std::vector<std::vector<LabelBox>> onePlaceEach;
+  for (const LabelBox& box : boxes) onePlaceEach.push_back({box});
+  EXPECT_EQ(placeLabels(onePlaceEach, 200, 100), (std::vector<int>{0, -1, 0, 0, -1, -1, -1}));
+}
+
+TEST(LabelPlacement, ALabelTriesItsOtherPlacesBeforeItIsLeftOut) {
+  // Each label's places in the order right, left, above, below of a node
+  // 8 pixels across, in a view of 200 by 100.
+  auto around = [](float x, float y) {
+    return std::vector<LabelBox>{{x + 7, y - 6, 50, 12}, {x - 57, y - 6, 50, 12},
+                                 {x - 25, y + 6, 50, 12}, {x - 25, y - 18, 50, 12}};
+  };
+  struct Case {
+    std::vector<std::vector<LabelBox>> labels;
+    std::vector<int> placed;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{around(100, 50)}, {0}, "room on the right: the right"},
+      {{around(180, 50)}, {1}, "off the view on the right: the left"},
+      {{around(100, 50), around(100, 50)}, {0, 1}, "the right taken: the left"},
+      {{around(100, 50), around(100, 50), around(100, 50), around(100, 50), around(100, 50)},
+       {0, 1, 2, 3, -1},
+       "every place taken: left out"},
+      {{around(30, 50), around(30, 50)}, {0, 2}, "left off the view, right taken: above"},
+      {{around(180, 90)}, {1}, "near the top right corner: the left, whole"},
+      // Cut by the edge wherever it goes: the first place partly in view.
+      {{{{190, 50, 50, 12}, {-40, 50, 50, 12}}}, {0}, "cut either way: the first"},
+      {{{}}, {-1}, "no places"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(placeLabels(c.labels, 200, 100), c.placed) << c.what;
 }
 
 }  // namespace

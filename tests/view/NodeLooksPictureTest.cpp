@@ -151,6 +151,39 @@ TEST_F(NodeLooksPicture, ActivitySizesAreRoundAndGrowByArea) {
   EXPECT_LT(frame.at(f, 4, 0)[0], 40);
 }
 
+TEST_F(NodeLooksPicture, DiscsAreWholeAndSmallNodesStayInSightOnBigOnes) {
+  settings_.nodeSize = NodeSizeRule::Activity;
+  settings_.nodeColor = NodeColorRule::Recency;
+  const Point a = kPlaces[2];
+  const std::array<int, 3> now = bytesOf(recencyColor(0.0));
+  auto isNow = [&](const std::array<int, 3>& p) {
+    return std::abs(p[0] - now[0]) <= 3 && std::abs(p[1] - now[1]) <= 3 && std::abs(p[2] - now[2]) <= 3;
+  };
+  // a alone: a whole disc 24 pixels across, its centre where the node is.
+  Frame frame = draw();
+  int lit = 0, left = 0, right = 0, up = 0, down = 0;
+  for (int dy = -16; dy <= 16; ++dy) {
+    for (int dx = -16; dx <= 16; ++dx) {
+      if (!isNow(frame.at(a, dx, dy))) continue;
+      ++lit;
+      left = std::min(left, dx), right = std::max(right, dx);
+      up = std::min(up, dy), down = std::max(down, dy);
+    }
+  }
+  EXPECT_NEAR(lit, 3.14159 * 12 * 12, 40);
+  EXPECT_EQ(right - left, down - up) << "as tall as wide";
+  EXPECT_LE(std::abs(right + left), 1) << "centred across";
+  EXPECT_LE(std::abs(down + up), 1) << "centred up and down";
+
+  // old1 (seen before, the point size, a lower id than a) on a: drawn
+  // after the bigger a, so it shows in a's middle.
+  model_.nodes()[0].x = a.x;
+  model_.nodes()[0].y = a.y;
+  frame = draw();
+  expectNear(frame.at(a), bytesOf(recencyColor(1.0)), "the small node on top");
+  EXPECT_TRUE(isNow(frame.at(a, 8, 0))) << "a around it";
+}
+
 TEST_F(NodeLooksPicture, ColourRulesTable) {
   NodeTable table;
   table.setGroup(2, "x");  // a
@@ -203,16 +236,24 @@ TEST_F(NodeLooksPicture, LabelsOfTheBusiestBesideThemWithAHaloNoneOverAnother) {
   settings_.labels = 0;
   EXPECT_EQ(whiteBeside(draw(), 2), 0) << "no labels at 0";
 
-  // A label over another is left out: b moved just under a.
+  // b moved just under a: its label would cover a's on the right, so it
+  // goes to b's left, and a's stays where it was.
   settings_.labels = 2;
   model_.nodes()[3].y = kPlaces[2].y - 0.02f;
   model_.nodes()[3].x = kPlaces[2].x;
   frame = draw();
   const auto box = labelBox(2);
-  const int bothRows = frame.whiteIn(box[0], box[1] - 8, box[2], box[3] + 8);
-  place();  // b back in its place: both labels show
-  const Frame apart = draw();
-  EXPECT_LT(bothRows, apart.whiteIn(box[0], box[1] - 8, box[2], box[3] + 8) + whiteBeside(apart, 3));
+  EXPECT_GT(whiteBeside(frame, 2), 10) << "a's label on the right";
+  EXPECT_GT(frame.whiteIn(box[0] - 75, box[1], box[0] - 10, box[3] + 8), 10) << "b's on the left";
+
+  // a at the right edge of the view: its label would run off it, so it is
+  // on a's left, whole.
+  place();
+  model_.nodes()[2].x = 1.97f;
+  frame = draw();
+  const int edge = static_cast<int>(1.97f / 2.0f * kSize);
+  const int y = kSize - static_cast<int>(kPlaces[2].y / 2.0f * kSize);
+  EXPECT_GT(frame.whiteIn(edge - 75, y - 9, edge - 10, y + 9), 10) << "a's label on its left";
 }
 
 TEST_F(NodeLooksPicture, ALabelOfControlBytesOrAMegabyteIsOneShortLine) {

@@ -86,6 +86,27 @@ void makeRoom(RecordBuilder& builder, size_t stepBytes, uint64_t bytesUsed, uint
   builder.reserveEdges(std::max(expected, count + most));
 }
 
+// The pool's threads make and free the pieces' tables round after round,
+// each in a malloc arena of its own. While the rounds run the arenas keep
+// what is freed (the next round makes as much again); once the last round
+// frees its pieces, what sits at the top of each arena goes back to the
+// system, which malloc_trim does for the main arena alone. A free returns
+// the top of a thread's arena only when it exceeds the trim threshold, and
+// the allocator's own threshold has grown to 64 MiB by then (it follows
+// the largest block freed), so a load keeps it there while it reads and
+// lowers it before the last frees; blocks below 32 MiB come from the
+// arenas throughout, as they do once the allocator has seen a large load.
+class ArenaTops {
+ public:
+  ArenaTops() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  }
+  ~ArenaTops() { giveBack(); }
+  // Before the last frees of a load.
+  void giveBack() { mallopt(M_TRIM_THRESHOLD, 1 << 20); }
+};
+
 }  // namespace
 
 WorkerPool& loadWorkerPool() {
@@ -155,6 +176,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
   // tests look, and the native test almost always finds its line).
   constexpr size_t kHeadBytes = size_t{1} << 20;
   try {
+    ArenaTops arenaTops;
     WorkerPool& pool = pieces.pool ? *pieces.pool : loadWorkerPool();
     // With few threads the pieces are larger, so that a round is about 16
     // pieces' worth whatever the threads: the merge looks up each piece's
@@ -294,6 +316,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
             continue;
           }
           const size_t at = ends.back();
+          if (atEnd && at == held) arenaTops.giveBack();
           makeRoom(reading.builder(), at, estimateUsed(), sizeHint, kShortestListRecord);
           if (!reading.readPieces(text, ends, atEnd && at == held, pool, *merger, cancelled)) {
             return cancelledLoad();
@@ -369,6 +392,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         }
         bytesUsed += at;
         control.setRecordsTaken(stored.size());
+        if (atEnd) arenaTops.giveBack();
         scanned = {};
         // The pieces were made on the pool's threads, in their allocator's
         // arenas: give what they held back, or every arena keeps its most

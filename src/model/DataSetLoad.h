@@ -166,10 +166,10 @@ using ReadBytes = std::function<long(char* into, size_t size, std::string& error
 struct LoadPieces {
   size_t readBytes = size_t{8} << 20;
   size_t stepBytes = size_t{128} << 10;
-  // 2 MiB: every piece's tables are live at once while a round is merged,
-  // and the threads' arenas keep about what they held (the peak of a big
-  // load); larger pieces cost more memory than they save in time.
-  size_t pieceBytes = size_t{2} << 20;
+  // 1 MiB: every piece's tables are live at once while a round is merged
+  // (the peak of a big load: some 6 bytes for each byte of text), and
+  // larger pieces saved no time on the 63 M-record log.
+  size_t pieceBytes = size_t{1} << 20;
   WorkerPool* pool = nullptr;
 };
 

@@ -49,7 +49,13 @@ LoadedDataSet loadInPieces(const std::string& text, WorkerPool& pool, size_t pie
 
 void expectSame(const LoadedDataSet& loaded, const ParsedRecords& whole) {
   const ParsedRecords& got = loaded.records;
-  EXPECT_EQ(model_test::loadedEdges(loaded), model_test::inTimeOrder(whole.edges));
+  // A native load's edges are in the store, in time order; any other's are
+  // the records', in the text's.
+  if (loaded.prepared.stored) {
+    EXPECT_EQ(model_test::loadedEdges(loaded), model_test::inTimeOrder(whole.edges));
+  } else {
+    EXPECT_EQ(got.edges, whole.edges);
+  }
   EXPECT_EQ(namesOf(got), namesOf(whole));
   EXPECT_EQ(got.linesNotTaken, whole.linesNotTaken);
   EXPECT_EQ(got.report.format, whole.report.format);
@@ -362,7 +368,7 @@ TEST(ParallelLoad, CsvAndEdgeListsInTinyPiecesGiveWhatOnePassGives) {
           LoadedDataSet loaded = loadInPieces(fixture.text, *pool, piece, 97, control, fixture.options, step);
           ASSERT_EQ(loaded.readError, "");
           ASSERT_FALSE(loaded.cancelled);
-          expectSame(loaded.records, whole);
+          expectSame(loaded, whole);
           EXPECT_EQ(control.recordsTaken(), whole.edges.size());
         }
       }

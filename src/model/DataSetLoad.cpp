@@ -178,28 +178,8 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
   try {
     ArenaTops arenaTops;
     WorkerPool& pool = pieces.pool ? *pieces.pool : loadWorkerPool();
-    // With few threads the pieces are larger, so that a round is about 16
-    // pieces' worth whatever the threads: the merge looks up each piece's
-    // distinct names, fewer for each byte in a larger piece.
-    const size_t pieceBytes =
-        std::max<size_t>(pieces.pieceBytes, 1) * std::max(1u, 16u / pool.threads());
-    const size_t roundBytes = pieceBytes * pool.threads();
-    // The last round, when it holds less than a whole round: pieces small
-    // enough that every thread has some, a few each, so that they end
-    // about together.
-    auto lastRoundPiece = [&](size_t bytes) {
-      const size_t share = bytes / (size_t{3} * pool.threads());
-      return std::min(pieceBytes, std::max(share, std::min(pieceBytes, size_t{256} << 10)));
-    };
-    // Room from the start for a round and a read beyond it, or for the
-    // whole of a plain file smaller than that, so that the buffer is not
-    // copied as it fills. Room not yet read into costs no memory.
-    size_t capacity = std::max<size_t>(pieces.readBytes, kHeadBytes);
-    uint64_t room = roundBytes + pieces.readBytes;
-    if (sizeHint > 0 && !fileBytesRead) room = std::min<uint64_t>(room, sizeHint);
-    capacity = std::max<size_t>(capacity, static_cast<size_t>(room) + (size_t{64} << 10));
+    size_t capacity = std::max<size_t>(pieces.readBytes, kHeadBytes) + (size_t{64} << 10);
     std::unique_ptr<char[]> buffer(new char[capacity]);
-    touchPages(buffer.get(), static_cast<size_t>(room), pool);
     size_t held = 0;  // bytes in the buffer not yet parsed
     uint64_t bytesRead = 0;
     uint64_t bytesUsed = 0;  // parsed, of bytesRead
@@ -245,8 +225,39 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
     const std::string head(buffer.get(), std::min(held, kHeadBytes));
     ReadOptions chosen = options;
     chosen.format = chooseFormat(head, options);
+    const bool native = *chosen.format == DataFormat::Native;
 
-    if (*chosen.format != DataFormat::Native) {
+    // With few threads the pieces are larger, so that a round is about 16
+    // pieces' worth whatever the threads: the merge looks up each piece's
+    // distinct names, fewer for each byte in a larger piece. CSV and edge
+    // lists take pieces of a quarter of that size: a round's text and its
+    // pieces' tables are what a load holds beyond the data set, and those
+    // formats hold less of it.
+    const size_t pieceBytes = std::max<size_t>(pieces.pieceBytes / (native ? 1 : 4), 1) *
+                              std::max(1u, 16u / pool.threads());
+    const size_t roundBytes = pieceBytes * pool.threads();
+    // The last round, when it holds less than a whole round: pieces small
+    // enough that every thread has some, a few each, so that they end
+    // about together.
+    auto lastRoundPiece = [&](size_t bytes) {
+      const size_t share = bytes / (size_t{3} * pool.threads());
+      return std::min(pieceBytes, std::max(share, std::min(pieceBytes, size_t{256} << 10)));
+    };
+    // Room for a round and a read beyond it, or for the whole of a plain
+    // file smaller than that, so that the buffer is not copied as it
+    // fills; its pages made present on the pool.
+    uint64_t room = roundBytes + pieces.readBytes;
+    if (sizeHint > 0 && !fileBytesRead) room = std::min<uint64_t>(room, sizeHint);
+    if (room + (size_t{64} << 10) > capacity) {
+      const size_t larger = static_cast<size_t>(room) + (size_t{64} << 10);
+      std::unique_ptr<char[]> grown(new char[larger]);
+      touchPages(grown.get(), static_cast<size_t>(room), pool);
+      std::memcpy(grown.get(), buffer.get(), held);
+      buffer = std::move(grown);
+      capacity = larger;
+    }
+
+    if (!native) {
       // CSV and edge lists are read in steps until what is read settles how
       // the rest reads (a CSV's header; an edge list's layout is known at
       // once): each step hands the reader the text not yet read, and it

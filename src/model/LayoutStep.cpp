@@ -512,10 +512,8 @@ void LayoutStep::walkStep(double dt) {
   // The forces between all nodes, from the positions the springs saw.
   const bool many = manyBody_.active();
   if (many) {
-    manyForces_.resize(count);
-    manyBody_.compute(positions_.data(), count,
-                      walkShownAll_ ? nullptr : shownFor(&walkShown_, count),
-                      manyForces_.data(), *pool_);
+    manyBody_.prepare(positions_.data(), count,
+                      walkShownAll_ ? nullptr : shownFor(&walkShown_, count), *pool_);
   }
 
   float cx = 0.0f, cy = 0.0f;
@@ -534,8 +532,9 @@ void LayoutStep::walkStep(double dt) {
     gatherForces<false>(part, kNoPull);
     if (many) {
       for (uint32_t v = part.firstNode; v < part.pastNode; ++v) {
-        forces_[v].x += manyForces_[v].x;
-        forces_[v].y += manyForces_[v].y;
+        const Point many = manyBody_.force(v);
+        forces_[v].x += many.x;
+        forces_[v].y += many.y;
       }
     }
     const Point* const positions = positions_.data();

@@ -376,7 +376,7 @@ void ManyBody::compute(const Point* positions, size_t count, const uint8_t* show
 }
 
 void ManyBody::prepare(const Point* positions, size_t count, const uint8_t* shown,
-                       WorkerPool& pool) {
+                       WorkerPool& pool, const Bounds* known) {
   stepRepulsion_ = effectiveRepulsion();
   stepPull_ = effectiveCenterPull();
   const float theta = effectiveTheta();
@@ -385,7 +385,7 @@ void ManyBody::prepare(const Point* positions, size_t count, const uint8_t* show
   shown_ = shown;
   if (stepRepulsion_ == 0.0f) return;  // the pull alone: worked out by force()
 
-  sortIntoGrid(positions, count, shown, pool);
+  sortIntoGrid(positions, count, shown, known, pool);
   if (taking_ == 0) return;
   buildTop(pool.threads());
 
@@ -433,9 +433,7 @@ void ManyBody::prepare(const Point* positions, size_t count, const uint8_t* show
 Point ManyBody::force(size_t v) const {
   if (stepRepulsion_ == 0.0f) {
     const Point at = positions_[v];
-    const bool taking =
-        (shown_ == nullptr || shown_[v] != 0) && std::isfinite(at.x) && std::isfinite(at.y);
-    return taking ? pulled(at, Point{0.0f, 0.0f}) : Point{-0.0f, -0.0f};
+    return takesPart(shown_, v, at) ? pulled(at, Point{0.0f, 0.0f}) : Point{-0.0f, -0.0f};
   }
   // Where its grid cell's run was gathered, and its place in the run.
   const uint32_t cell = keys_[v];
@@ -444,42 +442,28 @@ Point ManyBody::force(size_t v) const {
 }
 
 void ManyBody::sortIntoGrid(const Point* positions, size_t count, const uint8_t* shown,
-                            WorkerPool& pool) {
-  auto taking = [&](size_t v) {
-    return (shown == nullptr || shown[v] != 0) && std::isfinite(positions[v].x) &&
-           std::isfinite(positions[v].y);
-  };
+                            const Bounds* known, WorkerPool& pool) {
   const unsigned parts = partsFor(count, kNodesPerPart, kSortPartsPerThread * pool.threads());
   sortParts_ = parts;
 
-  // The box of the nodes taking part.
-  partBoxes_.resize(parts);
-  partTaking_.resize(parts);
-  pool.run(parts, [&](unsigned part) {
-    const auto [first, past] = partRange(count, parts, part);
-    Box box{kInfinity, kInfinity, -kInfinity, -kInfinity};
-    size_t taken = 0;
-    for (size_t v = first; v < past; ++v) {
-      if (!taking(v)) continue;
-      box.minX = std::min(box.minX, positions[v].x);
-      box.minY = std::min(box.minY, positions[v].y);
-      box.maxX = std::max(box.maxX, positions[v].x);
-      box.maxY = std::max(box.maxY, positions[v].y);
-      ++taken;
-    }
-    partBoxes_[part] = box;
-    partTaking_[part] = taken;
-  });
-  Box all{kInfinity, kInfinity, -kInfinity, -kInfinity};
-  size_t n = 0;
-  for (unsigned part = 0; part < parts; ++part) {
-    const Box& box = partBoxes_[part];
-    all.minX = std::min(all.minX, box.minX);
-    all.minY = std::min(all.minY, box.minY);
-    all.maxX = std::max(all.maxX, box.maxX);
-    all.maxY = std::max(all.maxY, box.maxY);
-    n += partTaking_[part];
+  // The box of the nodes taking part, unless the caller found it on its
+  // way (the same box: a minimum or maximum does not depend on the order).
+  Bounds all;
+  if (known != nullptr) {
+    all = *known;
+  } else {
+    partBounds_.resize(parts);
+    pool.run(parts, [&](unsigned part) {
+      const auto [first, past] = partRange(count, parts, part);
+      Bounds bounds;
+      for (size_t v = first; v < past; ++v) {
+        if (takesPart(shown, v, positions[v])) bounds.take(positions[v]);
+      }
+      partBounds_[part] = bounds;
+    });
+    for (unsigned part = 0; part < parts; ++part) all.take(partBounds_[part]);
   }
+  const size_t n = all.taking;
   taking_ = n;
   bounded_ = all.minX >= -kBoundedCoordinate && all.maxX <= kBoundedCoordinate &&
              all.minY >= -kBoundedCoordinate && all.maxY <= kBoundedCoordinate;
@@ -515,7 +499,7 @@ void ManyBody::sortIntoGrid(const Point* positions, size_t count, const uint8_t*
     std::fill(partCells, partCells + gridCells, RunCell{0, 0, 0});
     for (size_t v = first; v < past; ++v) {
       const Point p = positions[v];
-      if (!((shown == nullptr || shown[v] != 0) && std::isfinite(p.x) && std::isfinite(p.y))) {
+      if (!takesPart(shown, v, p)) {
         keys[v] = kNotTaking;
         continue;
       }

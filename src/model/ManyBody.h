@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -66,7 +68,36 @@ class ManyBody {
   // The same in two steps, for a caller with a pass of its own over the
   // nodes: prepare() works everything out, force(v) then gives node v's
   // force (until the next prepare; the positions must stay until then).
-  void prepare(const Point* positions, size_t count, const uint8_t* shown, WorkerPool& pool);
+  // A caller that has the box of the nodes taking part (found in a pass
+  // of its own) hands it in as `known`, which saves a pass.
+  struct Bounds {
+    float minX = std::numeric_limits<float>::infinity();
+    float minY = std::numeric_limits<float>::infinity();
+    float maxX = -std::numeric_limits<float>::infinity();
+    float maxY = -std::numeric_limits<float>::infinity();
+    size_t taking = 0;
+    void take(Point p) {
+      minX = std::min(minX, p.x);
+      minY = std::min(minY, p.y);
+      maxX = std::max(maxX, p.x);
+      maxY = std::max(maxY, p.y);
+      ++taking;
+    }
+    void take(const Bounds& other) {
+      minX = std::min(minX, other.minX);
+      minY = std::min(minY, other.minY);
+      maxX = std::max(maxX, other.maxX);
+      maxY = std::max(maxY, other.maxY);
+      taking += other.taking;
+    }
+  };
+  static bool takesPart(const uint8_t* shown, size_t v, Point p) {
+    return (shown == nullptr || shown[v] != 0) && std::isfinite(p.x) && std::isfinite(p.y);
+  }
+  // Whether prepare() builds the tree (else force() works out the pull alone).
+  bool repels() const { return effectiveRepulsion() > 0.0f; }
+  void prepare(const Point* positions, size_t count, const uint8_t* shown, WorkerPool& pool,
+               const Bounds* known = nullptr);
   Point force(size_t v) const;
 
   // The quadtree's leaves take at most this many nodes (nodes on one spot
@@ -118,7 +149,8 @@ class ManyBody {
     double x, y;
   };
 
-  void sortIntoGrid(const Point* positions, size_t count, const uint8_t* shown, WorkerPool& pool);
+  void sortIntoGrid(const Point* positions, size_t count, const uint8_t* shown,
+                    const Bounds* known, WorkerPool& pool);
   void buildTop(unsigned threads);
   void gatherFrontier(size_t f);
   void buildCell(uint32_t cell, const Box& box, uint32_t& nextFree);
@@ -145,8 +177,7 @@ class ManyBody {
   bool bounded_ = false;           // no coordinate far out (see the sums)
   unsigned levels_ = 0;            // of the top grid
   unsigned sortParts_ = 0;         // parts of the pass that sorts the nodes into the grid
-  std::vector<Box> partBoxes_;
-  std::vector<size_t> partTaking_;
+  std::vector<Bounds> partBounds_;
   std::vector<uint32_t> keys_;     // each node's part and grid cell in runCells_, kNotTaking for none
   // Per part and grid cell: how many of the part's nodes, and where they
   // end in the part's run.

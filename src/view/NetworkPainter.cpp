@@ -296,10 +296,16 @@ void drawStyledPoints(const DynamicNetwork& model, const NetworkPaintSettings& s
       for (size_t i = 0; i < stepped.size(); ++i) {
         stepped[i] = static_cast<float>(sizeStep(looks.diameter[i])) / 2.0f;
       }
+      // The discs have no partly covered pixels: in opaque colours,
+      // blending would give each pixel its colour unchanged, at a cost.
+      bool opaque = looks.rgba.empty() ? componentsOf(settings.pointColor)[3] == 1.0f : true;
+      for (size_t i = 3; opaque && i < looks.rgba.size(); i += 4) opaque = looks.rgba[i] == 255;
+      if (opaque) glDisable(GL_BLEND);
       round.begin(stepped.data());
       vertices.bind();
       glDrawElements(GL_POINTS, static_cast<GLsizei>(bySize.size()), GL_UNSIGNED_INT, bySize.data());
       round.end();
+      glEnable(GL_BLEND);
     } else if (!round.isValid()) {
       glEnable(GL_POINT_SMOOTH);
       size_t begin = 0;

@@ -12,8 +12,11 @@
 //          then a name typed a key at a time, each key until the event loop
 //          is idle again (the completer's list updated), then Return until
 //          the node is selected;
-//   play   "Animate" for five seconds: ticks a second, frames a second,
-//          the process's CPU in cores; then three seconds stopped, CPU.
+//   play   "Animate" for five seconds with the frames drawn on the main
+//          thread, then five with them drawn on the view's own thread (its
+//          default): ticks a second, frames a second, the process's CPU in
+//          cores, and the ratio of the ticks; then three seconds stopped,
+//          CPU.
 //
 // With --shot the window is saved as a picture at the end.
 //
@@ -171,16 +174,29 @@ int main(int argc, char** argv) {
 
   int ticks = 0;
   QObject::connect(&view, &DynamicNetworkOpenGLView::ticked, [&] { ++ticks; });
-  frames = 0;
-  view.play();
-  timer.start();
-  double cpu = cpuSeconds();
-  waitFor([] { return false; }, 5.0);
-  view.stop();
-  const double seconds = msSince(timer) / 1000.0;
-  std::printf("play: %.0f ticks a second, %.1f frames a second, CPU %.2f cores\n", ticks / seconds,
-              frames / seconds, (cpuSeconds() - cpu) / seconds);
-  settle();
+  // The frames drawn on the main thread, then on the view's own (its
+  // default), one after the other.
+  double ticksPerSecond[2] = {0.0, 0.0};
+  double cpu = 0.0;
+  for (const bool onThread : {false, true}) {
+    view.setDrawOnThread(onThread);
+    settle();
+    ticks = 0;
+    frames = 0;
+    view.play();
+    timer.start();
+    cpu = cpuSeconds();
+    waitFor([] { return false; }, 5.0);
+    view.stop();
+    const double seconds = msSince(timer) / 1000.0;
+    ticksPerSecond[onThread] = ticks / seconds;
+    std::printf("play%s: %.0f ticks a second, %.1f frames a second, CPU %.2f cores\n",
+                onThread ? "" : " (frames on the main thread)", ticks / seconds, frames / seconds,
+                (cpuSeconds() - cpu) / seconds);
+    settle();
+  }
+  std::printf("play: ticks a second, frames on the view's thread / on the main thread: %.3f\n",
+              ticksPerSecond[1] / ticksPerSecond[0]);
   // Stopped, with nothing asked of the window: the event loop sleeps.
   timer.start();
   cpu = cpuSeconds();

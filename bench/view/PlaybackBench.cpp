@@ -1,20 +1,27 @@
-// dynnet_playback_bench DATASET [--seconds S] [--rate R] [--size WxH]
+// dynnet_playback_bench DATASET [--seconds S] [--rate R] [--size WxH] [--hidden]
+//                               [--drawing main|thread]
 //
 // Plays a data set in a shown view through the view's own clock, as the
-// program does, and reports side by side:
+// program does, once with the frames drawn on the main thread (paintGL in
+// each repaint) and once with them drawn on the view's own thread (the
+// default of the view), one after the other in one run, and reports for
+// each, side by side (--drawing plays only the one):
 //
 //   ticks/s     ticks of the clock per second while playing;
 //   rules' t/s  what the rules give: one tick, then animationRate, then the
 //               next, so 1 / (tick work + rate), with the tick work timed
 //               on a second model loaded from the same file (setTime to
 //               time + 0.1, as a tick's step);
-//   frames/s    frames the view drew per second (paint events), and the
-//               screen's refresh rate that caps them;
-//   ms/repaint  the mean time of one repaint of the window (the view's
-//               paintGL, the window composed and flushed), and repaint% the
-//               share of the wall time spent so: time in which no tick can
-//               run, as everything runs on the main thread;
-//               (paintGL alone, without the composition, is given too);
+//   frames/s    frames the view drew per second (frameDrawn: on the
+//               thread, frames handed over; a frame dropped while the
+//               thread is behind is not counted), and the screen's refresh
+//               rate that caps them;
+//   ms/repaint  the mean time the main thread spends in one repaint of the
+//               view (on the main thread: paintGL, the label and the swap;
+//               on the thread: planning the frame and handing it over), and
+//               repaint% the share of the wall time spent so: time in which
+//               no tick can run; (paintGL alone is given too, on the main
+//               thread);
 //   free ratio  ticks/s over the time not spent repainting, against the
 //               rules' rate: how close the clock keeps to its rule where
 //               the main thread is free for it;
@@ -47,6 +54,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
+#include <algorithm>
 
 #include "BenchSupport.h"
 #include "model/DynamicNetwork.h"
@@ -87,8 +96,9 @@ class TimedApplication : public QApplication {
   double repaintSeconds = 0.0;
 };
 
-// The view with its paintGL timed: the drawing alone, without the window's
-// composition and flush.
+// The view with its paintGL timed: the drawing alone, without the label and
+// the swap. Where the frames are drawn is set for it (a class derived from
+// the view draws on the main thread unless told).
 class TimedView : public DynamicNetworkOpenGLView {
  public:
   using DynamicNetworkOpenGLView::DynamicNetworkOpenGLView;
@@ -99,18 +109,6 @@ class TimedView : public DynamicNetworkOpenGLView {
     const Clock::time_point start = Clock::now();
     DynamicNetworkOpenGLView::paintGL();
     paintSeconds += seconds(Clock::now() - start);
-  }
-};
-
-class PaintCount : public QObject {
- public:
-  explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
-  long count = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++count;
-    return false;
   }
 };
 
@@ -126,8 +124,61 @@ double tickWork(const std::string& path, int ticks) {
 }
 
 void usage(const char* program) {
-  std::fprintf(stderr, "usage: %s DATASET [--seconds S] [--rate R] [--size WxH]\n", program);
+  std::fprintf(stderr,
+               "usage: %s DATASET [--seconds S] [--rate R] [--size WxH] [--hidden] "
+               "[--drawing main|thread]\n",
+               program);
   std::exit(2);
+}
+
+struct Played {
+  double wall = 0.0, cpu = 0.0, repaint = 0.0, paintGL = 0.0;
+  long ticks = 0, frames = 0;
+  double refresh = 0.0;
+  bool shown = true;
+};
+
+// Plays `model` for `playSeconds` in a window of its own, its frames drawn
+// on the view's thread or not.
+Played play(TimedApplication& app, DynamicNetwork& model, bool onThread, int width, int height,
+            float rate, double playSeconds, bool hidden) {
+  Played played;
+  QWidget window;
+  window.resize(width, height);
+  auto* view = new TimedView(&window);
+  view->setDrawOnThread(onThread);
+  view->setGeometry(0, 0, width, height);
+  view->setModel(&model);
+  view->setAnimationRate(rate);
+  view->setModelFrameSkip(INT_MAX);
+  if (!hidden) window.show();
+  if (!hidden && !QTest::qWaitForWindowExposed(&window)) {
+    played.shown = false;
+    return played;
+  }
+  QTest::qWait(300);
+  played.refresh = window.screen() ? window.screen()->refreshRate() : 0.0;
+
+  long frames = 0;
+  QObject::connect(view, &DynamicNetworkOpenGLView::frameDrawn, [&frames] { ++frames; });
+  const int32_t ticksBefore = animationTickCounter();
+  const double cpuBefore = cpuSeconds();
+  const Clock::time_point start = Clock::now();
+  app.repaintSeconds = 0.0;
+  view->paintSeconds = 0.0;
+  view->play();
+  while (seconds(Clock::now() - start) < playSeconds) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  played.wall = seconds(Clock::now() - start);
+  played.cpu = cpuSeconds() - cpuBefore;
+  played.ticks = static_cast<long>(animationTickCounter()) - ticksBefore;
+  played.frames = frames;
+  played.repaint = app.repaintSeconds;
+  played.paintGL = view->paintSeconds;
+  view->stop();
+  QTest::qWait(50);
+  return played;
 }
 
 }  // namespace
@@ -139,6 +190,7 @@ int main(int argc, char** argv) {
   float rate = 0.0003f;
   int width = 1000, height = 700;
   bool hidden = false;
+  std::string drawing = "both";
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--seconds" && i + 1 < argc) {
@@ -147,6 +199,9 @@ int main(int argc, char** argv) {
       rate = std::strtof(argv[++i], nullptr);
     } else if (arg == "--hidden") {
       hidden = true;
+    } else if (arg == "--drawing" && i + 1 < argc) {
+      drawing = argv[++i];
+      if (drawing != "main" && drawing != "thread") usage(argv[0]);
     } else if (arg == "--size" && i + 1 < argc) {
       if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) usage(argv[0]);
     } else {
@@ -165,53 +220,56 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  QWidget window;
-  window.resize(width, height);
-  auto* view = new TimedView(&window);
-  view->setGeometry(0, 0, width, height);
-  view->setModel(&model);
-  view->setAnimationRate(rate);
-  view->setModelFrameSkip(INT_MAX);
-  if (!hidden) window.show();
-  if (!hidden && !QTest::qWaitForWindowExposed(&window)) {
-    std::fprintf(stderr, "the window was never shown\n");
-    return 1;
+  struct Mode {
+    const char* name;
+    bool onThread;
+  };
+  std::vector<Mode> modes;
+  if (drawing != "thread") modes.push_back({"main", false});
+  if (drawing != "main") modes.push_back({"thread", true});
+  std::vector<Played> runs;
+  for (const Mode& mode : modes) {
+    runs.push_back(play(app, model, mode.onThread, width, height, rate, playSeconds, hidden));
+    if (!runs.back().shown) {
+      std::fprintf(stderr, "the window was never shown\n");
+      return 1;
+    }
   }
-  QTest::qWait(300);
-  const double refresh = window.screen() ? window.screen()->refreshRate() : 0.0;
 
-  PaintCount paints(view);
-  const int32_t ticksBefore = animationTickCounter();
-  const double cpuBefore = cpuSeconds();
-  const Clock::time_point start = Clock::now();
-  const long paintsBefore = paints.count;
-  app.repaintSeconds = 0.0;
-  view->paintSeconds = 0.0;
-  view->play();
-  while (seconds(Clock::now() - start) < playSeconds) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  const double wall = seconds(Clock::now() - start);
-  const double cpu = cpuSeconds() - cpuBefore;
-  const long ticks = static_cast<long>(animationTickCounter()) - ticksBefore;
-  const long frames = paints.count - paintsBefore;
-  const double repaint = app.repaintSeconds;
-  const double paintGL = view->paintSeconds;
-  view->stop();
-  QTest::qWait(50);
-
-  const double work = tickWork(path, ticks > 2000 ? 2000 : (ticks > 20 ? static_cast<int>(ticks) : 20));
+  long mostTicks = 0;
+  for (const Played& run : runs) mostTicks = std::max(mostTicks, run.ticks);
+  const double work =
+      tickWork(path, mostTicks > 2000 ? 2000 : (mostTicks > 20 ? static_cast<int>(mostTicks) : 20));
   const double rules = 1.0 / (work + static_cast<double>(rate));
   std::printf("data set      %s: %d nodes, %d edges, loaded in %.2f s\n", path.c_str(),
               model.nodeCount(), model.edgeCount(), loadSeconds);
-  std::printf("view          %dx%d, screen refresh %.1f Hz, %u cores on the machine\n", width,
-              height, refresh, std::thread::hardware_concurrency());
-  std::printf("rate          %g s; tick work %.3f ms; paintGL %.2f ms a frame\n",
-              static_cast<double>(rate), work * 1e3, frames > 0 ? paintGL / frames * 1e3 : 0.0);
-  std::printf("%-10s %-11s %-7s %-9s %-11s %-9s %-11s %-6s\n", "ticks/s", "rules' t/s", "ratio",
-              "frames/s", "ms/repaint", "repaint%", "free ratio", "CPU");
-  std::printf("%-10.1f %-11.1f %-7.3f %-9.1f %-11.2f %-9.1f %-11.3f %-6.2f\n", ticks / wall, rules,
-              ticks / wall / rules, frames / wall, frames > 0 ? repaint / frames * 1e3 : 0.0,
-              100.0 * repaint / wall, ticks / (wall - repaint) / rules, cpu / wall);
+  std::printf("view          %dx%d%s, screen refresh %.1f Hz, %u cores on the machine\n", width,
+              height, hidden ? " (never shown)" : "", runs.front().refresh,
+              std::thread::hardware_concurrency());
+  std::printf("rate          %g s; tick work %.3f ms\n", static_cast<double>(rate), work * 1e3);
+  std::printf("%-8s %-10s %-11s %-7s %-9s %-11s %-9s %-11s %-6s %-10s\n", "drawing", "ticks/s",
+              "rules' t/s", "ratio", "frames/s", "ms/repaint", "repaint%", "free ratio", "CPU",
+              "ms/paintGL");
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const Played& r = runs[i];
+    const double ticksPerSecond = static_cast<double>(r.ticks) / r.wall;
+    char paintGL[32] = "-";
+    if (r.frames > 0 && r.paintGL > 0.0) {
+      std::snprintf(paintGL, sizeof paintGL, "%.2f", r.paintGL / static_cast<double>(r.frames) * 1e3);
+    }
+    std::printf("%-8s %-10.1f %-11.1f %-7.3f %-9.1f %-11.2f %-9.1f %-11.3f %-6.2f %-10s\n",
+                modes[i].name, ticksPerSecond, rules, ticksPerSecond / rules,
+                static_cast<double>(r.frames) / r.wall,
+                r.frames > 0 ? r.repaint / static_cast<double>(r.frames) * 1e3 : 0.0,
+                100.0 * r.repaint / r.wall,
+                static_cast<double>(r.ticks) / (r.wall - r.repaint) / rules, r.cpu / r.wall,
+                paintGL);
+  }
+  if (runs.size() == 2) {
+    std::printf("thread / main: ticks/s %.3f, CPU %.3f\n",
+                (static_cast<double>(runs[1].ticks) / runs[1].wall) /
+                    (static_cast<double>(runs[0].ticks) / runs[0].wall),
+                (runs[1].cpu / runs[1].wall) / (runs[0].cpu / runs[0].wall));
+  }
   return 0;
 }

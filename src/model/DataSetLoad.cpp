@@ -11,6 +11,7 @@
 #include <sched.h>
 
 #include "model/Dump.h"
+#include "model/PageTouch.h"
 #include "model/PieceNames.h"
 #include "model/WorkerPool.h"
 #include "platform/ArchiveReader.h"
@@ -155,19 +156,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
   constexpr size_t kHeadBytes = size_t{1} << 20;
   try {
     WorkerPool& pool = pieces.pool ? *pieces.pool : loadWorkerPool();
-    // With few threads the pieces are larger, so that a round is about 16
-    // pieces' worth whatever the threads: the merge looks up each piece's
-    // distinct names, fewer for each byte in a larger piece.
-    const size_t pieceBytes =
-        std::max<size_t>(pieces.pieceBytes, 1) * std::max(1u, 16u / pool.threads());
-    const size_t roundBytes = pieceBytes * pool.threads();
-    // Room from the start for a round and a read beyond it, or for the
-    // whole of a plain file smaller than that, so that the buffer is not
-    // copied as it fills. Room not yet read into costs no memory.
-    size_t capacity = std::max<size_t>(pieces.readBytes, kHeadBytes);
-    uint64_t room = roundBytes + pieces.readBytes;
-    if (sizeHint > 0 && !fileBytesRead) room = std::min<uint64_t>(room, sizeHint);
-    capacity = std::max<size_t>(capacity, static_cast<size_t>(room) + (size_t{64} << 10));
+    size_t capacity = std::max<size_t>(pieces.readBytes, kHeadBytes) + (size_t{64} << 10);
     std::unique_ptr<char[]> buffer(new char[capacity]);
     size_t held = 0;  // bytes in the buffer not yet parsed
     uint64_t bytesRead = 0;
@@ -185,7 +174,8 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         buffer = std::move(grown);
         capacity = larger;
       }
-      const long got = read(buffer.get() + held, capacity - held, error);
+      const size_t asked = std::min(capacity - held, std::max<size_t>(pieces.readBytes, 1));
+      const long got = read(buffer.get() + held, asked, error);
       if (got < 0) {
         failure = failedLoad(std::move(error));
         return false;
@@ -213,8 +203,39 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
     const std::string head(buffer.get(), std::min(held, kHeadBytes));
     ReadOptions chosen = options;
     chosen.format = chooseFormat(head, options);
+    const bool native = *chosen.format == DataFormat::Native;
 
-    if (*chosen.format != DataFormat::Native) {
+    // With few threads the pieces are larger, so that a round is about 16
+    // pieces' worth whatever the threads: the merge looks up each piece's
+    // distinct names, fewer for each byte in a larger piece. CSV and edge
+    // lists take pieces of a quarter of that size: a round's text and its
+    // pieces' tables are what a load holds beyond the data set, and those
+    // formats hold less of it.
+    const size_t pieceBytes = std::max<size_t>(pieces.pieceBytes / (native ? 1 : 4), 1) *
+                              std::max(1u, 16u / pool.threads());
+    const size_t roundBytes = pieceBytes * pool.threads();
+    // The last round, when it holds less than a whole round: pieces small
+    // enough that every thread has some, a few each, so that they end
+    // about together.
+    auto lastRoundPiece = [&](size_t bytes) {
+      const size_t share = bytes / (size_t{3} * pool.threads());
+      return std::min(pieceBytes, std::max(share, std::min(pieceBytes, size_t{256} << 10)));
+    };
+    // Room for a round and a read beyond it, or for the whole of a plain
+    // file smaller than that, so that the buffer is not copied as it
+    // fills; its pages made present on the pool.
+    uint64_t room = roundBytes + pieces.readBytes;
+    if (sizeHint > 0 && !fileBytesRead) room = std::min<uint64_t>(room, sizeHint);
+    if (room + (size_t{64} << 10) > capacity) {
+      const size_t larger = static_cast<size_t>(room) + (size_t{64} << 10);
+      std::unique_ptr<char[]> grown(new char[larger]);
+      touchPages(grown.get(), static_cast<size_t>(room), pool);
+      std::memcpy(grown.get(), buffer.get(), held);
+      buffer = std::move(grown);
+      capacity = larger;
+    }
+
+    if (!native) {
       // CSV and edge lists are read in steps until what is read settles how
       // the rest reads (a CSV's header; an edge list's layout is known at
       // once): each step hands the reader the text not yet read, and it
@@ -275,7 +296,8 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
             if (!readMore()) return std::move(*failure);
           }
           const std::string_view text(buffer.get(), held);
-          const std::vector<size_t> ends = reading.pieceEnds(text, atEnd, pieceBytes, pool);
+          const std::vector<size_t> ends =
+              reading.pieceEnds(text, atEnd, atEnd ? lastRoundPiece(held) : pieceBytes, pool);
           if (ends.empty()) {
             if (atEnd) break;
             // No place to cut in all that is in: read on.
@@ -292,8 +314,9 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
           bytesUsed += at;
           control.setRecordsTaken(reading.builder().edgeCount());
           // The pieces were made on the pool's threads, in their
-          // allocator's arenas: give what they held back.
-          malloc_trim(0);
+          // allocator's arenas: give what they held back, unless the load
+          // ends here and frees them anyway.
+          if (held > at) malloc_trim(0);
           std::memmove(buffer.get(), buffer.get() + at, held - at);
           held -= at;
           if (control.cancelled()) return cancelledLoad();
@@ -323,8 +346,9 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
       const std::string_view text(buffer.get(), held);
       std::vector<std::pair<size_t, size_t>> cuts;
       size_t at = 0;
+      const size_t piece = atEnd ? lastRoundPiece(held) : pieceBytes;
       while (at < held) {
-        size_t cut = recordBoundaryAfter(text, at + pieceBytes);
+        size_t cut = recordBoundaryAfter(text, at + piece);
         if (cut == std::string_view::npos) {
           if (!atEnd) break;
           cut = held;
@@ -355,6 +379,9 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         makeRoom(builder, at, estimateUsed(), sizeHint);
         std::vector<RecordEdge>& edges = builder.edges();
         const size_t before = edges.size();
+        if (edges.capacity() >= before + added) {
+          touchPages(edges.data() + before, added * sizeof(RecordEdge), pool);
+        }
         edges.resize(before + added);
         merger->merge(parts, builder.names(), edges.data() + before, pool);
         for (unsigned i = 0; i < count; ++i) {
@@ -364,8 +391,9 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         control.setRecordsTaken(builder.edgeCount());
         scanned = {};
         // The pieces were made on the pool's threads, in their allocator's
-        // arenas: give what they held back, or every arena keeps its most.
-        malloc_trim(0);
+        // arenas: give what they held back, or every arena keeps its most
+        // (unless the load ends here and frees them anyway).
+        if (!atEnd) malloc_trim(0);
       }
       std::memmove(buffer.get(), buffer.get() + at, held - at);
       held -= at;
@@ -374,6 +402,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
     }
     merger.reset();  // its lookup, before the table makes its own
     builder.names().reindex();
+    releasePages(buffer.get(), capacity, pool);
     buffer.reset();
     LoadedDataSet result;
     result.records = reading.finish(head);

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "model/CsvCuts.h"
+#include "model/PageTouch.h"
 #include "model/PieceNames.h"
 #include "model/RecordParser.h"
 #include "model/WorkerPool.h"
@@ -142,6 +143,9 @@ bool FormatRecordReading::readPieces(std::string_view text, const std::vector<si
   }
   std::vector<RecordEdge>& edges = builder_.edges();
   const size_t before = edges.size();
+  if (edges.capacity() >= before + added) {
+    touchPages(edges.data() + before, added * sizeof(RecordEdge), pool);
+  }
   edges.resize(before + added);
   merger.merge(parts, builder_.names(), edges.data() + before, pool);
 

@@ -230,50 +230,78 @@ __attribute__((target("avx"))) Pushes sumPushesAvx(float pointX, float pointY, c
 #endif
 
 #if defined(DYNNET_MANY_BODY_AVX)
-// Two nodes at once, the eight sums of each in one half of the registers;
-// each group of eight bodies is loaded into both halves (the masked form:
-// GCC 12 warns of the unmasked one's undefined lanes).
-__attribute__((target("avx512f,avx512dq"))) void sumPushesTwoAvx512(
+// The slow way through a group of eight bodies for two nodes (one in each
+// half of the registers): any lane may be coincident, too near or too far.
+__attribute__((target("avx512f,avx512dq"))) inline void addEightSlowly(
+    __m512 dx, __m512 dy, __m512 l2, __m512 mass, __m512& sx, __m512& sy, __m512& sc) {
+  const __m512 zero = _mm512_setzero_ps();
+  const __mmask16 small = _mm512_cmp_ps_mask(l2, _mm512_set1_ps(kMinDistance2), _CMP_LT_OQ);
+  const __mmask16 valid = _mm512_cmp_ps_mask(l2, zero, _CMP_GT_OQ) &
+                          _mm512_cmp_ps_mask(l2, _mm512_set1_ps(kInfinity), _CMP_LT_OQ);
+  const __m512 capped =
+      _mm512_mul_ps(_mm512_set1_ps(ManyBody::kMinDistance), _mm512_maskz_sqrt_ps(0xFFFF, l2));
+  const __m512 inverse = _mm512_div_ps(mass, _mm512_mask_mov_ps(l2, small, capped));
+  sx = _mm512_add_ps(sx, _mm512_maskz_mul_ps(valid, dx, inverse));
+  sy = _mm512_add_ps(sy, _mm512_maskz_mul_ps(valid, dy, inverse));
+  sc = _mm512_add_ps(sc, _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(l2, zero, _CMP_EQ_OQ), mass));
+}
+
+// 2 * kPairs nodes at once, two to a register (the eight sums of each in
+// one half), each group of eight bodies loaded once into both halves (the
+// masked forms: GCC 12 warns of the unmasked ones' undefined lanes). When
+// every position is bounded no distance can be infinite, and only the
+// nearness is looked at.
+template <int kPairs, bool kBounded>
+__attribute__((target("avx512f,avx512dq"))) void sumPushesAvx512(
     const float* pointX, const float* pointY, const float* bx, const float* by, const float* bm,
     size_t count, Pushes* out) {
-  const __m512 px = _mm512_mask_blend_ps(0xFF00, _mm512_set1_ps(pointX[0]), _mm512_set1_ps(pointX[1]));
-  const __m512 py = _mm512_mask_blend_ps(0xFF00, _mm512_set1_ps(pointY[0]), _mm512_set1_ps(pointY[1]));
   const __m512 zero = _mm512_setzero_ps(), infinity = _mm512_set1_ps(kInfinity);
-  const __m512 min2 = _mm512_set1_ps(kMinDistance2), minDistance = _mm512_set1_ps(ManyBody::kMinDistance);
-  __m512 sx = zero, sy = zero, sc = zero;
+  const __m512 min2 = _mm512_set1_ps(kMinDistance2);
+  __m512 px[kPairs], py[kPairs], sx[kPairs], sy[kPairs], sc[kPairs];
+  for (int p = 0; p < kPairs; ++p) {
+    px[p] = _mm512_mask_blend_ps(0xFF00, _mm512_set1_ps(pointX[2 * p]),
+                                 _mm512_set1_ps(pointX[2 * p + 1]));
+    py[p] = _mm512_mask_blend_ps(0xFF00, _mm512_set1_ps(pointY[2 * p]),
+                                 _mm512_set1_ps(pointY[2 * p + 1]));
+    sx[p] = sy[p] = sc[p] = zero;
+  }
   for (size_t i = 0; i < count; i += kLanes) {
     const __m512 mass = _mm512_maskz_broadcast_f32x8(0xFFFF, _mm256_loadu_ps(bm + i));
-    const __m512 dx = _mm512_sub_ps(px, _mm512_maskz_broadcast_f32x8(0xFFFF, _mm256_loadu_ps(bx + i)));
-    const __m512 dy = _mm512_sub_ps(py, _mm512_maskz_broadcast_f32x8(0xFFFF, _mm256_loadu_ps(by + i)));
-    const __m512 l2 = _mm512_add_ps(_mm512_mul_ps(dx, dx), _mm512_mul_ps(dy, dy));
-    const __mmask16 small = _mm512_cmp_ps_mask(l2, min2, _CMP_LT_OQ);
-    const __mmask16 finite = _mm512_cmp_ps_mask(l2, infinity, _CMP_LT_OQ);
-    if ((small | static_cast<__mmask16>(~finite)) == 0) {
-      const __m512 inverse = _mm512_div_ps(mass, l2);
-      sx = _mm512_add_ps(sx, _mm512_mul_ps(dx, inverse));
-      sy = _mm512_add_ps(sy, _mm512_mul_ps(dy, inverse));
-      continue;
+    const __m512 x = _mm512_maskz_broadcast_f32x8(0xFFFF, _mm256_loadu_ps(bx + i));
+    const __m512 y = _mm512_maskz_broadcast_f32x8(0xFFFF, _mm256_loadu_ps(by + i));
+    __m512 dx[kPairs], dy[kPairs], l2[kPairs];
+    __mmask16 special = 0;
+    for (int p = 0; p < kPairs; ++p) {
+      dx[p] = _mm512_sub_ps(px[p], x);
+      dy[p] = _mm512_sub_ps(py[p], y);
+      l2[p] = _mm512_add_ps(_mm512_mul_ps(dx[p], dx[p]), _mm512_mul_ps(dy[p], dy[p]));
+      special |= _mm512_cmp_ps_mask(l2[p], min2, _CMP_LT_OQ);
+      if (!kBounded) special |= _mm512_cmp_ps_mask(l2[p], infinity, _CMP_NLT_UQ);
     }
-    const __mmask16 valid = _mm512_cmp_ps_mask(l2, zero, _CMP_GT_OQ) & finite;
-    const __m512 l =
-        _mm512_mask_mov_ps(l2, small, _mm512_mul_ps(minDistance, _mm512_maskz_sqrt_ps(0xFFFF, l2)));
-    const __m512 inverse = _mm512_div_ps(mass, l);
-    sx = _mm512_add_ps(sx, _mm512_maskz_mul_ps(valid, dx, inverse));
-    sy = _mm512_add_ps(sy, _mm512_maskz_mul_ps(valid, dy, inverse));
-    sc = _mm512_add_ps(sc, _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(l2, zero, _CMP_EQ_OQ), mass));
+    if (special == 0) {
+      for (int p = 0; p < kPairs; ++p) {
+        const __m512 inverse = _mm512_div_ps(mass, l2[p]);
+        sx[p] = _mm512_add_ps(sx[p], _mm512_mul_ps(dx[p], inverse));
+        sy[p] = _mm512_add_ps(sy[p], _mm512_mul_ps(dy[p], inverse));
+      }
+    } else {
+      for (int p = 0; p < kPairs; ++p) addEightSlowly(dx[p], dy[p], l2[p], mass, sx[p], sy[p], sc[p]);
+    }
   }
   alignas(64) float lanes[3][16];
-  _mm512_store_ps(lanes[0], sx);
-  _mm512_store_ps(lanes[1], sy);
-  _mm512_store_ps(lanes[2], sc);
-  for (int k = 0; k < 2; ++k) {
-    float x[kLanes], y[kLanes], c[kLanes];
-    for (size_t lane = 0; lane < kLanes; ++lane) {
-      x[lane] = lanes[0][8 * k + lane];
-      y[lane] = lanes[1][8 * k + lane];
-      c[lane] = lanes[2][8 * k + lane];
+  for (int p = 0; p < kPairs; ++p) {
+    _mm512_store_ps(lanes[0], sx[p]);
+    _mm512_store_ps(lanes[1], sy[p]);
+    _mm512_store_ps(lanes[2], sc[p]);
+    for (int k = 0; k < 2; ++k) {
+      float lx[kLanes], ly[kLanes], lc[kLanes];
+      for (size_t lane = 0; lane < kLanes; ++lane) {
+        lx[lane] = lanes[0][8 * k + lane];
+        ly[lane] = lanes[1][8 * k + lane];
+        lc[lane] = lanes[2][8 * k + lane];
+      }
+      out[2 * p + k] = Pushes{addUp(lx), addUp(ly), addUp(lc)};
     }
-    out[k] = Pushes{addUp(x), addUp(y), addUp(c)};
   }
 }
 #endif
@@ -294,18 +322,31 @@ SumPushes chooseSumPushes() {
 
 const SumPushes sumPushes = chooseSumPushes();
 
-// The pushes on two nodes at once: on processors with AVX-512 in one pass.
-void sumPushesOnTwo(const float* pointX, const float* pointY, const float* bx, const float* by,
-                    const float* bm, size_t count, Pushes* out) {
+// The pushes on `nodes` (1 to 4) nodes at once: on processors with AVX-512
+// in one pass. `bounded`: no coordinate of a node or body is beyond
+// kBoundedCoordinate.
+constexpr float kBoundedCoordinate = 1.0e18f;  // a squared distance stays below 1e37
+
+void sumPushesOn(unsigned nodes, const float* pointX, const float* pointY, const float* bx,
+                 const float* by, const float* bm, size_t count, bool bounded, Pushes* out) {
 #if defined(DYNNET_MANY_BODY_AVX)
   static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
   if (wide) {
-    sumPushesTwoAvx512(pointX, pointY, bx, by, bm, count, out);
+    if (nodes == 4) {
+      (bounded ? sumPushesAvx512<2, true> : sumPushesAvx512<2, false>)(pointX, pointY, bx, by, bm,
+                                                                       count, out);
+      return;
+    }
+    // One or two nodes: the one twice, if alone.
+    const float twoX[2] = {pointX[0], pointX[nodes - 1]}, twoY[2] = {pointY[0], pointY[nodes - 1]};
+    Pushes two[2];
+    (bounded ? sumPushesAvx512<1, true> : sumPushesAvx512<1, false>)(twoX, twoY, bx, by, bm, count,
+                                                                     two);
+    for (unsigned k = 0; k < nodes; ++k) out[k] = two[k];
     return;
   }
 #endif
-  out[0] = sumPushes(pointX[0], pointY[0], bx, by, bm, count);
-  out[1] = sumPushes(pointX[1], pointY[1], bx, by, bm, count);
+  for (unsigned k = 0; k < nodes; ++k) out[k] = sumPushes(pointX[k], pointY[k], bx, by, bm, count);
 }
 
 }  // namespace
@@ -377,10 +418,13 @@ void ManyBody::compute(const Point* positions, size_t count, const uint8_t* show
   // The walk, from every frontier cell down.
   if (scratch_.size() < frontierParts_) scratch_.resize(frontierParts_);
   pool.run(frontierParts_, [&](unsigned part) {
+    const uint32_t from = frontierStarts_[part], to = frontierStarts_[part + 1];
+    if (from == to) return;
     Scratch& scratch = scratch_[part];
-    for (uint32_t f = frontierStarts_[part]; f < frontierStarts_[part + 1]; ++f) {
-      walkFrom(frontier_[f], scratch);
-    }
+    scratch.far.size = 0;
+    if (scratch.checks.empty()) scratch.checks.resize(1);
+    scratch.checks[0].assign(1, 0);
+    walkTop(0, 0, cells_[frontier_[from]].first, cells_[frontier_[to - 1]].past, scratch);
   });
 }
 
@@ -422,6 +466,8 @@ void ManyBody::sortIntoGrid(const Point* positions, size_t count, const uint8_t*
     n += partTaking_[part];
   }
   taking_ = n;
+  bounded_ = all.minX >= -kBoundedCoordinate && all.maxX <= kBoundedCoordinate &&
+             all.minY >= -kBoundedCoordinate && all.maxY <= kBoundedCoordinate;
 
   // Each node's grid cell; each part then sorts its nodes into a run of
   // grid cells of its own, within its own range of places.
@@ -432,8 +478,11 @@ void ManyBody::sortIntoGrid(const Point* positions, size_t count, const uint8_t*
   const double extent = std::max(static_cast<double>(all.maxX) - static_cast<double>(all.minX),
                                  static_cast<double>(all.maxY) - static_cast<double>(all.minY));
   const double scale = extent > 0.0 ? static_cast<double>(side) / extent : 0.0;
-  auto gridIndex = [&](float value, float low) {
-    const double q = (static_cast<double>(value) - static_cast<double>(low)) * scale;
+  // (Everything the pass reads is copied into locals first: the stores of
+  // floats could otherwise be taken to change them.)
+  const double minX = all.minX, minY = all.minY;
+  auto gridIndex = [side, scale](float value, double low) {
+    const double q = (static_cast<double>(value) - low) * scale;
     return q >= static_cast<double>(side - 1) ? side - 1 : static_cast<uint32_t>(q);
   };
   keys_.resize(count);
@@ -442,34 +491,41 @@ void ManyBody::sortIntoGrid(const Point* positions, size_t count, const uint8_t*
   runOrder_.resize(count);
   runXs_.resize(count);
   runYs_.resize(count);
-  pool.run(parts, [&](unsigned part) {
+  uint32_t* const keys = keys_.data();
+  uint32_t* const runOrder = runOrder_.data();
+  float* const runXs = runXs_.data();
+  float* const runYs = runYs_.data();
+  uint32_t* const allCounts = counts_.data();
+  uint32_t* const allEnds = runEnds_.data();
+  pool.run(parts, [&, keys, runOrder, runXs, runYs, allCounts, allEnds, minX, minY, gridCells,
+                   positions, shown, forces](unsigned part) {
     const auto [first, past] = partRange(count, parts, part);
-    uint32_t* partCounts = counts_.data() + size_t{part} * gridCells;
+    uint32_t* const partCounts = allCounts + size_t{part} * gridCells;
     std::fill(partCounts, partCounts + gridCells, 0u);
     for (size_t v = first; v < past; ++v) {
-      if (!taking(v)) {
-        keys_[v] = kNotTaking;
+      const Point p = positions[v];
+      if (!((shown == nullptr || shown[v] != 0) && std::isfinite(p.x) && std::isfinite(p.y))) {
+        keys[v] = kNotTaking;
         forces[v] = Point{-0.0f, -0.0f};
         continue;
       }
-      const uint32_t key =
-          zOrder(gridIndex(positions[v].x, all.minX), gridIndex(positions[v].y, all.minY));
-      keys_[v] = key;
+      const uint32_t key = zOrder(gridIndex(p.x, minX), gridIndex(p.y, minY));
+      keys[v] = key;
       ++partCounts[key];
     }
-    uint32_t* next = runEnds_.data() + size_t{part} * gridCells;
+    uint32_t* const next = allEnds + size_t{part} * gridCells;
     uint32_t placed = static_cast<uint32_t>(first);
     for (uint32_t key = 0; key < gridCells; ++key) {
       next[key] = placed;
       placed += partCounts[key];
     }
     for (size_t v = first; v < past; ++v) {
-      const uint32_t key = keys_[v];
+      const uint32_t key = keys[v];
       if (key == kNotTaking) continue;
       const uint32_t slot = next[key]++;
-      runOrder_[slot] = static_cast<uint32_t>(v);
-      runXs_[slot] = positions[v].x;
-      runYs_[slot] = positions[v].y;
+      runOrder[slot] = static_cast<uint32_t>(v);
+      runXs[slot] = positions[v].x;
+      runYs[slot] = positions[v].y;
     }
   });
   if (n == 0) return;
@@ -496,11 +552,10 @@ void ManyBody::buildTop(unsigned threads) {
   // size from step to step (growing it would clear every cell).
   const unsigned levels = levels_;
   const std::vector<uint32_t>& gridStarts = gridStarts_;
-  parents_.clear();
   frontier_.clear();
   topLevels_.clear();
   uint32_t made = 0;
-  auto topCell = [&](uint32_t level, uint32_t prefix, uint32_t parent) {
+  auto topCell = [&](uint32_t level, uint32_t prefix) {
     const unsigned shift = 2 * (levels - level);
     if (cells_.size() <= made) cells_.resize(std::max<size_t>(64, 2 * cells_.size()));
     Cell cell{};
@@ -508,11 +563,10 @@ void ManyBody::buildTop(unsigned threads) {
     cell.past = gridStarts[size_t{prefix + 1} << shift];
     cell.child = kLeaf;
     cells_[made++] = cell;
-    parents_.push_back(parent);
     topLevels_.emplace_back(level, prefix);
   };
   // Breadth first from the root: a cell's children are made together.
-  topCell(0, 0, kLeaf);
+  topCell(0, 0);
   for (uint32_t c = 0; c < made; ++c) {
     const auto [level, prefix] = topLevels_[c];
     if (cells_[c].past - cells_[c].first <= kLeafSize || level == levels) {
@@ -524,7 +578,7 @@ void ManyBody::buildTop(unsigned threads) {
       const uint32_t sub = (prefix << 2) | q;
       const unsigned shift = 2 * (levels - level - 1);
       if (gridStarts[size_t{sub} << shift] == gridStarts[size_t{sub + 1} << shift]) continue;
-      topCell(level + 1, sub, c);
+      topCell(level + 1, sub);
     }
     cells_[c].child = child;
     cells_[c].children = made - child;
@@ -597,6 +651,8 @@ void ManyBody::gatherFrontier(size_t f) {
 void ManyBody::buildCell(uint32_t c, const Box& box, uint32_t& nextFree) {
   Cell& cell = cells_[c];
   const uint32_t first = cell.first, past = cell.past;
+  float* const xs = xs_.data();
+  float* const ys = ys_.data();
   cell.minX = box.minX;
   cell.minY = box.minY;
   cell.maxX = box.maxX;
@@ -609,61 +665,68 @@ void ManyBody::buildCell(uint32_t c, const Box& box, uint32_t& nextFree) {
   if (past - first <= kLeafSize || cell.same) {
     Sums sums{0.0, 0.0};
     for (uint32_t i = first; i < past; ++i) {
-      sums.x += static_cast<double>(xs_[i]);
-      sums.y += static_cast<double>(ys_[i]);
+      sums.x += static_cast<double>(xs[i]);
+      sums.y += static_cast<double>(ys[i]);
     }
     finishCell(c, sums);
     return;
   }
 
   // Cut at the box's centre (a flat side is not cut), the nodes of each
-  // quarter staying in their order; the quarters' boxes on the way.
+  // quarter staying in their order.
   const float cutX = flatX ? kInfinity : cutBetween(box.minX, box.maxX);
   const float cutY = flatY ? kInfinity : cutBetween(box.minY, box.maxY);
-  auto quarter = [&](uint32_t i) {
-    return static_cast<uint32_t>(xs_[i] >= cutX) | (static_cast<uint32_t>(ys_[i] >= cutY) << 1);
-  };
-  uint32_t counts[4] = {0, 0, 0, 0};
-  Box boxes[4];
-  for (Box& b : boxes) b = Box{kInfinity, kInfinity, -kInfinity, -kInfinity};
+  uint32_t right = 0, top = 0, both = 0;
   for (uint32_t i = first; i < past; ++i) {
-    const uint32_t q = quarter(i);
-    ++counts[q];
-    Box& b = boxes[q];
-    b.minX = std::min(b.minX, xs_[i]);
-    b.minY = std::min(b.minY, ys_[i]);
-    b.maxX = std::max(b.maxX, xs_[i]);
-    b.maxY = std::max(b.maxY, ys_[i]);
+    const uint32_t r = xs[i] >= cutX, u = ys[i] >= cutY;
+    right += r;
+    top += u;
+    both += r & u;
   }
+  const uint32_t counts[4] = {past - first - right - top + both, right - both, top - both, both};
   uint32_t next[4];
   next[0] = first;
   for (int q = 1; q < 4; ++q) next[q] = next[q - 1] + counts[q - 1];
+  uint32_t* const order = order_.data();
+  uint32_t* const scratchOrder = scratchOrder_.data();
+  float* const scratchXs = scratchXs_.data();
+  float* const scratchYs = scratchYs_.data();
   for (uint32_t i = first; i < past; ++i) {
-    const uint32_t slot = next[quarter(i)]++;
-    scratchOrder_[slot] = order_[i];
-    scratchXs_[slot] = xs_[i];
-    scratchYs_[slot] = ys_[i];
+    const float x = xs[i], y = ys[i];
+    const uint32_t q = static_cast<uint32_t>(x >= cutX) | (static_cast<uint32_t>(y >= cutY) << 1);
+    const uint32_t slot = next[q]++;
+    scratchOrder[slot] = order[i];
+    scratchXs[slot] = x;
+    scratchYs[slot] = y;
   }
   const size_t k = past - first;
-  std::memcpy(&order_[first], &scratchOrder_[first], k * sizeof(uint32_t));
-  std::memcpy(&xs_[first], &scratchXs_[first], k * sizeof(float));
-  std::memcpy(&ys_[first], &scratchYs_[first], k * sizeof(float));
+  std::memcpy(order + first, scratchOrder + first, k * sizeof(uint32_t));
+  std::memcpy(xs + first, scratchXs + first, k * sizeof(float));
+  std::memcpy(ys + first, scratchYs + first, k * sizeof(float));
 
   const uint32_t child = nextFree;
   uint32_t children = 0, from = first;
-  uint32_t quarters[4];
   for (uint32_t q = 0; q < 4; ++q) {
     if (counts[q] == 0) continue;
-    Cell& made = cells_[child + children];
+    Cell& made = cells_[child + children++];
     made.first = from;
     made.past = from + counts[q];
     from += counts[q];
-    quarters[children++] = q;
   }
   nextFree += children;
   cell.child = child;
   cell.children = children;
-  for (uint32_t i = 0; i < children; ++i) buildCell(child + i, boxes[quarters[i]], nextFree);
+  for (uint32_t i = 0; i < children; ++i) {
+    const Cell& made = cells_[child + i];
+    Box b{kInfinity, kInfinity, -kInfinity, -kInfinity};
+    for (uint32_t j = made.first; j < made.past; ++j) {
+      b.minX = std::min(b.minX, xs[j]);
+      b.minY = std::min(b.minY, ys[j]);
+      b.maxX = std::max(b.maxX, xs[j]);
+      b.maxY = std::max(b.maxY, ys[j]);
+    }
+    buildCell(child + i, b, nextFree);
+  }
   Sums sums{0.0, 0.0};
   for (uint32_t i = 0; i < children; ++i) {
     sums.x += sums_[child + i].x;
@@ -689,18 +752,25 @@ inline bool ManyBody::farEnough(const Cell& s, const Cell& t) const {
   return s.width * s.width < stepTheta2_ * (dx * dx + dy * dy);
 }
 
-void ManyBody::walkFrom(uint32_t frontier, Scratch& scratch) {
-  scratch.far.size = 0;
-  std::vector<uint32_t>& path = scratch.path;
-  path.clear();
-  for (uint32_t c = frontier; c != kLeaf; c = parents_[c]) path.push_back(c);
-  std::reverse(path.begin(), path.end());
-  if (scratch.checks.size() < path.size() + 1) scratch.checks.resize(path.size() + 1);
-  scratch.checks[0].assign(1, 0);
-  for (size_t d = 0; d + 1 < path.size(); ++d) {
-    refine(path[d], scratch.checks[d], scratch.checks[d + 1], scratch);
+void ManyBody::walkTop(uint32_t c, size_t depth, uint32_t first, uint32_t past,
+                       Scratch& scratch) {
+  // Down the top of the tree to the frontier cells of one part (those
+  // whose nodes lie in [first, past)), each top cell refined once for all
+  // of them: what a walk from the root to each of them would find on its
+  // way, in the same order.
+  const Cell& cell = cells_[c];
+  if (cell.child == kLeaf || cell.child >= topCells_) {  // a frontier cell
+    visit(c, depth, scratch);
+    return;
   }
-  visit(frontier, path.size() - 1, scratch);
+  const size_t mark = scratch.far.size;
+  if (scratch.checks.size() < depth + 2) scratch.checks.resize(depth + 2);
+  refine(c, scratch.checks[depth], scratch.checks[depth + 1], scratch);
+  for (uint32_t i = 0; i < cell.children; ++i) {
+    const Cell& child = cells_[cell.child + i];
+    if (child.first < past && child.past > first) walkTop(cell.child + i, depth + 1, first, past, scratch);
+  }
+  scratch.far.size = mark;
 }
 
 void ManyBody::visit(uint32_t target, size_t depth, Scratch& scratch) {
@@ -813,17 +883,13 @@ void ManyBody::leafForces(uint32_t target, Scratch& scratch) {
       forces_[v] = pulled(Point{xs_[i], ys_[i]}, force);
     }
   };
-  uint32_t k = 0;
-  for (; k + 2 <= distinct; k += 2) {
+  for (uint32_t k = 0; k < distinct;) {
     const uint32_t first = t.first + k;
-    Pushes pushes[2];
-    sumPushesOnTwo(&xs_[first], &ys_[first], bx, by, bm, padded, pushes);
-    finish(first, pushes[0]);
-    finish(first + 1, pushes[1]);
-  }
-  if (k < distinct) {
-    const uint32_t first = t.first + k;
-    finish(first, sumPushes(xs_[first], ys_[first], bx, by, bm, padded));
+    const unsigned nodes = distinct - k >= 4 ? 4 : std::min(distinct - k, 2u);
+    Pushes pushes[4];
+    sumPushesOn(nodes, &xs_[first], &ys_[first], bx, by, bm, padded, bounded_, pushes);
+    for (unsigned i = 0; i < nodes; ++i) finish(first + i, pushes[i]);
+    k += nodes;
   }
 }
 

@@ -106,7 +106,7 @@ class ManyBody {
   struct Scratch {
     Bodies far;
     std::vector<uint32_t> near;  // cells whose nodes act one by one (or as one, on one spot)
-    std::vector<uint32_t> path, stack;
+    std::vector<uint32_t> stack;
     std::vector<std::vector<uint32_t>> checks;  // by depth
   };
   struct Sums {
@@ -121,7 +121,7 @@ class ManyBody {
   void finishCell(uint32_t cell, const Sums& sums);
   bool farEnough(const Cell& source, const Cell& target) const;
   Point pulled(Point at, Point force) const;
-  void walkFrom(uint32_t frontier, Scratch& scratch);
+  void walkTop(uint32_t cell, size_t depth, uint32_t first, uint32_t past, Scratch& scratch);
   void visit(uint32_t target, size_t depth, Scratch& scratch);
   void refine(uint32_t target, const std::vector<uint32_t>& check, std::vector<uint32_t>& next,
               Scratch& scratch);
@@ -137,6 +137,7 @@ class ManyBody {
   float stepRepulsion_ = 0.0f, stepPull_ = 0.0f, stepTheta2_ = 0.0f;
   Point* forces_ = nullptr;
   size_t taking_ = 0;              // nodes taking part
+  bool bounded_ = false;           // no coordinate far out (see the sums)
   unsigned levels_ = 0;            // of the top grid
   unsigned sortParts_ = 0;         // parts of the pass that sorts the nodes into the grid
   std::vector<Box> partBoxes_;
@@ -154,7 +155,6 @@ class ManyBody {
   std::vector<float> scratchXs_, scratchYs_;
   std::vector<Cell> cells_;
   std::vector<Sums> sums_;
-  std::vector<uint32_t> parents_;  // of the top cells
   std::vector<std::pair<uint32_t, uint32_t>> topLevels_;  // (level, prefix) of each top cell
   uint32_t topCells_ = 0;
   // The cells below the top grid's internal cells: the walk starts at each,

@@ -171,6 +171,10 @@ void NativeRecordReading::read(std::string_view text) {
 NativeRecordReading::Piece NativeRecordReading::scan(std::string_view text) const {
   NativeStampReader dates(zone_);
   Piece piece(recordCutoffDate(zone_));
+  // Room for as many records as the piece can hold (none is shorter than
+  // a stamp, two one-byte names and three separators), so that its edges
+  // are never copied as they grow; room not written costs no memory.
+  piece.builder.reserveEdges(text.size() / 23 + 1);
   NativeScan scan = scanNative(text, dates, piece.builder, true);
   piece.taken = scan.taken;
   piece.firstFailure = scan.firstFailure;

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
+#include <QOffscreenSurface>
 #include <QOpenGLPaintDevice>
 #include <QPainter>
 #include <QWindow>
@@ -15,10 +16,13 @@
 #include <qopengl.h>
 
 #include <cmath>
+#include <typeinfo>
 
 #include "model/DynamicNetwork.h"
 #include "model/NodePicking.h"
 #include "platform/SystemLog.h"
+#include "view/FramePlan.h"
+#include "view/FrameThread.h"
 #include "view/NameLabel.h"
 #include "view/NetworkOverlay.h"
 #include "view/NodeLooks.h"
@@ -66,9 +70,11 @@ DynamicNetworkOpenGLView::DynamicNetworkOpenGLView(QWidget* parent) : QWidget(pa
 }
 
 DynamicNetworkOpenGLView::~DynamicNetworkOpenGLView() {
+  frameThread_.reset();  // it draws on this view's window
   if (context_) context_->doneCurrent();
   delete context_;
   context_ = nullptr;
+  delete offscreen_;
 }
 
 void DynamicNetworkOpenGLView::setDefaultSurfaceFormat() { setFixedFunctionDefaultSurfaceFormat(); }
@@ -401,12 +407,24 @@ QPaintEngine* DynamicNetworkOpenGLView::paintEngine() const { return nullptr; }
 
 bool DynamicNetworkOpenGLView::isValid() const { return context_ && context_->isValid(); }
 
+bool DynamicNetworkOpenGLView::drawsOnThread() const {
+  const bool chosen = drawOnThread_.value_or(typeid(*this) == typeid(DynamicNetworkOpenGLView));
+  return chosen && !threadFailed_ && !noOpenGLReported_ && QOpenGLContext::supportsThreadedOpenGL();
+}
+
+void DynamicNetworkOpenGLView::setDrawOnThread(bool onThread) {
+  drawOnThread_ = onThread;
+  if (!onThread) frameThread_.reset();
+  update();
+}
+
 bool DynamicNetworkOpenGLView::prepareContext() {
   if (contextFailed_) return false;
-  QWindow* surface = windowHandle();
-  if (!surface) return false;  // not shown yet
+  QWindow* window = windowHandle();
+  if (!window) return false;  // not shown yet
+  QSurface* surface = window;
   if (!context_) {
-    surface->setSurfaceType(QSurface::OpenGLSurface);
+    window->setSurfaceType(QSurface::OpenGLSurface);
     context_ = new QOpenGLContext(this);
     context_->setFormat(QSurfaceFormat::defaultFormat());
     if (!context_->create()) {
@@ -416,6 +434,14 @@ bool DynamicNetworkOpenGLView::prepareContext() {
       reportNoOpenGL();
       return false;
     }
+  }
+  if (drawsOnThread()) {
+    if (!offscreen_) {
+      offscreen_ = new QOffscreenSurface(window->screen());
+      offscreen_->setFormat(context_->format());
+      offscreen_->create();
+    }
+    if (offscreen_->isValid()) surface = offscreen_;
   }
   if (!context_->makeCurrent(surface)) return false;
   if (!initialized_) {
@@ -451,6 +477,11 @@ void DynamicNetworkOpenGLView::paintEvent(QPaintEvent*) {
     drawNameLabel(painter);
     return;
   }
+  if (drawsOnThread()) {
+    // The context for the frames drawn here, and initializeGL, first.
+    if (!initialized_ && !prepareContext()) return;
+    if (drawsOnThread() && drawOnThread()) return;
+  }
   if (!prepareContext()) return;
   setViewport();
   paintGL();
@@ -466,18 +497,66 @@ void DynamicNetworkOpenGLView::paintEvent(QPaintEvent*) {
 }
 
 void DynamicNetworkOpenGLView::drawNameLabel(QPainter& painter) {
-  if (!selectedEmployee_->isVisible()) return;
-  // As the label paints itself: its background colour over the frame, then
-  // its text in its font, colour and alignment.
-  const QLabel& label = *selectedEmployee_;
-  const QRect box = label.geometry();
-  painter.fillRect(box, label.palette().color(QPalette::Window));
-  if (!label.text().isEmpty()) {
-    painter.setFont(label.font());
-    painter.setPen(label.palette().color(QPalette::WindowText));
-    painter.drawText(box.adjusted(label.margin(), label.margin(), -label.margin(), -label.margin()),
-                     static_cast<int>(label.alignment()) | Qt::TextSingleLine, label.text());
+  paintNameLabel(painter, nameLabelPicture(*selectedEmployee_));
+}
+
+bool DynamicNetworkOpenGLView::drawOnThread() {
+  QWindow* window = windowHandle();
+  if (!window) return false;
+  // A thread drawing on a window that has gone (the view was moved to
+  // another parent, say) is replaced by one for the window now.
+  if (frameThread_ && (!frameThread_->running() || frameThread_->surface() != window)) {
+    frameThread_.reset();
   }
+  if (!frameThread_) {
+    auto thread = std::make_unique<FrameThread>(window, [this] { frameShown(); });
+    QString why;
+    if (!thread->start(&why)) {
+      threadFailed_ = true;
+      systemLog("frames drawn on the main thread: " + why.toStdString());
+      return false;
+    }
+    frameThread_ = std::move(thread);
+  }
+  if (!frameThread_->takes()) {
+    frameWanted_ = true;
+    return true;
+  }
+  beginFrame();
+  ScreenFrame& frame = frameThread_->nextFrame();
+  const qreal ratio = devicePixelRatioF();
+  frame.ratio = ratio;
+  frame.pixels = QSize(static_cast<int>(std::lround(width() * ratio)),
+                       static_cast<int>(std::lround(height() * ratio)));
+  // The plan keeps looks of its own (the thread draws from them after this
+  // thread has moved on); the overlay, drawn here, reads the same.
+  planFrame(model(), paint_, frame.plan);
+  const NodeLooks* looks = frame.plan.styled ? &frame.plan.ownLooks : frameNodeLooks(model(), paint_);
+  frame.overlay =
+      model() && hasOverlay(paint_) ? overlayImage(frame.pixels, model(), paint_, looks) : QImage();
+  frame.label = nameLabelPicture(*selectedEmployee_);
+  frameThread_->submit();
+  emit frameDrawn();
+  return true;
+}
+
+void DynamicNetworkOpenGLView::frameShown() {
+  if (!frameWanted_) return;
+  frameWanted_ = false;
+  // The frame dropped is handed over now, without another repaint: one
+  // repaint asked for stays one.
+  const QWindow* window = windowHandle();
+  if (!isVisible() || !window || !window->isExposed()) return;  // an expose repaints
+  if (drawsOnThread()) {
+    drawOnThread();
+  } else {
+    update();
+  }
+}
+
+void DynamicNetworkOpenGLView::beginFrame() {
+  followStep();
+  sinceFrame_.start();
 }
 
 QImage DynamicNetworkOpenGLView::grabFramebuffer() {
@@ -518,8 +597,7 @@ void DynamicNetworkOpenGLView::reportNoOpenGL() {
 // The viewport is set to the whole view and the framebuffer to draw in is
 // bound.
 void DynamicNetworkOpenGLView::paintGL() {
-  followStep();
-  sinceFrame_.start();
+  beginFrame();
   if (noOpenGLReported_) {
     paintBlankFrame();  // no fixed-function pipeline to draw with
   } else {

@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <type_traits>
 
 #include "model/AnimationClock.h"
@@ -20,7 +22,9 @@
 #include "view/OneShotTickScheduler.h"
 
 class DynamicNetwork;
+class FrameThread;
 class QLabel;
+class QOffscreenSurface;
 class QPaintEngine;
 class QPainter;
 
@@ -62,6 +66,18 @@ class QPainter;
 // texture that the whole window is then drawn with). It offers what a
 // QOpenGLWidget does for drawing: initializeGL and paintGL to override,
 // makeCurrent, doneCurrent, context, isValid and grabFramebuffer.
+//
+// The frames it shows are drawn on a thread of its own (drawsOnThread):
+// each repaint copies what the frame needs (view/FramePlan.h: positions,
+// active edges, looks; the overlay's and the label's pictures) and hands
+// it to that thread, which draws it with a context of its own and swaps,
+// so the clock's ticks never wait for a drawing or a swap. A frame that
+// comes while one is being drawn waits for it; one that comes while one is
+// drawn and one waits is dropped, and the latest picture is handed over
+// once a frame is shown. The picture is the same as drawn on
+// the main thread, pixel for pixel. grabFramebuffer, QWidget::grab and the
+// frames of a view that does not draw on the thread go through paintGL on
+// the calling thread, with context().
 class DynamicNetworkOpenGLView : public QWidget {
   Q_OBJECT
 
@@ -158,6 +174,15 @@ class DynamicNetworkOpenGLView : public QWidget {
   // label. A null image when the view cannot draw.
   QImage grabFramebuffer();
 
+  // Whether the frames shown are drawn on the view's own thread (above),
+  // not by paintGL on the main thread. By default they are for this class,
+  // and not for a class derived from it, whose paintGL draws every frame as
+  // it always has; setDrawOnThread chooses either. They are drawn by
+  // paintGL all the same where OpenGL cannot draw on another thread, or
+  // the context has no fixed-function drawing.
+  bool drawsOnThread() const;
+  void setDrawOnThread(bool onThread);
+
   bool playing() const { return clock_.playing(); }
   int32_t selectedNode() const { return paint_.selectedNode; }
   QLabel* selectedEmployee() const { return selectedEmployee_; }
@@ -227,6 +252,14 @@ class DynamicNetworkOpenGLView : public QWidget {
   // Makes the context on the view's window when there is none yet and makes
   // it current; false when that cannot be done (reported once).
   bool prepareContext();
+  // A frame for the screen handed to the drawing thread (or dropped while
+  // it draws the one before); false when no thread can draw, and then the
+  // frame is the caller's to draw.
+  bool drawOnThread();
+  // Called once a frame of the thread's is on the screen.
+  void frameShown();
+  // Before each frame: the camera's step and the frame's start.
+  void beginFrame();
   void setViewport();
   // The name label, an ordinary child widget, drawn over the frame: the
   // view's own window shows only what OpenGL draws, so the label (with its
@@ -278,6 +311,16 @@ class DynamicNetworkOpenGLView : public QWidget {
   bool followedLastFrame_ = false;
   QOpenGLContext* context_ = nullptr;
   bool contextFailed_ = false;
+  // While frames go to the thread, context() is made current here for the
+  // frames drawn on the calling thread (into framebuffer objects), never
+  // on the window the thread draws on.
+  QOffscreenSurface* offscreen_ = nullptr;
+  std::unique_ptr<FrameThread> frameThread_;
+  std::optional<bool> drawOnThread_;
+  bool threadFailed_ = false;
+  // A frame was dropped: the latest picture goes to the thread once a
+  // frame is shown.
+  bool frameWanted_ = false;
   bool initialized_ = false;
   Look look_ = Look::kClassic;
 };

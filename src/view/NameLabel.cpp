@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
 
 #include "view/NameText.h"
@@ -58,4 +59,28 @@ QString nameLabelText(std::string_view name) { return shownName(beforeZeroByte(n
 QString nameLabelToolTip(std::string_view name) {
   const std::string_view shown = beforeZeroByte(name);
   return nameIsCut(shown) ? nameToolTip(shown) : QString();
+}
+
+NameLabelPicture nameLabelPicture(const QLabel& label) {
+  NameLabelPicture picture;
+  picture.visible = label.isVisible();
+  if (!picture.visible) return picture;
+  picture.box = label.geometry();
+  picture.background = label.palette().color(QPalette::Window);
+  picture.textColor = label.palette().color(QPalette::WindowText);
+  picture.font = label.font();
+  picture.margin = label.margin();
+  picture.alignment = static_cast<int>(label.alignment());
+  picture.text = label.text();
+  return picture;
+}
+
+void paintNameLabel(QPainter& painter, const NameLabelPicture& label) {
+  if (!label.visible) return;
+  painter.fillRect(label.box, label.background);
+  if (label.text.isEmpty()) return;
+  painter.setFont(label.font);
+  painter.setPen(label.textColor);
+  painter.drawText(label.box.adjusted(label.margin, label.margin, -label.margin, -label.margin),
+                   label.alignment | Qt::TextSingleLine, label.text);
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QRect>
 #include <QString>
 
 #include <string_view>
 
 class QLabel;
+class QPainter;
 class QWidget;
 
 // The label at the view's top-right corner that shows the picked node's
@@ -30,3 +33,21 @@ QString nameLabelText(std::string_view name);
 // The label's tooltip for that name: empty when the label shows it whole,
 // else as much more of it as a tooltip shows.
 QString nameLabelToolTip(std::string_view name);
+
+// What a frame paints of the label over the network, copied from the label
+// (so that another thread can paint it): its box, background and text
+// colours, font, margin, alignment and text; nothing while it is hidden.
+struct NameLabelPicture {
+  bool visible = false;
+  QRect box;
+  QColor background;
+  QColor textColor;
+  QFont font;
+  int margin = 0;
+  int alignment = 0;
+  QString text;
+};
+NameLabelPicture nameLabelPicture(const QLabel& label);
+// As the label paints itself: its background colour over the frame, then
+// its text in its font, colour and alignment, on one line.
+void paintNameLabel(QPainter& painter, const NameLabelPicture& label);

@@ -9,6 +9,7 @@
 #include "view/Appearance.h"
 
 class DynamicNetwork;
+struct FramePlan;
 struct NodeLooks;
 
 // What a frame of the network looks like, apart from the network itself.
@@ -65,9 +66,16 @@ bool hasOverlay(const NetworkPaintSettings& settings);
 // length the lines are drawn from the model's active edges in store order,
 // each faded by its age, with blending. Under a size or colour rule the
 // nodes take `looks` (frameNodeLooks), or when none are given, looks worked
-// out here.
+// out here. The frame is planned first (view/FramePlan.h) and then drawn
+// from the plan, as drawFramePlan does.
 void paintNetwork(const DynamicNetwork* model, const NetworkPaintSettings& settings,
                   const NodeLooks* looks = nullptr);
+
+// Draws a planned frame into the current OpenGL context, as paintNetwork
+// draws it from the model: the same calls with the same values. The plan
+// holds everything the frame needs, so any thread with a context current
+// can draw it.
+void drawFramePlan(const FramePlan& plan);
 
 // Clears the frame and draws nothing: for a context without fixed-function
 // drawing, in which the network cannot be drawn.

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "view/FramePlan.h"
+#include "view/NameLabel.h"
+
+class QObject;
+class QThread;
+class QWindow;
+
+// One frame for the screen with everything it needs copied: the network's
+// plan, the overlay's picture (null: none), the name label and the size of
+// the frame in device pixels.
+struct ScreenFrame {
+  FramePlan plan;
+  QImage overlay;
+  NameLabelPicture label;
+  QSize pixels;
+  qreal ratio = 1.0;
+};
+
+// A thread that draws frames on a window and swaps them, with an OpenGL
+// context of its own (of the default surface format), so that the thread
+// that hands the frames over never waits for the drawing or the swap.
+//
+// The owner fills nextFrame() and hands it over with submit(). While the
+// thread draws a frame, one more waits its turn; while one is drawn and one
+// waits, submit takes nothing and the owner drops that frame (it may try
+// again once `shown` has been called).
+// `shown` is called on the owner's thread, from its event loop, after each
+// frame has been swapped.
+//
+// The thread ends when the window's surface is about to go (it is drawn on
+// no more; running() turns false), or when the FrameThread goes, after the
+// frame in hand is drawn.
+class FrameThread {
+ public:
+  FrameThread(QWindow* surface, std::function<void()> shown);
+  ~FrameThread();
+  FrameThread(const FrameThread&) = delete;
+  FrameThread& operator=(const FrameThread&) = delete;
+
+  // Starts the thread and waits until it has made its context current on
+  // the window; false, with the reason in `error` (if given), when that
+  // could not be done (then no thread runs).
+  bool start(QString* error = nullptr);
+  bool running() const;
+  QWindow* surface() const { return surface_; }
+  // Whether a frame handed over now would be taken: none is waiting.
+  bool takes() const;
+  // The frame to fill for the next submit: the owner's, never the one the
+  // thread draws (it holds the frame drawn before, for its room).
+  ScreenFrame& nextFrame() { return *next_; }
+  // Hands nextFrame() over to be drawn and swapped, at once or after the
+  // frame being drawn; false, with nothing taken, when a frame is waiting
+  // already or no thread runs.
+  bool submit();
+  // Waits for the frame in hand and ends the thread; its context goes with
+  // it. Nothing more is drawn.
+  void stop();
+
+ private:
+  void run();
+  void draw(const ScreenFrame& frame);
+
+  QWindow* surface_;
+  std::function<void()> shown_;
+  // Lives on the owner's thread: receives the thread's word that a frame
+  // was swapped, and watches the window's surface.
+  std::unique_ptr<QObject> notifier_;
+  QThread* thread_ = nullptr;
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  bool started_ = false;  // the thread has tried to make its context
+  bool ready_ = false;    // ... and it is current on the window
+  QString error_;
+  bool busy_ = false;     // inHand_ is the thread's to draw
+  bool waiting_ = false;  // and waiting_ is drawn after it
+  bool quit_ = false;
+  std::unique_ptr<ScreenFrame> next_ = std::make_unique<ScreenFrame>();
+  std::unique_ptr<ScreenFrame> inHand_ = std::make_unique<ScreenFrame>();
+  std::unique_ptr<ScreenFrame> waitingFrame_ = std::make_unique<ScreenFrame>();
+};

@@ -18,7 +18,7 @@ constexpr size_t kMovesPerPart = 4096;
 // and in `heldSame`, when `held` is given, whether it equals `lists` (only
 // worth anything when the window is the same). Both checks run on the pool in fixed parts; a window that differs
 // anywhere is left to the plain walk, which finds where.
-bool sameWindow(const RecordEdge* window, size_t length,
+bool sameWindow(const EdgeEnds* window, size_t length,
                 const std::vector<std::pair<uint32_t, uint32_t>>& known,
                 const NeighborLists* held, const NeighborLists& lists, bool& heldSame,
                 WorkerPool& pool) {
@@ -64,7 +64,7 @@ EdgeRange latestStampRange(const EdgeStore& data, double t) {
   if (past == 0) return EdgeRange{0, 0};   // t before every edge
   // No edge lies between the window's stamp and t, so the first edge later
   // than t is the first one past the window.
-  return EdgeRange{data.lowerBound(data.edges()[past - 1].time), past};
+  return EdgeRange{data.lowerBound(data.time(past - 1)), past};
 }
 
 EdgeStore::const_iterator timestampBefore(const EdgeStore& data, double t) {
@@ -83,11 +83,11 @@ std::pair<EdgeStore::const_iterator, EdgeStore::const_iterator> findEdgeDataFor(
 
 void rebuildNeighbors(std::vector<Node>& nodes, const EdgeStore& data, double t,
                       ActiveWindow& window, const NeighborLists* held, WorkerPool& pool) {
-  const std::span<const RecordEdge> all = data.edges();
+  const std::span<const EdgeEnds> all = data.ends();
   EdgeRange range = latestStampRange(data, t);
   // Before the first time stamp the store's first edge stands alone.
   if (range.empty() && !all.empty()) range = EdgeRange{0, 1};
-  const std::span<const RecordEdge> active = all.subspan(range.first, range.size());
+  const std::span<const EdgeEnds> active = all.subspan(range.first, range.size());
   const size_t count = nodes.size();
   // Most rebuilds find the window of the one before: a tick moves the time
   // on by a tenth of a second, and windows last seconds or longer. So the
@@ -111,7 +111,7 @@ void rebuildNeighbors(std::vector<Node>& nodes, const EdgeStore& data, double t,
   if (differs) fresh.clear();
   // Edges added by hand may name ids that have no node; they stay out of
   // the lists, so that nothing downstream indexes past the nodes.
-  auto enter = [&](const RecordEdge& edge) {
+  auto enter = [&](const EdgeEnds& edge) {
     const int32_t source = edge.source, target = edge.target;
     if (source < 0 || target < 0 || static_cast<size_t>(source) >= count ||
         static_cast<size_t>(target) >= count) {
@@ -129,7 +129,7 @@ void rebuildNeighbors(std::vector<Node>& nodes, const EdgeStore& data, double t,
     }
     fresh.push_back(entry);
   };
-  for (const RecordEdge& edge : active) enter(edge);
+  for (const EdgeEnds& edge : active) enter(edge);
   if (!differs && matched != known.size()) {
     differs = true;  // the window is a part of the one before
     fresh.assign(known.begin(), known.begin() + static_cast<std::ptrdiff_t>(matched));
@@ -143,12 +143,11 @@ void rebuildNeighbors(std::vector<Node>& nodes, const EdgeStore& data, double t,
 }
 
 double nextTimeStamp(const EdgeStore& data, double time, double minTime) {
-  const std::span<const RecordEdge> edges = data.edges();
   const size_t atOrAfter = data.lowerBound(time);
-  if (atOrAfter == edges.size()) return minTime;
-  if (edges[atOrAfter].time > time) return edges[atOrAfter].time;
+  if (atOrAfter == data.size()) return minTime;
+  if (data.time(atOrAfter) > time) return data.time(atOrAfter);
   const size_t next = latestStampRange(data, time).past;
-  return next == edges.size() ? minTime : edges[next].time;
+  return next == data.size() ? minTime : data.time(next);
 }
 
 EdgeRange activeRangeAt(const EdgeStore& data, double t, double length) {
@@ -164,10 +163,10 @@ EdgeRange activeRangeAt(const EdgeStore& data, double t, double length) {
   return EdgeRange{std::min(first, past), past};
 }
 
-size_t upperBoundNear(std::span<const RecordEdge> edges, double t, size_t hint) {
-  const size_t size = edges.size();
+size_t upperBoundNear(const EdgeStore& data, double t, size_t hint) {
+  const size_t size = data.size();
   hint = std::min(hint, size);
-  const auto later = [&](size_t i) { return t < edges[i].time; };
+  const auto later = [&](size_t i) { return t < data.time(i); };
   // The answer lies in [low, high]; gallop from the hint until it does.
   size_t low = 0, high = size;
   if (hint < size && !later(hint)) {
@@ -192,15 +191,23 @@ size_t upperBoundNear(std::span<const RecordEdge> edges, double t, size_t hint) 
       high = probe;
     }
   }
-  const RecordEdge* base = edges.data();
-  return static_cast<size_t>(std::partition_point(base + low, base + high,
-                                                  [t](const RecordEdge& e) { return !(t < e.time); }) -
-                             base);
+  // The probes of std::partition_point over [low, high).
+  size_t length = high - low;
+  while (length > 0) {
+    const size_t half = length / 2;
+    if (!later(low + half)) {
+      low += half + 1;
+      length -= half + 1;
+    } else {
+      length = half;
+    }
+  }
+  return low;
 }
 
 EdgeRange SlidingWindow::moveTo(std::vector<Node>& nodes, const EdgeStore& data, double t,
                                 double length, WorkerPool& pool) {
-  const std::span<const RecordEdge> edges = data.edges();
+  const std::span<const EdgeEnds> edges = data.ends();
   const size_t count = nodes.size();
   const bool same = valid_ && store_ == edges.data() && storeSize_ == edges.size() &&
                     nodeCount_ == count && length_ == length;
@@ -220,8 +227,8 @@ EdgeRange SlidingWindow::moveTo(std::vector<Node>& nodes, const EdgeStore& data,
 
   const EdgeRange from = range_;
   EdgeRange to;
-  to.past = upperBoundNear(edges, t, from.past);
-  to.first = length == kWholePast ? 0 : std::min(upperBoundNear(edges, t - length, from.first), to.past);
+  to.past = upperBoundNear(data, t, from.past);
+  to.first = length == kWholePast ? 0 : std::min(upperBoundNear(data, t - length, from.first), to.past);
   if (to == from) return to;
 
   const bool forward = to.first >= from.first && to.past >= from.past && to.first <= from.past;
@@ -243,7 +250,7 @@ EdgeRange SlidingWindow::moveTo(std::vector<Node>& nodes, const EdgeStore& data,
     // of the sources held are emptied, then filled from the new window.
     if (from.size() < count) {
       for (size_t e = from.first; e < from.past; ++e) {
-        const RecordEdge& edge = edges[e];
+        const EdgeEnds& edge = edges[e];
         if (namesNodes(edge, count)) nodes[static_cast<size_t>(edge.source)].neighbors.clear();
       }
     } else {
@@ -255,13 +262,13 @@ EdgeRange SlidingWindow::moveTo(std::vector<Node>& nodes, const EdgeStore& data,
   return to;
 }
 
-void SlidingWindow::slide(std::vector<Node>& nodes, std::span<const RecordEdge> edges, EdgeRange from,
+void SlidingWindow::slide(std::vector<Node>& nodes, std::span<const EdgeEnds> edges, EdgeRange from,
                           EdgeRange to, bool forward, size_t firstNode, size_t pastNode,
                           std::vector<uint32_t>& touched) {
   const size_t count = nodes.size();
   // The source of edge e when it is one of this part's nodes, else count.
   auto sourceHere = [&](size_t e) -> size_t {
-    const RecordEdge& edge = edges[e];
+    const EdgeEnds& edge = edges[e];
     if (!namesNodes(edge, count)) return count;
     const auto source = static_cast<size_t>(edge.source);
     return source >= firstNode && source < pastNode ? source : count;
@@ -313,10 +320,10 @@ void SlidingWindow::slide(std::vector<Node>& nodes, std::span<const RecordEdge> 
   touched.clear();
 }
 
-void SlidingWindow::fill(std::vector<Node>& nodes, std::span<const RecordEdge> edges, EdgeRange to) {
+void SlidingWindow::fill(std::vector<Node>& nodes, std::span<const EdgeEnds> edges, EdgeRange to) {
   const size_t count = nodes.size();
   for (size_t e = to.first; e < to.past; ++e) {
-    const RecordEdge& edge = edges[e];
+    const EdgeEnds& edge = edges[e];
     if (!namesNodes(edge, count)) continue;
     nodes[static_cast<size_t>(edge.source)].neighbors.push_back(static_cast<uint32_t>(edge.target));
   }

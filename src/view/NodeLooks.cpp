@@ -39,12 +39,13 @@ void putColor(std::vector<uint8_t>& rgba, size_t id, const Rgba& color) {
 // which changes its size).
 const std::vector<double>& firstSeen(const DynamicNetwork& model) {
   thread_local std::vector<double> first;
-  thread_local const RecordEdge* forData = nullptr;
+  thread_local const EdgeEnds* forData = nullptr;
   thread_local size_t forSize = 0;
   thread_local size_t forNodes = 0;
-  const std::span<const RecordEdge> edges = model.data().edges();
+  const EdgeSpan edges = model.data().edges();
+  const EdgeEnds* data = model.data().ends().data();
   const size_t nodes = model.nodes().size();
-  if (edges.data() == forData && edges.size() == forSize && nodes == forNodes) return first;
+  if (data == forData && edges.size() == forSize && nodes == forNodes) return first;
   first.assign(nodes, NodeActivity::kNever);
   for (const RecordEdge& edge : edges) {
     for (const int32_t end : {edge.source, edge.target}) {
@@ -53,7 +54,7 @@ const std::vector<double>& firstSeen(const DynamicNetwork& model) {
       if (at == NodeActivity::kNever) at = edge.time;  // the store is in time order
     }
   }
-  forData = edges.data();
+  forData = data;
   forSize = edges.size();
   forNodes = nodes;
   return first;
@@ -136,7 +137,7 @@ bool stylesNodes(const NetworkPaintSettings& settings) {
 void computeNodeLooks(const DynamicNetwork& model, const NetworkPaintSettings& settings,
                       NodeLooks& looks) {
   const size_t count = model.nodes().size();
-  const std::span<const RecordEdge> edges = model.data().edges();
+  const EdgeSpan edges = model.data().edges();
   const EdgeRange range = model.activeEdgeRange();
   const size_t past = std::min(range.past, edges.size());
   const size_t first = std::min(range.first, past);

@@ -35,7 +35,7 @@ struct Fresh {
 
 // What a scan of the whole store gives at t.
 Fresh freshScan(const DynamicNetwork& network, double t, double length) {
-  const std::span<const RecordEdge> edges = network.data().edges();
+  const EdgeSpan edges = network.data().edges();
   const size_t count = network.nodes().size();
   Fresh fresh;
   fresh.lists.resize(count);

@@ -509,6 +509,8 @@ bool DynamicNetworkOpenGLView::drawOnThread() {
     frameThread_.reset();
   }
   if (!frameThread_) {
+    // The window is the thread's to draw on from now on.
+    if (context_ && QOpenGLContext::currentContext() == context_) context_->doneCurrent();
     auto thread = std::make_unique<FrameThread>(window, [this] { frameShown(); });
     QString why;
     if (!thread->start(&why)) {

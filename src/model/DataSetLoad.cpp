@@ -86,6 +86,27 @@ void makeRoom(RecordBuilder& builder, size_t stepBytes, uint64_t bytesUsed, uint
   builder.reserveEdges(std::max(expected, count + most));
 }
 
+// The pool's threads make and free the pieces' tables round after round,
+// each in a malloc arena of its own. While the rounds run the arenas keep
+// what is freed (the next round makes as much again); once the last round
+// frees its pieces, what sits at the top of each arena goes back to the
+// system, which malloc_trim does for the main arena alone. A free returns
+// the top of a thread's arena only when it exceeds the trim threshold, and
+// the allocator's own threshold has grown to 64 MiB by then (it follows
+// the largest block freed), so a load keeps it there while it reads and
+// lowers it before the last frees; blocks below 32 MiB come from the
+// arenas throughout, as they do once the allocator has seen a large load.
+class ArenaTops {
+ public:
+  ArenaTops() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  }
+  ~ArenaTops() { giveBack(); }
+  // Before the last frees of a load.
+  void giveBack() { mallopt(M_TRIM_THRESHOLD, 1 << 20); }
+};
+
 }  // namespace
 
 WorkerPool& loadWorkerPool() {
@@ -155,29 +176,10 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
   // tests look, and the native test almost always finds its line).
   constexpr size_t kHeadBytes = size_t{1} << 20;
   try {
+    ArenaTops arenaTops;
     WorkerPool& pool = pieces.pool ? *pieces.pool : loadWorkerPool();
-    // With few threads the pieces are larger, so that a round is about 16
-    // pieces' worth whatever the threads: the merge looks up each piece's
-    // distinct names, fewer for each byte in a larger piece.
-    const size_t pieceBytes =
-        std::max<size_t>(pieces.pieceBytes, 1) * std::max(1u, 16u / pool.threads());
-    const size_t roundBytes = pieceBytes * pool.threads();
-    // The last round, when it holds less than a whole round: pieces small
-    // enough that every thread has some, a few each, so that they end
-    // about together.
-    auto lastRoundPiece = [&](size_t bytes) {
-      const size_t share = bytes / (size_t{3} * pool.threads());
-      return std::min(pieceBytes, std::max(share, std::min(pieceBytes, size_t{256} << 10)));
-    };
-    // Room from the start for a round and a read beyond it, or for the
-    // whole of a plain file smaller than that, so that the buffer is not
-    // copied as it fills. Room not yet read into costs no memory.
-    size_t capacity = std::max<size_t>(pieces.readBytes, kHeadBytes);
-    uint64_t room = roundBytes + pieces.readBytes;
-    if (sizeHint > 0 && !fileBytesRead) room = std::min<uint64_t>(room, sizeHint);
-    capacity = std::max<size_t>(capacity, static_cast<size_t>(room) + (size_t{64} << 10));
+    size_t capacity = std::max<size_t>(pieces.readBytes, kHeadBytes) + (size_t{64} << 10);
     std::unique_ptr<char[]> buffer(new char[capacity]);
-    touchPages(buffer.get(), static_cast<size_t>(room), pool);
     size_t held = 0;  // bytes in the buffer not yet parsed
     uint64_t bytesRead = 0;
     uint64_t bytesUsed = 0;  // parsed, of bytesRead
@@ -223,8 +225,39 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
     const std::string head(buffer.get(), std::min(held, kHeadBytes));
     ReadOptions chosen = options;
     chosen.format = chooseFormat(head, options);
+    const bool native = *chosen.format == DataFormat::Native;
 
-    if (*chosen.format != DataFormat::Native) {
+    // With few threads the pieces are larger, so that a round is about 16
+    // pieces' worth whatever the threads: the merge looks up each piece's
+    // distinct names, fewer for each byte in a larger piece. CSV and edge
+    // lists take pieces of a quarter of that size: a round's text and its
+    // pieces' tables are what a load holds beyond the data set, and those
+    // formats hold less of it.
+    const size_t pieceBytes = std::max<size_t>(pieces.pieceBytes / (native ? 1 : 4), 1) *
+                              std::max(1u, 16u / pool.threads());
+    const size_t roundBytes = pieceBytes * pool.threads();
+    // The last round, when it holds less than a whole round: pieces small
+    // enough that every thread has some, a few each, so that they end
+    // about together.
+    auto lastRoundPiece = [&](size_t bytes) {
+      const size_t share = bytes / (size_t{3} * pool.threads());
+      return std::min(pieceBytes, std::max(share, std::min(pieceBytes, size_t{256} << 10)));
+    };
+    // Room for a round and a read beyond it, or for the whole of a plain
+    // file smaller than that, so that the buffer is not copied as it
+    // fills; its pages made present on the pool.
+    uint64_t room = roundBytes + pieces.readBytes;
+    if (sizeHint > 0 && !fileBytesRead) room = std::min<uint64_t>(room, sizeHint);
+    if (room + (size_t{64} << 10) > capacity) {
+      const size_t larger = static_cast<size_t>(room) + (size_t{64} << 10);
+      std::unique_ptr<char[]> grown(new char[larger]);
+      touchPages(grown.get(), static_cast<size_t>(room), pool);
+      std::memcpy(grown.get(), buffer.get(), held);
+      buffer = std::move(grown);
+      capacity = larger;
+    }
+
+    if (!native) {
       // CSV and edge lists are read in steps until what is read settles how
       // the rest reads (a CSV's header; an edge list's layout is known at
       // once): each step hands the reader the text not yet read, and it
@@ -277,7 +310,6 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
       // a record surely begins, read side by side and taken in order.
       if (inPieces) {
         auto merger = std::make_unique<PieceNames>();
-        bool merged = false;
         const std::function<bool()> cancelled = [&control] { return control.cancelled(); };
         while (held > 0 || !atEnd) {
           while (!atEnd && held < roundBytes) {
@@ -295,11 +327,11 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
             continue;
           }
           const size_t at = ends.back();
+          if (atEnd && at == held) arenaTops.giveBack();
           makeRoom(reading.builder(), at, estimateUsed(), sizeHint, kShortestListRecord);
           if (!reading.readPieces(text, ends, atEnd && at == held, pool, *merger, cancelled)) {
             return cancelledLoad();
           }
-          merged = true;
           bytesUsed += at;
           control.setRecordsTaken(reading.builder().edgeCount());
           // The pieces were made on the pool's threads, in their
@@ -310,8 +342,8 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
           held -= at;
           if (control.cancelled()) return cancelledLoad();
         }
+        // The table's lookup is made by the first intern(), if any.
         merger.reset();
-        if (merged) reading.builder().names().reindex();
       }
       buffer.reset();
       LoadedDataSet result;
@@ -323,6 +355,9 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
     NativeRecordReading reading(chosen.zoneOrLocal());
     RecordBuilder& builder = reading.builder();
     auto merger = std::make_unique<PieceNames>();
+    // The edges go into the store as each round is merged: they are never
+    // held as records whole.
+    EdgeStoreBuilder stored;
     for (;;) {
       // A round: as many pieces as there are threads, each cut where a
       // record surely begins, scanned side by side and merged in order. The
@@ -360,24 +395,15 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         });
         if (control.cancelled()) return cancelledLoad();
         std::vector<PieceNames::Piece> parts;
-        size_t added = 0;
-        for (auto& piece : scanned) {
-          parts.push_back({&piece->builder.names(), &piece->builder.edges()});
-          added += piece->builder.edgeCount();
-        }
-        makeRoom(builder, at, estimateUsed(), sizeHint);
-        std::vector<RecordEdge>& edges = builder.edges();
-        const size_t before = edges.size();
-        if (edges.capacity() >= before + added) {
-          touchPages(edges.data() + before, added * sizeof(RecordEdge), pool);
-        }
-        edges.resize(before + added);
-        merger->merge(parts, builder.names(), edges.data() + before, pool);
+        for (auto& piece : scanned) parts.push_back({&piece->builder.names(), &piece->builder.edges()});
+        merger->merge(parts, builder.names(), nullptr, pool);
         for (unsigned i = 0; i < count; ++i) {
+          stored.append(scanned[i]->builder.edges());
           reading.take(*scanned[i], text.substr(cuts[i].first, cuts[i].second - cuts[i].first));
         }
         bytesUsed += at;
-        control.setRecordsTaken(builder.edgeCount());
+        control.setRecordsTaken(stored.size());
+        if (atEnd) arenaTops.giveBack();
         scanned = {};
         // The pieces were made on the pool's threads, in their allocator's
         // arenas: give what they held back, or every arena keeps its most
@@ -389,12 +415,19 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
       if (atEnd) break;
       if (control.cancelled()) return cancelledLoad();
     }
-    merger.reset();  // its lookup, before the table makes its own
-    builder.names().reindex();
+    // The merge's lookup goes, and with it what its shards' threads hold
+    // in their arenas. The table's own lookup is not made here: nothing
+    // looks a name up after a load, and the first intern() makes it.
+    merger.reset();
     releasePages(buffer.get(), capacity, pool);
     buffer.reset();
+    // What the last round's pieces and the shards held in the threads'
+    // arenas goes back too: the model made next would sit beside it.
+    malloc_trim(0);
     LoadedDataSet result;
     result.records = reading.finish(head);
+    result.prepared.store = stored.finish();
+    result.prepared.stored = true;
     if (control.cancelled()) return cancelledLoad();
     return result;
   } catch (const std::bad_alloc&) {
@@ -440,8 +473,11 @@ void prepareInstall(LoadedDataSet& loaded, const LoadControl& control) {
   if (loaded.cancelled || !loaded.readError.empty() || loaded.prepared.ready) return;
   PreparedEdges& prepared = loaded.prepared;
   try {
-    prepared.store = EdgeStore(std::move(loaded.records.edges));
-    loaded.records.edges = std::vector<RecordEdge>();
+    if (!prepared.stored) {
+      prepared.store = EdgeStore(std::move(loaded.records.edges));
+      loaded.records.edges = std::vector<RecordEdge>();
+      prepared.stored = true;
+    }
     prepared.summary = summarizeEdges(prepared.store);
     prepared.nodes.assign(prepared.summary.distinctIds, Node(0.0f, 0.0f));
   } catch (const std::bad_alloc&) {

@@ -84,6 +84,10 @@ class LoadControl {
 struct PreparedEdges {
   bool ready = false;     // the rest holds; the records' edges are in `store`
   bool tooLarge = false;  // the store could not be made for want of memory
+  // The records' edges are in `store` (and the records hold none): a load
+  // of the native format packs them there as it reads, prepareInstall
+  // moves any others there.
+  bool stored = false;
   EdgeStore store;
   EdgeSummary summary;
   // One node for each distinct id, at (0, 0), for the placement to move:
@@ -124,7 +128,9 @@ LoadedDataSet readDataSet(const std::string& path, size_t readLimit, LoadControl
 // The format is chosen (or found from the file's first MiB) before the
 // rest is read. The file is read a piece at a time and each piece parsed as
 // it comes, so that the text is never held whole beside the edges made from
-// it (see LoadPieces). A file
+// it (see LoadPieces). A native file's edges are packed into the edge store
+// as they come (`prepared.store`, sorted by time; `records.edges` stays
+// empty), so that they are never held as records whole. A file
 // that grows or shrinks while it is read is read to the end it has then; one
 // replaced under its name is read as it was when it was opened.
 LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl& control,
@@ -160,7 +166,10 @@ using ReadBytes = std::function<long(char* into, size_t size, std::string& error
 struct LoadPieces {
   size_t readBytes = size_t{8} << 20;
   size_t stepBytes = size_t{128} << 10;
-  size_t pieceBytes = size_t{4} << 20;
+  // 1 MiB: every piece's tables are live at once while a round is merged
+  // (the peak of a big load: some 6 bytes for each byte of text), and
+  // larger pieces saved no time on the 63 M-record log.
+  size_t pieceBytes = size_t{1} << 20;
   WorkerPool* pool = nullptr;
 };
 

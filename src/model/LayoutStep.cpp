@@ -345,6 +345,8 @@ void LayoutStep::beginWalk(const std::vector<Node>& nodes, const std::vector<uin
 }
 
 void LayoutStep::updateWalkIndex(const std::vector<Node>& nodes, bool sameNodes, bool tooMany) {
+  // Other nodes (another data set): gaps only once a patch asks for them.
+  if (!sameNodes) gapsWanted_ = false;
   bool build = !sameNodes || !indexReady_ || tooMany;
   if (!build) {
     changed_.clear();

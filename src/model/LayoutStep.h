@@ -95,7 +95,9 @@ class LayoutStep {
   // A walk: takes the nodes' lists and positions, steps on its own copies,
   // and hands positions and forces back at the end. Between beginWalk and
   // endWalk nothing else may touch the nodes or the history. `shown` is as
-  // for advance, for the whole walk.
+  // for advance, for the whole walk. The index of the lists stays from one
+  // walk to the next: beginWalk patches it where a few lists changed (as a
+  // time window's do from tick to tick) and makes it anew where many did.
   void beginWalk(const std::vector<Node>& nodes, const std::vector<uint8_t>* shown = nullptr);
   void walkStep(double dt);
   void endWalk(std::vector<Node>& nodes);

@@ -135,7 +135,6 @@ class ManyBody {
 
   // The state of one compute(); every buffer is kept from step to step.
   float stepRepulsion_ = 0.0f, stepPull_ = 0.0f, stepTheta2_ = 0.0f;
-  Point* forces_ = nullptr;
   size_t taking_ = 0;              // nodes taking part
   bool bounded_ = false;           // no coordinate far out (see the sums)
   unsigned levels_ = 0;            // of the top grid
@@ -143,15 +142,30 @@ class ManyBody {
   std::vector<Box> partBoxes_;
   std::vector<size_t> partTaking_;
   std::vector<uint32_t> keys_;     // the grid cell of each node, kNotTaking for none
-  std::vector<uint32_t> counts_;   // per part and grid cell: how many of the part's nodes
-  std::vector<uint32_t> runEnds_;  // per part and grid cell: where they end in the part's run
+  // Per part and grid cell: how many of the part's nodes, and where they
+  // end in the part's run.
+  struct RunCell {
+    uint32_t count, end;
+    uint32_t base;  // a node's place at gathering less its place in the run
+  };
+  std::vector<RunCell> runCells_;
   std::vector<uint32_t> gridStarts_;  // where each grid cell's nodes start in tree order
-  // Each part's nodes sorted into grid cells, in the part's own range.
-  std::vector<uint32_t> runOrder_;
-  std::vector<float> runXs_, runYs_;
-  std::vector<uint32_t> order_;   // node index by place in tree order
+  // Each part's nodes sorted into grid cells, in the part's own range (a
+  // node's position and index side by side: the runs are short, and each
+  // is read by another thread).
+  struct RunNode {
+    float x, y;
+    uint32_t node;
+  };
+  std::vector<RunNode> runs_;
+  // The nodes as gathered from the runs (grid cell by grid cell, in node
+  // order within each), and each one's force there: the walk writes only
+  // the places of its own part, the forces are put into node order after.
+  std::vector<uint32_t> gathered_, runPlaces_;  // node index by place; place in its run by node
+  std::vector<Point> gatheredForces_;
+  std::vector<uint32_t> places_;  // place at gathering by place in tree order
   std::vector<float> xs_, ys_;    // positions in tree order
-  std::vector<uint32_t> scratchOrder_;
+  std::vector<uint32_t> scratchPlaces_;
   std::vector<float> scratchXs_, scratchYs_;
   std::vector<Cell> cells_;
   std::vector<Sums> sums_;

@@ -78,15 +78,20 @@ void WalkIndex::build(const std::vector<Node>& nodes, WorkerPool& pool, uint32_t
 
   // The runs of own edges, in parts on the pool: each part's entries
   // counted, the parts' offsets summed in order, then each part's runs
-  // written, gaps, the edges' sources and their want of a pull included
-  // (and the pulls' counts cleared for buildPulls).
+  // written, gaps, the edges' sources and their want of a pull included,
+  // and the pulls on each target counted.
   const unsigned parts = partsFor(count, kItemsPerPart, kPartsPerThread * pool.threads());
   std::vector<size_t>& partStart = partStarts_;
   partStart.assign(size_t{parts} + 1, 0);
+  for (TargetPulls* pulls : {&before, &after}) pulls->counts.resize(count);
   pool.run(parts, [&](unsigned part) {
     const auto [first, past] = partRange(count, parts, part);
     size_t total = 0;
-    for (size_t v = first; v < past; ++v) total += nodes[v].neighbors.size();
+    for (size_t v = first; v < past; ++v) {
+      total += nodes[v].neighbors.size();
+      before.counts[v] = 0;
+      after.counts[v] = 0;
+    }
     partStart[part + 1] = total;
   });
   for (unsigned part = 0; part < parts; ++part) partStart[part + 1] += partStart[part];
@@ -98,7 +103,6 @@ void WalkIndex::build(const std::vector<Node>& nodes, WorkerPool& pool, uint32_t
   lengths.resize(count);
   sources.resize(capacity);
   pullSlots.resize(capacity);
-  for (TargetPulls* pulls : {&before, &after}) pulls->counts.resize(count);
   pool.run(parts, [&](unsigned part) {
     const auto [first, past] = partRange(count, parts, part);
     uint32_t* const targets = lists.targets.data();
@@ -114,13 +118,18 @@ void WalkIndex::build(const std::vector<Node>& nodes, WorkerPool& pool, uint32_t
       const size_t end = v + 1 < count ? withGaps(at, gapEvery) : capacity;
       lists.starts[v] = static_cast<uint32_t>(start);
       lengths[v] = static_cast<uint32_t>(length);
-      for (size_t i = 0; i < length; ++i) targets[start + i] = entries[i];
+      for (size_t i = 0; i < length; ++i) {
+        const uint32_t o = entries[i];
+        targets[start + i] = o;
+        // The pulls counted by target, for buildPulls to file.
+        if (o < count && o != v) {
+          std::atomic_ref<uint32_t>((o > v ? before : after).counts[o]).fetch_add(1, std::memory_order_relaxed);
+        }
+      }
       for (size_t i = start + length; i < end; ++i) targets[i] = kNoTarget;
       for (size_t i = start; i < end; ++i) runSources[i] = static_cast<uint32_t>(v);
       std::fill(pullSlots.begin() + static_cast<std::ptrdiff_t>(start),
                 pullSlots.begin() + static_cast<std::ptrdiff_t>(end), kNoPull);
-      before.counts[v] = 0;
-      after.counts[v] = 0;
     }
   });
   buildPulls(pool, gapEvery);
@@ -134,17 +143,9 @@ void WalkIndex::buildPulls(WorkerPool& pool, uint32_t gapEvery) {
   const unsigned nodeParts = partsFor(count, kItemsPerPart, kPartsPerThread * threads);
   const unsigned edgeParts = partsFor(edges, kItemsPerPart, kPartsPerThread * threads);
 
-  // A counting sort of the pulls by target, each run then put in edge
-  // order: counted and filed through atomic counts and cursors, so the
-  // index is the same whatever the parts.
-  pool.run(edgeParts, [&](unsigned part) {
-    const auto [first, past] = partRange(edges, edgeParts, part);
-    for (size_t e = first; e < past; ++e) {
-      const uint32_t v = sources[e], o = targets[e];
-      if (o >= count || o == v) continue;  // gaps have no target either
-      std::atomic_ref<uint32_t>((o > v ? before : after).counts[o]).fetch_add(1, std::memory_order_relaxed);
-    }
-  });
+  // A counting sort of the pulls by target (build counted them), each run
+  // then put in edge order: filed through atomic cursors, so the index is
+  // the same whatever the parts.
   // Each run's start, in parts: the parts' pulls summed, then each
   // part's starts written from its offset (the filing cursors with them).
   std::vector<size_t>& partStart = partStarts_;

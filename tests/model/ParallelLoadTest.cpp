@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ModelTestSupport.h"
 #include "model/DataSetLoad.h"
 #include "model/RecordParser.h"
 #include "model/WorkerPool.h"
@@ -46,8 +47,15 @@ LoadedDataSet loadInPieces(const std::string& text, WorkerPool& pool, size_t pie
   return loadDataSetFrom(read, text.size(), SIZE_MAX, control, pieces, options);
 }
 
-void expectSame(const ParsedRecords& got, const ParsedRecords& whole) {
-  EXPECT_EQ(got.edges, whole.edges);
+void expectSame(const LoadedDataSet& loaded, const ParsedRecords& whole) {
+  const ParsedRecords& got = loaded.records;
+  // A native load's edges are in the store, in time order; any other's are
+  // the records', in the text's.
+  if (loaded.prepared.stored) {
+    EXPECT_EQ(model_test::loadedEdges(loaded), model_test::inTimeOrder(whole.edges));
+  } else {
+    EXPECT_EQ(got.edges, whole.edges);
+  }
   EXPECT_EQ(namesOf(got), namesOf(whole));
   EXPECT_EQ(got.linesNotTaken, whole.linesNotTaken);
   EXPECT_EQ(got.report.format, whole.report.format);
@@ -142,7 +150,7 @@ TEST(ParallelLoad, GivesWhatOnePassGivesForAnyPiecesAndThreads) {
           LoadedDataSet loaded = loadInPieces(fixture.text, *pool, piece, readBytes, control);
           ASSERT_EQ(loaded.readError, "");
           ASSERT_FALSE(loaded.cancelled);
-          expectSame(loaded.records, whole);
+          expectSame(loaded, whole);
           EXPECT_EQ(control.recordsTaken(), whole.edges.size());
           EXPECT_EQ(control.bytesRead(), fixture.text.size());
         }
@@ -168,7 +176,7 @@ TEST(ParallelLoad, AMillionNamesAreNumberedAsOnePassNumbersThem) {
     SCOPED_TRACE(std::to_string(pool->threads()) + " threads");
     LoadControl control;
     LoadedDataSet loaded = loadInPieces(text, *pool, 1 << 18, 1 << 20, control);
-    expectSame(loaded.records, whole);
+    expectSame(loaded, whole);
     // The table's own lookup holds after the merge.
     EXPECT_EQ(loaded.records.names.intern("m12345"), whole.names.intern("m12345"));
     EXPECT_EQ(loaded.records.names.intern("new one"), static_cast<int32_t>(whole.names.size()));
@@ -209,7 +217,7 @@ TEST(ParallelLoad, CancelledAtAnyPointEndsCancelledWithNothing) {
     });
     LoadedDataSet loaded = loadInPieces(text, fifteen, 2048, 8192, control);
     canceller.join();
-    if (!loaded.cancelled) expectSame(loaded.records, parseRecords(text, kUtc));
+    if (!loaded.cancelled) expectSame(loaded, parseRecords(text, kUtc));
   }
 }
 
@@ -360,7 +368,7 @@ TEST(ParallelLoad, CsvAndEdgeListsInTinyPiecesGiveWhatOnePassGives) {
           LoadedDataSet loaded = loadInPieces(fixture.text, *pool, piece, 97, control, fixture.options, step);
           ASSERT_EQ(loaded.readError, "");
           ASSERT_FALSE(loaded.cancelled);
-          expectSame(loaded.records, whole);
+          expectSame(loaded, whole);
           EXPECT_EQ(control.recordsTaken(), whole.edges.size());
         }
       }

@@ -20,6 +20,11 @@
 //                        repulsion_vs_plain (goal <= 4)
 //   BM_RepulsionTick     a tick with the repulsion on alone (the million
 //                        nodes: goal under a second)
+//   BM_ManyBodyThreads   the many-body forces alone (ManyBody::compute) on
+//                        the graph's positions, on one thread and on the
+//                        process's pool, one after the other in every
+//                        iteration; counters one_thread_ms, pool_ms and
+//                        speedup (how the threaded passes scale)
 // Counters also give the worker threads and the steps that ended in the
 // springs (stopped_steps must be 0).
 
@@ -39,6 +44,8 @@
 #include "RandomGraph.h"
 #include "model/DynamicNetwork.h"
 #include "model/LayoutStep.h"
+#include "model/ManyBody.h"
+#include "model/WorkerPool.h"
 
 namespace {
 
@@ -199,6 +206,28 @@ void BM_RepulsionTick(benchmark::State& state) {
   net.setNodeRepulsion(0.0f);
 }
 
+void BM_ManyBodyThreads(benchmark::State& state) {
+  Graph& g = graphFor(state.range(0), state.range(1));
+  WorkerPool one(1);
+  WorkerPool& pool = WorkerPool::shared();
+  ManyBody alone, pooled;
+  for (ManyBody* body : {&alone, &pooled}) body->setRepulsion(kRepulsion);
+  std::vector<Point> forces(g.start.size());
+  std::vector<double> single, threaded;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    alone.compute(g.start.data(), g.start.size(), nullptr, forces.data(), one);
+    single.push_back(secondsSince(t0));
+    t0 = std::chrono::steady_clock::now();
+    pooled.compute(g.start.data(), g.start.size(), nullptr, forces.data(), pool);
+    threaded.push_back(secondsSince(t0));
+    state.SetIterationTime(single.back() + threaded.back());
+  }
+  state.counters["one_thread_ms"] = median(single) * 1000.0;
+  state.counters["pool_ms"] = median(threaded) * 1000.0;
+  state.counters["speedup"] = median(single) / median(threaded);
+}
+
 }  // namespace
 
 BENCHMARK(BM_StepVsD3)
@@ -208,6 +237,12 @@ BENCHMARK(BM_StepVsD3)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_TickWithRepulsion)
+    ->ArgNames({"nodes", "edges"})
+    ->Args({100000, 100000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
+BENCHMARK(BM_ManyBodyThreads)
     ->ArgNames({"nodes", "edges"})
     ->Args({100000, 100000})
     ->UseManualTime()

@@ -564,10 +564,7 @@ void ManyBody::buildTop(unsigned threads) {
   topCell(0, 0);
   for (uint32_t c = 0; c < made; ++c) {
     const auto [level, prefix] = topLevels_[c];
-    if (cells_[c].past - cells_[c].first <= kLeafSize || level == levels) {
-      frontier_.push_back(c);
-      continue;
-    }
+    if (cells_[c].past - cells_[c].first <= kLeafSize || level == levels) continue;
     const uint32_t child = made;
     for (uint32_t q = 0; q < 4; ++q) {
       const uint32_t sub = (prefix << 2) | q;
@@ -578,9 +575,19 @@ void ManyBody::buildTop(unsigned threads) {
     cells_[c].child = child;
     cells_[c].children = made - child;
   }
-  // The frontier in tree order (breadth first found them level by level).
-  std::sort(frontier_.begin(), frontier_.end(),
-            [&](uint32_t a, uint32_t b) { return cells_[a].first < cells_[b].first; });
+  // The frontier in tree order: depth first, children in order.
+  std::vector<uint32_t>& stack = topStack_;
+  stack.assign(1, 0);
+  while (!stack.empty()) {
+    const uint32_t c = stack.back();
+    stack.pop_back();
+    const Cell& cell = cells_[c];
+    if (cell.child == kLeaf) {
+      frontier_.push_back(c);
+      continue;
+    }
+    for (uint32_t i = cell.children; i-- > 0;) stack.push_back(cell.child + i);
+  }
   topCells_ = made;
   // Room for the tree below each frontier cell: a tree of k nodes has at
   // most 2k - 2 cells below its root (every cell that is cut has two

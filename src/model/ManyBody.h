@@ -207,6 +207,7 @@ class ManyBody {
   std::vector<Cell> cells_;
   std::vector<Sums> sums_;
   std::vector<std::pair<uint32_t, uint32_t>> topLevels_;  // (level, prefix) of each top cell
+  std::vector<uint32_t> topStack_;
   uint32_t topCells_ = 0;
   // The cells below the top grid's internal cells: the walk starts at each,
   // and the tree below each is built on its own. With where its cells go,

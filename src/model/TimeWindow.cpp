@@ -10,9 +10,6 @@ namespace {
 // Entries per part of the checks below: under this the threads cost more
 // than they save.
 constexpr size_t kEntriesPerPart = 16384;
-// Edges entering and leaving the window per part of a move: every part
-// looks at all of them, so parts pay only for big moves.
-constexpr size_t kMovesPerPart = 4096;
 
 // True when the window's edges are the ones `known` holds, entry for entry;
 // and in `heldSame`, when `held` is given, whether it equals `lists` (only
@@ -199,7 +196,7 @@ size_t upperBoundNear(std::span<const RecordEdge> edges, double t, size_t hint) 
 }
 
 EdgeRange SlidingWindow::moveTo(std::vector<Node>& nodes, const EdgeStore& data, double t,
-                                double length, WorkerPool& pool) {
+                                double length) {
   const std::span<const RecordEdge> edges = data.edges();
   const size_t count = nodes.size();
   const bool same = valid_ && store_ == edges.data() && storeSize_ == edges.size() &&
@@ -208,6 +205,7 @@ EdgeRange SlidingWindow::moveTo(std::vector<Node>& nodes, const EdgeStore& data,
     const EdgeRange to = activeRangeAt(data, t, length);
     for (Node& node : nodes) node.neighbors.clear();
     counts_.assign(count, 0);
+    touched_.clear();
     fill(nodes, edges, to);
     valid_ = true;
     store_ = edges.data();
@@ -224,20 +222,58 @@ EdgeRange SlidingWindow::moveTo(std::vector<Node>& nodes, const EdgeStore& data,
   to.first = length == kWholePast ? 0 : std::min(upperBoundNear(edges, t - length, from.first), to.past);
   if (to == from) return to;
 
-  const bool forward = to.first >= from.first && to.past >= from.past && to.first <= from.past;
-  const bool back = !forward && to.first <= from.first && to.past <= from.past && to.past >= from.first;
-  if (forward || back) {
-    // Each node's list changes by its own edges alone, so big moves go in
-    // parts by node on the pool: every part looks at all the moving edges
-    // and changes the lists of its own nodes.
-    const size_t moving = forward ? (to.first - from.first) + (to.past - from.past)
-                                  : (from.first - to.first) + (from.past - to.past);
-    const unsigned parts = count == 0 ? 1 : partsFor(moving, kMovesPerPart, pool.threads());
-    touchedByPart_.resize(parts);
-    pool.run(parts, [&](unsigned part) {
-      const auto [first, past] = partRange(count, parts, part);
-      slide(nodes, edges, from, to, forward, first, past, touchedByPart_[part]);
-    });
+  auto countSources = [&](size_t first, size_t past) {
+    for (size_t e = first; e < past; ++e) {
+      const RecordEdge& edge = edges[e];
+      if (!namesNodes(edge, count)) continue;
+      const auto source = static_cast<size_t>(edge.source);
+      if (counts_[source]++ == 0) touched_.push_back(static_cast<uint32_t>(source));
+    }
+  };
+  auto append = [&](size_t first, size_t past) {
+    for (size_t e = first; e < past; ++e) {
+      const RecordEdge& edge = edges[e];
+      if (!namesNodes(edge, count)) continue;
+      nodes[static_cast<size_t>(edge.source)].neighbors.push_back(static_cast<uint32_t>(edge.target));
+    }
+  };
+
+  if (to.first >= from.first && to.past >= from.past && to.first <= from.past) {
+    // Forward: the leaving edges are the first ones of their sources'
+    // lists, the entering ones come after every edge held.
+    countSources(from.first, to.first);
+    for (const uint32_t v : touched_) {
+      std::vector<uint32_t>& list = nodes[v].neighbors;
+      // (A list shortened by other hands since gives up what it has.)
+      list.erase(list.begin(),
+                 list.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(counts_[v], list.size())));
+      counts_[v] = 0;
+    }
+    touched_.clear();
+    append(from.past, to.past);
+  } else if (to.first <= from.first && to.past <= from.past && to.past >= from.first) {
+    // Back: the leaving edges are the last ones of their sources' lists,
+    // the entering ones come before every edge held, in store order.
+    for (size_t e = to.past; e < from.past; ++e) {
+      const RecordEdge& edge = edges[e];
+      if (!namesNodes(edge, count)) continue;
+      std::vector<uint32_t>& list = nodes[static_cast<size_t>(edge.source)].neighbors;
+      if (!list.empty()) list.pop_back();
+    }
+    countSources(to.first, from.first);
+    for (const uint32_t v : touched_) {
+      std::vector<uint32_t>& list = nodes[v].neighbors;
+      list.insert(list.begin(), counts_[v], 0u);
+      counts_[v] = 0;  // from here on the node's cursor into its new entries
+    }
+    for (size_t e = to.first; e < from.first; ++e) {
+      const RecordEdge& edge = edges[e];
+      if (!namesNodes(edge, count)) continue;
+      const auto source = static_cast<size_t>(edge.source);
+      nodes[source].neighbors[counts_[source]++] = static_cast<uint32_t>(edge.target);
+    }
+    for (const uint32_t v : touched_) counts_[v] = 0;
+    touched_.clear();
   } else {
     // No overlap (or a window that grew or shrank at both ends): the lists
     // of the sources held are emptied, then filled from the new window.
@@ -253,64 +289,6 @@ EdgeRange SlidingWindow::moveTo(std::vector<Node>& nodes, const EdgeStore& data,
   }
   range_ = to;
   return to;
-}
-
-void SlidingWindow::slide(std::vector<Node>& nodes, std::span<const RecordEdge> edges, EdgeRange from,
-                          EdgeRange to, bool forward, size_t firstNode, size_t pastNode,
-                          std::vector<uint32_t>& touched) {
-  const size_t count = nodes.size();
-  // The source of edge e when it is one of this part's nodes, else count.
-  auto sourceHere = [&](size_t e) -> size_t {
-    const RecordEdge& edge = edges[e];
-    if (!namesNodes(edge, count)) return count;
-    const auto source = static_cast<size_t>(edge.source);
-    return source >= firstNode && source < pastNode ? source : count;
-  };
-  auto countSources = [&](size_t first, size_t past) {
-    for (size_t e = first; e < past; ++e) {
-      const size_t source = sourceHere(e);
-      if (source == count) continue;
-      if (counts_[source]++ == 0) touched.push_back(static_cast<uint32_t>(source));
-    }
-  };
-  if (forward) {
-    // The leaving edges are the first ones of their sources' lists, the
-    // entering ones come after every edge held.
-    countSources(from.first, to.first);
-    for (const uint32_t v : touched) {
-      std::vector<uint32_t>& list = nodes[v].neighbors;
-      // (A list shortened by other hands since gives up what it has.)
-      list.erase(list.begin(),
-                 list.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(counts_[v], list.size())));
-      counts_[v] = 0;
-    }
-    touched.clear();
-    for (size_t e = from.past; e < to.past; ++e) {
-      const size_t source = sourceHere(e);
-      if (source != count) nodes[source].neighbors.push_back(static_cast<uint32_t>(edges[e].target));
-    }
-    return;
-  }
-  // Back: the leaving edges are the last ones of their sources' lists, the
-  // entering ones come before every edge held, in store order.
-  for (size_t e = to.past; e < from.past; ++e) {
-    const size_t source = sourceHere(e);
-    if (source == count) continue;
-    std::vector<uint32_t>& list = nodes[source].neighbors;
-    if (!list.empty()) list.pop_back();
-  }
-  countSources(to.first, from.first);
-  for (const uint32_t v : touched) {
-    std::vector<uint32_t>& list = nodes[v].neighbors;
-    list.insert(list.begin(), counts_[v], 0u);
-    counts_[v] = 0;  // from here on the node's cursor into its new entries
-  }
-  for (size_t e = to.first; e < from.first; ++e) {
-    const size_t source = sourceHere(e);
-    if (source != count) nodes[source].neighbors[counts_[source]++] = static_cast<uint32_t>(edges[e].target);
-  }
-  for (const uint32_t v : touched) counts_[v] = 0;
-  touched.clear();
 }
 
 void SlidingWindow::fill(std::vector<Node>& nodes, std::span<const RecordEdge> edges, EdgeRange to) {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -263,48 +262,5 @@ TEST(ActiveWindow, NewNodesJoinTheirFirstPartner) {
     kept->setTime(25);
     EXPECT_GT(apart(*kept, 2, 0), 0.05f);
     EXPECT_GT(apart(*kept, 3, 1), 0.05f);
-  }
-}
-
-// Moves of many thousand edges change the lists in parts on the pool, each
-// part its own nodes' lists; the lists must be those a fill from the new
-// window gives, whatever the parts, forward and back, for lists that
-// shrink, grow and empty.
-TEST(ActiveWindow, BigMovesInPartsGiveTheListsOfAFreshFill) {
-  std::mt19937 random(4096);
-  const int nodes = 700;
-  std::vector<RecordEdge> records;
-  for (int e = 0; e < 40000; ++e) {
-    // Now and then an edge naming no node, and a busy source.
-    const auto source = static_cast<int32_t>(e % 9 == 0 ? 3 : random() % nodes);
-    const auto target = static_cast<int32_t>(e % 101 == 0 ? nodes + 2 : random() % nodes);
-    records.push_back(RecordEdge{static_cast<double>(e), source, target});
-  }
-  const EdgeStore store(std::move(records));
-  WorkerPool four(4);
-  struct Lane {
-    WorkerPool* pool;
-    std::vector<Node> nodes;
-    SlidingWindow window;
-  };
-  WorkerPool one(1);
-  Lane lanes[] = {{&four, std::vector<Node>(nodes, Node(0, 0)), {}},
-                  {&one, std::vector<Node>(nodes, Node(0, 0)), {}}};
-  double t = 15000.0;
-  const double length = 12000.0;
-  for (int move = 0; move < 60; ++move) {
-    t = std::clamp(t + std::uniform_real_distribution<double>(-14000.0, 14000.0)(random), -3000.0, 43000.0);
-    const EdgeRange expected = activeRangeAt(store, t, length);
-    Lists fresh(nodes);
-    for (size_t e = expected.first; e < expected.past; ++e) {
-      const RecordEdge& edge = store.edges()[e];
-      if (namesNodes(edge, nodes)) fresh[static_cast<size_t>(edge.source)].push_back(static_cast<uint32_t>(edge.target));
-    }
-    for (Lane& lane : lanes) {
-      ASSERT_EQ(lane.window.moveTo(lane.nodes, store, t, length, *lane.pool), expected) << "move " << move;
-      Lists lists;
-      for (const Node& node : lane.nodes) lists.push_back(node.neighbors);
-      ASSERT_EQ(lists, fresh) << "move " << move << " at " << t;
-    }
   }
 }

@@ -84,6 +84,10 @@ class LoadControl {
 struct PreparedEdges {
   bool ready = false;     // the rest holds; the records' edges are in `store`
   bool tooLarge = false;  // the store could not be made for want of memory
+  // The records' edges are in `store` (and the records hold none): a load
+  // of the native format packs them there as it reads, prepareInstall
+  // moves any others there.
+  bool stored = false;
   EdgeStore store;
   EdgeSummary summary;
   // One node for each distinct id, at (0, 0), for the placement to move:
@@ -124,7 +128,9 @@ LoadedDataSet readDataSet(const std::string& path, size_t readLimit, LoadControl
 // The format is chosen (or found from the file's first MiB) before the
 // rest is read. The file is read a piece at a time and each piece parsed as
 // it comes, so that the text is never held whole beside the edges made from
-// it (see LoadPieces). A file
+// it (see LoadPieces). A native file's edges are packed into the edge store
+// as they come (`prepared.store`, sorted by time; `records.edges` stays
+// empty), so that they are never held as records whole. A file
 // that grows or shrinks while it is read is read to the end it has then; one
 // replaced under its name is read as it was when it was opened.
 LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl& control,
@@ -144,6 +150,17 @@ void prepareInstall(LoadedDataSet& loaded, const LoadControl& control);
 // count, 0 at the end, or -1 with the reason in `error`.
 using ReadBytes = std::function<long(char* into, size_t size, std::string& error)>;
 
+// Where loadDataSetFrom may also read the bytes side by side, for a plain
+// file: `ready` says whether it can now; `read` reads up to `size` bytes at
+// `offset` (where ReadBytes counts from) into `into` without moving
+// ReadBytes on, on several threads at once (the count, 0 past the end, or
+// -1 with the reason); `skip` then moves ReadBytes on past bytes so read.
+struct ReadBytesAt {
+  std::function<bool()> ready;
+  std::function<long(char* into, size_t size, uint64_t offset, std::string& error)> read;
+  std::function<void(uint64_t count)> skip;
+};
+
 // How a load cuts its reading: the bytes asked of each read, and about how
 // many bytes the parser takes between two looks at progress and cancel (a
 // few thousand records). Tests make them small.
@@ -160,7 +177,10 @@ using ReadBytes = std::function<long(char* into, size_t size, std::string& error
 struct LoadPieces {
   size_t readBytes = size_t{8} << 20;
   size_t stepBytes = size_t{128} << 10;
-  size_t pieceBytes = size_t{4} << 20;
+  // 1 MiB: every piece's tables are live at once while a round is merged
+  // (the peak of a big load: some 6 bytes for each byte of text), and
+  // larger pieces saved no time on the 63 M-record log.
+  size_t pieceBytes = size_t{1} << 20;
   WorkerPool* pool = nullptr;
 };
 
@@ -175,11 +195,14 @@ WorkerPool& loadWorkerPool();
 // `fileBytesRead`, when given, is the progress in bytes of the file itself,
 // where they differ from the bytes read (a compressed file's): progress
 // shows it, and the room for the edges is sized from it and `sizeHint`,
-// then the file's size.
+// then the file's size. With `readAt`, the bytes of a round up to the size
+// hint are read in parts side by side on the pool; a part cut short (the
+// file shrank) ends them there, and the reading goes on through `read`.
 LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t readLimit,
                               LoadControl& control, LoadPieces pieces = {},
                               const ReadOptions& options = {},
-                              const std::function<uint64_t()>& fileBytesRead = {});
+                              const std::function<uint64_t()>& fileBytesRead = {},
+                              const ReadBytesAt* readAt = nullptr);
 
 // Where the text can be cut so that reading each side on its own, the later
 // side into the same builder, gives what reading it whole gives: the end of

@@ -1,44 +1,212 @@
 #include "model/EdgeStore.h"
 
 #include <algorithm>
+#include <bit>
 #include <unordered_set>
 #include <vector>
+
+#include "model/PageTouch.h"
 
 namespace {
 
 bool earlier(const RecordEdge& a, const RecordEdge& b) { return a.time < b.time; }
 
+// The bytes each time of a block takes: the fewest that hold every
+// offset, when first + double(offset) gives each time bit for bit; 8 (the
+// times whole) when some time is not so.
+unsigned widthFor(const double* times, size_t count) {
+  const double first = times[0];
+  uint32_t most = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const double offset = times[k] - first;
+    if (!(offset >= 0.0 && offset < 4294967296.0)) return 8;
+    const uint32_t whole = static_cast<uint32_t>(offset);
+    if (std::bit_cast<uint64_t>(first + static_cast<double>(whole)) != std::bit_cast<uint64_t>(times[k])) {
+      return 8;
+    }
+    most = std::max(most, whole);
+  }
+  return most == 0 ? 0 : most < 256 ? 1 : most < 65536 ? 2 : 4;
+}
+
+void put(unsigned char* at, unsigned width, double first, double time) {
+  switch (width) {
+    case 0:
+      break;
+    case 1:
+      *at = static_cast<unsigned char>(time - first);
+      break;
+    case 2: {
+      const auto offset = static_cast<uint16_t>(time - first);
+      std::memcpy(at, &offset, 2);
+      break;
+    }
+    case 4: {
+      const auto offset = static_cast<uint32_t>(time - first);
+      std::memcpy(at, &offset, 4);
+      break;
+    }
+    default:
+      std::memcpy(at, &time, 8);
+  }
+}
+
+// Whether `time` can join a block of `width` beginning at `first` as it is.
+bool fits(unsigned width, double first, double time) {
+  if (width == 8) return true;
+  const double offset = time - first;
+  if (!(offset >= 0.0 && offset < 4294967296.0)) return false;
+  const uint32_t whole = static_cast<uint32_t>(offset);
+  if (width < 4 && whole >= (uint32_t{1} << (8 * width))) return false;
+  return std::bit_cast<uint64_t>(first + static_cast<double>(whole)) == std::bit_cast<uint64_t>(time);
+}
+
 }  // namespace
 
-EdgeStore::EdgeStore(std::vector<RecordEdge> edges) : edges_(std::move(edges)) {
+EdgeStore::EdgeStore(std::vector<RecordEdge> edges) {
   // File order is nearly always time order: one pass shows it, and only a
   // file out of order pays for the sort.
-  if (!std::is_sorted(edges_.begin(), edges_.end(), earlier)) {
-    std::stable_sort(edges_.begin(), edges_.end(), earlier);
+  if (!std::is_sorted(edges.begin(), edges.end(), earlier)) {
+    std::stable_sort(edges.begin(), edges.end(), earlier);
+  }
+  ends_.reserve(edges.size());
+  blocks_.reserve((edges.size() + kBlockEdges - 1) / kBlockEdges);
+  // A few MiB at a time, giving back the vector's pages behind.
+  constexpr size_t kRun = 64 * kBlockEdges;
+  for (size_t at = 0; at < edges.size(); at += kRun) {
+    appendInOrder(std::span<const RecordEdge>(edges).subspan(at, std::min(kRun, edges.size() - at)));
+    releasePages(edges.data(), std::min(at + kRun, edges.size()) * sizeof(RecordEdge));
   }
 }
 
 size_t EdgeStore::lowerBound(double t) const {
-  return static_cast<size_t>(
-      std::partition_point(edges_.begin(), edges_.end(), [t](const RecordEdge& e) { return e.time < t; }) -
-      edges_.begin());
+  // The probes of std::partition_point, on indices.
+  size_t first = 0, length = size();
+  while (length > 0) {
+    const size_t half = length / 2;
+    if (time(first + half) < t) {
+      first += half + 1;
+      length -= half + 1;
+    } else {
+      length = half;
+    }
+  }
+  return first;
 }
 
 size_t EdgeStore::upperBound(double t) const {
-  return static_cast<size_t>(
-      std::partition_point(edges_.begin(), edges_.end(), [t](const RecordEdge& e) { return !(t < e.time); }) -
-      edges_.begin());
+  size_t first = 0, length = size();
+  while (length > 0) {
+    const size_t half = length / 2;
+    if (!(t < time(first + half))) {
+      first += half + 1;
+      length -= half + 1;
+    } else {
+      length = half;
+    }
+  }
+  return first;
+}
+
+void EdgeStore::appendInOrder(std::span<const RecordEdge> edges) {
+  size_t i = 0;
+  while (i < edges.size()) {
+    const size_t held = size() % kBlockEdges;
+    const size_t take = std::min(kBlockEdges - held, edges.size() - i);
+    packLastBlock(edges.subspan(i, take));
+    i += take;
+  }
+}
+
+void EdgeStore::packLastBlock(std::span<const RecordEdge> more) {
+  if (more.empty()) return;
+  const size_t held = size() % kBlockEdges;
+  for (const RecordEdge& edge : more) ends_.push_back(EdgeEnds{edge.source, edge.target});
+  if (held > 0) {
+    Block& block = blocks_[blocks_.size() - 1];
+    const unsigned width = static_cast<unsigned>(block.packed & 15);
+    bool allFit = true;
+    for (const RecordEdge& edge : more) allFit = allFit && fits(width, block.first, edge.time);
+    if (allFit) {
+      // The block as it is takes them.
+      const size_t at = pool_.size();
+      pool_.resize(at + width * more.size());
+      for (size_t k = 0; k < more.size(); ++k) put(pool_.data() + at + width * k, width, block.first, more[k].time);
+      return;
+    }
+  }
+  double times[kBlockEdges];
+  const size_t start = size() - held - more.size();
+  for (size_t k = 0; k < held; ++k) times[k] = time(start + k);
+  for (size_t k = 0; k < more.size(); ++k) times[held + k] = more[k].time;
+  const size_t count = held + more.size();
+  if (held > 0) {
+    pool_.resize(blocks_[blocks_.size() - 1].packed >> 4);
+    blocks_.resize(blocks_.size() - 1);
+  }
+  const unsigned width = widthFor(times, count);
+  const size_t at = pool_.size();
+  pool_.resize(at + width * count);
+  for (size_t k = 0; k < count; ++k) put(pool_.data() + at + width * k, width, times[0], times[k]);
+  blocks_.push_back(Block{times[0], (static_cast<uint64_t>(at) << 4) | width});
+}
+
+void EdgeStore::truncate(size_t count) {
+  // To the start of a block.
+  const size_t block = count / kBlockEdges;
+  if (block < blocks_.size()) pool_.resize(blocks_[block].packed >> 4);
+  blocks_.resize(block);
+  ends_.resize(block * kBlockEdges);
 }
 
 size_t EdgeStore::add(double time, int32_t source, int32_t target) {
   const RecordEdge entry{time, source, target};
-  if (edges_.empty() || !(time < edges_.back().time)) {
-    edges_.push_back(entry);
-    return edges_.size() - 1;
+  if (empty() || !(time < this->time(size() - 1))) {
+    packLastBlock(std::span<const RecordEdge>(&entry, 1));
+    return size() - 1;
   }
+  // The edges from the block where it goes on are packed again behind it.
   const size_t at = upperBound(time);
-  edges_.insert(edges_.begin() + static_cast<std::ptrdiff_t>(at), entry);
+  const size_t from = at / kBlockEdges * kBlockEdges;
+  std::vector<RecordEdge> tail;
+  tail.reserve(size() - from + 1);
+  for (size_t i = from; i < size(); ++i) tail.push_back(edge(i));
+  tail.insert(tail.begin() + static_cast<std::ptrdiff_t>(at - from), entry);
+  truncate(from);
+  appendInOrder(tail);
   return at;
+}
+
+bool operator==(const EdgeStore& a, const EdgeStore& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!(a.edge(i) == b.edge(i))) return false;
+  }
+  return true;
+}
+
+void EdgeStoreBuilder::append(std::span<const RecordEdge> edges) {
+  if (edges.empty()) return;
+  if (inOrder_) {
+    bool inOrder = store_.empty() || !(edges[0].time < store_.time(store_.size() - 1));
+    for (size_t i = 1; i < edges.size() && inOrder; ++i) inOrder = !earlier(edges[i], edges[i - 1]);
+    if (inOrder) {
+      store_.appendInOrder(edges);
+      return;
+    }
+    // Out of order: the rest waits for the sort whole.
+    inOrder_ = false;
+    unsorted_.reserve(store_.size() + edges.size());
+    for (size_t i = 0; i < store_.size(); ++i) unsorted_.push_back(store_.edge(i));
+    store_.clear();
+  }
+  unsorted_.insert(unsorted_.end(), edges.begin(), edges.end());
+}
+
+EdgeStore EdgeStoreBuilder::finish() {
+  EdgeStore done = inOrder_ ? std::move(store_) : EdgeStore(std::move(unsorted_));
+  *this = EdgeStoreBuilder();
+  return done;
 }
 
 EdgeSummary summarizeEdges(const EdgeStore& data) {
@@ -60,11 +228,13 @@ EdgeSummary summarizeEdges(const EdgeStore& data) {
       ++summary.distinctIds;
     }
   };
-  for (const RecordEdge& edge : data.edges()) {
-    note(edge.source);
-    note(edge.target);
-    if (edge.time < summary.minTime) summary.minTime = edge.time;
-    if (edge.time > summary.maxTime) summary.maxTime = edge.time;
+  const std::span<const EdgeEnds> ends = data.ends();
+  for (size_t i = 0; i < ends.size(); ++i) {
+    note(ends[i].source);
+    note(ends[i].target);
+    const double time = data.time(i);
+    if (time < summary.minTime) summary.minTime = time;
+    if (time > summary.maxTime) summary.maxTime = time;
   }
   return summary;
 }

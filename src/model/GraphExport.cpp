@@ -174,7 +174,7 @@ std::optional<GraphFormat> graphFormatForPath(const std::string& path) {
   return std::nullopt;
 }
 
-std::vector<ExportEdge> mergeEdges(std::span<const RecordEdge> active,
+std::vector<ExportEdge> mergeEdges(EdgeSpan active,
                                    std::span<const uint8_t> shown) {
   auto taken = [&shown](int32_t id) {
     if (id < 0) return false;

@@ -45,7 +45,7 @@ std::optional<GraphFormat> graphFormatForPath(const std::string& path);
 // each pair first appears, each with the number of its records. Edges with
 // an end that `shown` leaves out (ids at or past its size, or marked 0) are
 // not taken; an empty `shown` takes every edge.
-std::vector<ExportEdge> mergeEdges(std::span<const RecordEdge> active,
+std::vector<ExportEdge> mergeEdges(EdgeSpan active,
                                    std::span<const uint8_t> shown = {});
 
 // The snapshot as XML text.

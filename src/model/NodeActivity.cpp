@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-void countActivity(std::span<const RecordEdge> active, size_t nodeCount, NodeActivity& activity) {
+void countActivity(EdgeSpan active, size_t nodeCount, NodeActivity& activity) {
   activity.activeEdges.assign(nodeCount, 0);
   activity.lastActive.assign(nodeCount, NodeActivity::kNever);
   auto count = [&activity, nodeCount](int32_t id, double time) {
@@ -45,7 +45,7 @@ std::vector<int32_t> busiestNodes(const NodeActivity& activity, std::span<const 
   return busiest;
 }
 
-NodeStory nodeStory(std::span<const RecordEdge> all, std::span<const RecordEdge> active, int32_t id,
+NodeStory nodeStory(EdgeSpan all, EdgeSpan active, int32_t id,
                     size_t partners) {
   NodeStory story;
   story.id = id;

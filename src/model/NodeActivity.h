@@ -27,7 +27,7 @@ struct NodeActivity {
 // Counts the active edges into `activity`, sized for `nodeCount` nodes
 // (its vectors are reused, so a frame allocates nothing once they are
 // large enough). Ends at or past `nodeCount`, or negative, are passed over.
-void countActivity(std::span<const RecordEdge> active, size_t nodeCount, NodeActivity& activity);
+void countActivity(EdgeSpan active, size_t nodeCount, NodeActivity& activity);
 
 // The `count` nodes with the most active edges, most first (ties: the
 // smaller id first), among those `shown` marks (an empty `shown`: all) and
@@ -49,5 +49,5 @@ struct NodeStory {
 
 // Reads the story of node `id` from every edge of the data set (`all`, in
 // time order) and the active ones; at most `partners` partners.
-NodeStory nodeStory(std::span<const RecordEdge> all, std::span<const RecordEdge> active, int32_t id,
+NodeStory nodeStory(EdgeSpan all, EdgeSpan active, int32_t id,
                     size_t partners = 5);

@@ -56,9 +56,9 @@ void NodeLife::prepare(const EdgeStore& data, size_t nodeCount) {
   firstEdge_.assign(nodeCount, kNever);
   // One walk in store order: the nodes come out in the order of their
   // first edges, the source of an edge before its target.
-  const std::span<const RecordEdge> edges = data.edges();
+  const std::span<const EdgeEnds> edges = data.ends();
   for (size_t e = 0; e < edges.size() && order_.size() < nodeCount; ++e) {
-    const RecordEdge& edge = edges[e];
+    const EdgeEnds& edge = edges[e];
     if (!namesNodes(edge, nodeCount)) continue;
     for (const int32_t id : {edge.source, edge.target}) {
       const auto v = static_cast<size_t>(id);
@@ -91,9 +91,9 @@ void NodeLife::setRule(NodeLifeRule rule, const EdgeStore& data, size_t nodeCoun
 }
 
 void NodeLife::countActive(const EdgeStore& data, EdgeRange range, int delta) {
-  const std::span<const RecordEdge> edges = data.edges();
+  const std::span<const EdgeEnds> edges = data.ends();
   for (size_t e = range.first; e < range.past && e < edges.size(); ++e) {
-    const RecordEdge& edge = edges[e];
+    const EdgeEnds& edge = edges[e];
     if (!namesNodes(edge, nodeCount_)) continue;
     for (const int32_t id : {edge.source, edge.target}) {
       uint32_t& degree = degree_[static_cast<size_t>(id)];
@@ -157,14 +157,14 @@ void NodeLife::appearing(const EdgeStore& data, size_t nodeCount, EdgeRange from
   out.clear();
   if (!(to.past > from.past)) return;
   prepare(data, nodeCount);
-  const std::span<const RecordEdge> edges = data.edges();
+  const std::span<const EdgeEnds> edges = data.ends();
   // The nodes whose first edge lies among those the move passed.
   const auto begin = std::lower_bound(orderEdges_.begin(), orderEdges_.end(), from.past);
   const auto end = std::lower_bound(begin, orderEdges_.end(), to.past);
   for (auto it = begin; it != end; ++it) {
     const size_t e = *it;
     const uint32_t v = order_[static_cast<size_t>(it - orderEdges_.begin())];
-    const RecordEdge& edge = edges[e];
+    const EdgeEnds& edge = edges[e];
     const auto partner =
         static_cast<uint32_t>(static_cast<uint32_t>(edge.source) == v ? edge.target : edge.source);
     const bool before = partner != v && firstEdge_[partner] < e;

@@ -35,3 +35,10 @@ void releasePages(void* start, size_t bytes, WorkerPool& pool) {
     if (to > from) madvise(reinterpret_cast<void*>(first + from * kPage), (to - from) * kPage, MADV_DONTNEED);
   });
 }
+
+void releasePages(void* start, size_t bytes) {
+  constexpr size_t kPage = 4096;
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(kPage - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+}

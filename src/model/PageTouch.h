@@ -18,3 +18,7 @@ void touchPages(void* start, size_t bytes, WorkerPool& pool);
 // once. The memory reads as zeros afterwards; small stretches are left as
 // they are.
 void releasePages(void* start, size_t bytes, WorkerPool& pool);
+
+// The same on the calling thread, whatever the size: for a buffer being
+// read through, given back a stretch at a time behind the reading.
+void releasePages(void* start, size_t bytes);

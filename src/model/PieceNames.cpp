@@ -180,7 +180,7 @@ void PieceNames::merge(const std::vector<Piece>& pieces, NameTable& table, Recor
         const Shard::Owner owner = shard.pending[ref & ~kPending];
         mine.refs[local] = sorted[owner.piece].refs[static_cast<size_t>(owner.local)];
       }
-      RecordEdge* to = out + outAt[part];
+      RecordEdge* to = out ? out + outAt[part] : pieces[part].edges->data();
       for (const RecordEdge& edge : *pieces[part].edges) {
         *to++ = RecordEdge{edge.time, static_cast<int32_t>(mine.refs[static_cast<size_t>(edge.source)] - 1),
                            static_cast<int32_t>(mine.refs[static_cast<size_t>(edge.target)] - 1)};

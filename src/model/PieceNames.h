@@ -30,12 +30,13 @@ class PieceNames {
   // One piece: its own names, and its edges between their ids.
   struct Piece {
     const NameTable* names = nullptr;
-    const std::vector<RecordEdge>* edges = nullptr;
+    std::vector<RecordEdge>* edges = nullptr;
   };
 
   // Gives the names of `pieces` new to `table` the next ids, in order, and
   // writes the pieces' edges, renumbered, one after the other into `out`
-  // (room for all of them). `table` is the one this has merged into
+  // (room for all of them), or with no `out` renumbers each piece's edges
+  // where they are. `table` is the one this has merged into
   // before, if any; names it gained in between (interned one by one) are
   // known as well. Its lookup's index is left to be made by
   // NameTable::reindex.

@@ -15,7 +15,7 @@ constexpr size_t kEntriesPerPart = 16384;
 // and in `heldSame`, when `held` is given, whether it equals `lists` (only
 // worth anything when the window is the same). Both checks run on the pool in fixed parts; a window that differs
 // anywhere is left to the plain walk, which finds where.
-bool sameWindow(const RecordEdge* window, size_t length,
+bool sameWindow(const EdgeEnds* window, size_t length,
                 const std::vector<std::pair<uint32_t, uint32_t>>& known,
                 const NeighborLists* held, const NeighborLists& lists, bool& heldSame,
                 WorkerPool& pool) {
@@ -61,7 +61,7 @@ EdgeRange latestStampRange(const EdgeStore& data, double t) {
   if (past == 0) return EdgeRange{0, 0};   // t before every edge
   // No edge lies between the window's stamp and t, so the first edge later
   // than t is the first one past the window.
-  return EdgeRange{data.lowerBound(data.edges()[past - 1].time), past};
+  return EdgeRange{data.lowerBound(data.time(past - 1)), past};
 }
 
 EdgeStore::const_iterator timestampBefore(const EdgeStore& data, double t) {
@@ -80,11 +80,11 @@ std::pair<EdgeStore::const_iterator, EdgeStore::const_iterator> findEdgeDataFor(
 
 void rebuildNeighbors(std::vector<Node>& nodes, const EdgeStore& data, double t,
                       ActiveWindow& window, const NeighborLists* held, WorkerPool& pool) {
-  const std::span<const RecordEdge> all = data.edges();
+  const std::span<const EdgeEnds> all = data.ends();
   EdgeRange range = latestStampRange(data, t);
   // Before the first time stamp the store's first edge stands alone.
   if (range.empty() && !all.empty()) range = EdgeRange{0, 1};
-  const std::span<const RecordEdge> active = all.subspan(range.first, range.size());
+  const std::span<const EdgeEnds> active = all.subspan(range.first, range.size());
   const size_t count = nodes.size();
   // Most rebuilds find the window of the one before: a tick moves the time
   // on by a tenth of a second, and windows last seconds or longer. So the
@@ -108,7 +108,7 @@ void rebuildNeighbors(std::vector<Node>& nodes, const EdgeStore& data, double t,
   if (differs) fresh.clear();
   // Edges added by hand may name ids that have no node; they stay out of
   // the lists, so that nothing downstream indexes past the nodes.
-  auto enter = [&](const RecordEdge& edge) {
+  auto enter = [&](const EdgeEnds& edge) {
     const int32_t source = edge.source, target = edge.target;
     if (source < 0 || target < 0 || static_cast<size_t>(source) >= count ||
         static_cast<size_t>(target) >= count) {
@@ -126,7 +126,7 @@ void rebuildNeighbors(std::vector<Node>& nodes, const EdgeStore& data, double t,
     }
     fresh.push_back(entry);
   };
-  for (const RecordEdge& edge : active) enter(edge);
+  for (const EdgeEnds& edge : active) enter(edge);
   if (!differs && matched != known.size()) {
     differs = true;  // the window is a part of the one before
     fresh.assign(known.begin(), known.begin() + static_cast<std::ptrdiff_t>(matched));
@@ -140,12 +140,11 @@ void rebuildNeighbors(std::vector<Node>& nodes, const EdgeStore& data, double t,
 }
 
 double nextTimeStamp(const EdgeStore& data, double time, double minTime) {
-  const std::span<const RecordEdge> edges = data.edges();
   const size_t atOrAfter = data.lowerBound(time);
-  if (atOrAfter == edges.size()) return minTime;
-  if (edges[atOrAfter].time > time) return edges[atOrAfter].time;
+  if (atOrAfter == data.size()) return minTime;
+  if (data.time(atOrAfter) > time) return data.time(atOrAfter);
   const size_t next = latestStampRange(data, time).past;
-  return next == edges.size() ? minTime : edges[next].time;
+  return next == data.size() ? minTime : data.time(next);
 }
 
 EdgeRange activeRangeAt(const EdgeStore& data, double t, double length) {
@@ -161,10 +160,10 @@ EdgeRange activeRangeAt(const EdgeStore& data, double t, double length) {
   return EdgeRange{std::min(first, past), past};
 }
 
-size_t upperBoundNear(std::span<const RecordEdge> edges, double t, size_t hint) {
-  const size_t size = edges.size();
+size_t upperBoundNear(const EdgeStore& data, double t, size_t hint) {
+  const size_t size = data.size();
   hint = std::min(hint, size);
-  const auto later = [&](size_t i) { return t < edges[i].time; };
+  const auto later = [&](size_t i) { return t < data.time(i); };
   // The answer lies in [low, high]; gallop from the hint until it does.
   size_t low = 0, high = size;
   if (hint < size && !later(hint)) {
@@ -189,15 +188,23 @@ size_t upperBoundNear(std::span<const RecordEdge> edges, double t, size_t hint) 
       high = probe;
     }
   }
-  const RecordEdge* base = edges.data();
-  return static_cast<size_t>(std::partition_point(base + low, base + high,
-                                                  [t](const RecordEdge& e) { return !(t < e.time); }) -
-                             base);
+  // The probes of std::partition_point over [low, high).
+  size_t length = high - low;
+  while (length > 0) {
+    const size_t half = length / 2;
+    if (!later(low + half)) {
+      low += half + 1;
+      length -= half + 1;
+    } else {
+      length = half;
+    }
+  }
+  return low;
 }
 
 EdgeRange SlidingWindow::moveTo(std::vector<Node>& nodes, const EdgeStore& data, double t,
                                 double length) {
-  const std::span<const RecordEdge> edges = data.edges();
+  const std::span<const EdgeEnds> edges = data.ends();
   const size_t count = nodes.size();
   const bool same = valid_ && store_ == edges.data() && storeSize_ == edges.size() &&
                     nodeCount_ == count && length_ == length;
@@ -205,7 +212,6 @@ EdgeRange SlidingWindow::moveTo(std::vector<Node>& nodes, const EdgeStore& data,
     const EdgeRange to = activeRangeAt(data, t, length);
     for (Node& node : nodes) node.neighbors.clear();
     counts_.assign(count, 0);
-    touched_.clear();
     fill(nodes, edges, to);
     valid_ = true;
     store_ = edges.data();
@@ -218,68 +224,20 @@ EdgeRange SlidingWindow::moveTo(std::vector<Node>& nodes, const EdgeStore& data,
 
   const EdgeRange from = range_;
   EdgeRange to;
-  to.past = upperBoundNear(edges, t, from.past);
-  to.first = length == kWholePast ? 0 : std::min(upperBoundNear(edges, t - length, from.first), to.past);
+  to.past = upperBoundNear(data, t, from.past);
+  to.first = length == kWholePast ? 0 : std::min(upperBoundNear(data, t - length, from.first), to.past);
   if (to == from) return to;
 
-  auto countSources = [&](size_t first, size_t past) {
-    for (size_t e = first; e < past; ++e) {
-      const RecordEdge& edge = edges[e];
-      if (!namesNodes(edge, count)) continue;
-      const auto source = static_cast<size_t>(edge.source);
-      if (counts_[source]++ == 0) touched_.push_back(static_cast<uint32_t>(source));
-    }
-  };
-  auto append = [&](size_t first, size_t past) {
-    for (size_t e = first; e < past; ++e) {
-      const RecordEdge& edge = edges[e];
-      if (!namesNodes(edge, count)) continue;
-      nodes[static_cast<size_t>(edge.source)].neighbors.push_back(static_cast<uint32_t>(edge.target));
-    }
-  };
-
-  if (to.first >= from.first && to.past >= from.past && to.first <= from.past) {
-    // Forward: the leaving edges are the first ones of their sources'
-    // lists, the entering ones come after every edge held.
-    countSources(from.first, to.first);
-    for (const uint32_t v : touched_) {
-      std::vector<uint32_t>& list = nodes[v].neighbors;
-      // (A list shortened by other hands since gives up what it has.)
-      list.erase(list.begin(),
-                 list.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(counts_[v], list.size())));
-      counts_[v] = 0;
-    }
-    touched_.clear();
-    append(from.past, to.past);
-  } else if (to.first <= from.first && to.past <= from.past && to.past >= from.first) {
-    // Back: the leaving edges are the last ones of their sources' lists,
-    // the entering ones come before every edge held, in store order.
-    for (size_t e = to.past; e < from.past; ++e) {
-      const RecordEdge& edge = edges[e];
-      if (!namesNodes(edge, count)) continue;
-      std::vector<uint32_t>& list = nodes[static_cast<size_t>(edge.source)].neighbors;
-      if (!list.empty()) list.pop_back();
-    }
-    countSources(to.first, from.first);
-    for (const uint32_t v : touched_) {
-      std::vector<uint32_t>& list = nodes[v].neighbors;
-      list.insert(list.begin(), counts_[v], 0u);
-      counts_[v] = 0;  // from here on the node's cursor into its new entries
-    }
-    for (size_t e = to.first; e < from.first; ++e) {
-      const RecordEdge& edge = edges[e];
-      if (!namesNodes(edge, count)) continue;
-      const auto source = static_cast<size_t>(edge.source);
-      nodes[source].neighbors[counts_[source]++] = static_cast<uint32_t>(edge.target);
-    }
-    for (const uint32_t v : touched_) counts_[v] = 0;
-    touched_.clear();
+  const bool forward = to.first >= from.first && to.past >= from.past && to.first <= from.past;
+  const bool back = !forward && to.first <= from.first && to.past <= from.past && to.past >= from.first;
+  if (forward || back) {
+    slide(nodes, edges, from, to, forward);
   } else {
     // No overlap (or a window that grew or shrank at both ends): the lists
     // of the sources held are emptied, then filled from the new window.
     if (from.size() < count) {
       for (size_t e = from.first; e < from.past; ++e) {
-        const RecordEdge& edge = edges[e];
+        const EdgeEnds& edge = edges[e];
         if (namesNodes(edge, count)) nodes[static_cast<size_t>(edge.source)].neighbors.clear();
       }
     } else {
@@ -291,10 +249,66 @@ EdgeRange SlidingWindow::moveTo(std::vector<Node>& nodes, const EdgeStore& data,
   return to;
 }
 
-void SlidingWindow::fill(std::vector<Node>& nodes, std::span<const RecordEdge> edges, EdgeRange to) {
+void SlidingWindow::slide(std::vector<Node>& nodes, std::span<const EdgeEnds> edges, EdgeRange from,
+                          EdgeRange to, bool forward) {
+  const size_t count = nodes.size();
+  std::vector<uint32_t>& touched = touched_;
+  // The source of edge e when it names two nodes, else count.
+  auto sourceHere = [&](size_t e) -> size_t {
+    const EdgeEnds& edge = edges[e];
+    return namesNodes(edge, count) ? static_cast<size_t>(edge.source) : count;
+  };
+  auto countSources = [&](size_t first, size_t past) {
+    for (size_t e = first; e < past; ++e) {
+      const size_t source = sourceHere(e);
+      if (source == count) continue;
+      if (counts_[source]++ == 0) touched.push_back(static_cast<uint32_t>(source));
+    }
+  };
+  if (forward) {
+    // The leaving edges are the first ones of their sources' lists, the
+    // entering ones come after every edge held.
+    countSources(from.first, to.first);
+    for (const uint32_t v : touched) {
+      std::vector<uint32_t>& list = nodes[v].neighbors;
+      // (A list shortened by other hands since gives up what it has.)
+      list.erase(list.begin(),
+                 list.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(counts_[v], list.size())));
+      counts_[v] = 0;
+    }
+    touched.clear();
+    for (size_t e = from.past; e < to.past; ++e) {
+      const size_t source = sourceHere(e);
+      if (source != count) nodes[source].neighbors.push_back(static_cast<uint32_t>(edges[e].target));
+    }
+    return;
+  }
+  // Back: the leaving edges are the last ones of their sources' lists, the
+  // entering ones come before every edge held, in store order.
+  for (size_t e = to.past; e < from.past; ++e) {
+    const size_t source = sourceHere(e);
+    if (source == count) continue;
+    std::vector<uint32_t>& list = nodes[source].neighbors;
+    if (!list.empty()) list.pop_back();
+  }
+  countSources(to.first, from.first);
+  for (const uint32_t v : touched) {
+    std::vector<uint32_t>& list = nodes[v].neighbors;
+    list.insert(list.begin(), counts_[v], 0u);
+    counts_[v] = 0;  // from here on the node's cursor into its new entries
+  }
+  for (size_t e = to.first; e < from.first; ++e) {
+    const size_t source = sourceHere(e);
+    if (source != count) nodes[source].neighbors[counts_[source]++] = static_cast<uint32_t>(edges[e].target);
+  }
+  for (const uint32_t v : touched) counts_[v] = 0;
+  touched.clear();
+}
+
+void SlidingWindow::fill(std::vector<Node>& nodes, std::span<const EdgeEnds> edges, EdgeRange to) {
   const size_t count = nodes.size();
   for (size_t e = to.first; e < to.past; ++e) {
-    const RecordEdge& edge = edges[e];
+    const EdgeEnds& edge = edges[e];
     if (!namesNodes(edge, count)) continue;
     nodes[static_cast<size_t>(edge.source)].neighbors.push_back(static_cast<uint32_t>(edge.target));
   }

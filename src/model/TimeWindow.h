@@ -97,7 +97,7 @@ EdgeRange activeRangeAt(const EdgeStore& data, double t, double length);
 // The first index from `hint` on (or before it) whose edge is later than
 // `t` (as EdgeStore::upper_bound), searched outward from the hint: a cursor
 // that moved k entries costs about 2 log k comparisons.
-size_t upperBoundNear(std::span<const RecordEdge> edges, double t, size_t hint);
+size_t upperBoundNear(const EdgeStore& data, double t, size_t hint);
 
 // How much of an active edge's line is left as it ages through the window:
 // 1 - age / length, with age = t - edgeTime, kept from 0 to 1. No fading
@@ -111,9 +111,12 @@ inline float edgeFade(double edgeTime, double t, double length) {
 
 // One entry of an edge whose two ids name nodes of a sequence of `count`:
 // such an edge is in the neighbour lists; any other stays out of them.
-inline bool namesNodes(const RecordEdge& edge, size_t count) {
+inline bool namesNodes(const EdgeEnds& edge, size_t count) {
   return edge.source >= 0 && edge.target >= 0 && static_cast<size_t>(edge.source) < count &&
          static_cast<size_t>(edge.target) < count;
+}
+inline bool namesNodes(const RecordEdge& edge, size_t count) {
+  return namesNodes(EdgeEnds{edge.source, edge.target}, count);
 }
 
 // The neighbour lists of a window longer than one stamp, kept as the window
@@ -136,15 +139,18 @@ class SlidingWindow {
   EdgeRange range() const { return range_; }
 
  private:
-  void fill(std::vector<Node>& nodes, std::span<const RecordEdge> edges, EdgeRange to);
+  void fill(std::vector<Node>& nodes, std::span<const EdgeEnds> edges, EdgeRange to);
+  // A move forward or back that overlaps the window before.
+  void slide(std::vector<Node>& nodes, std::span<const EdgeEnds> edges, EdgeRange from, EdgeRange to,
+             bool forward);
 
   bool valid_ = false;
   EdgeRange range_;
   double length_ = 0.0;
-  const RecordEdge* store_ = nullptr;  // the store's edges when the lists were made
+  const EdgeEnds* store_ = nullptr;  // the store's edges when the lists were made
   size_t storeSize_ = 0;
   size_t nodeCount_ = 0;
   // Per node, a count of edges to take off or put on; zero between moves.
   std::vector<uint32_t> counts_;
-  std::vector<uint32_t> touched_;
+  std::vector<uint32_t> touched_;  // the nodes counted, while a move runs
 };

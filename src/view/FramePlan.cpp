@@ -109,7 +109,7 @@ bool fades(const DynamicNetwork& model, const NetworkPaintSettings& settings) {
 void planFadingLines(const DynamicNetwork& model, FramePlan& plan) {
   plan.fadeRuns.clear();
   const std::vector<Node>& nodes = model.nodes();
-  const std::span<const RecordEdge> edges = model.data().edges();
+  const EdgeSpan edges = model.data().edges();
   const EdgeRange range = model.activeEdgeRange();
   const size_t past = std::min(range.past, edges.size());
   const size_t first = std::min(range.first, past);
@@ -192,7 +192,7 @@ void planSizedPoints(const std::vector<float>& diameter, FramePlan& plan) {
 // passed over.
 void planSelectedStory(const DynamicNetwork& model, int32_t selected, FramePlan& plan) {
   const std::vector<Node>& nodes = model.nodes();
-  const std::span<const RecordEdge> edges = model.data().edges();
+  const EdgeSpan edges = model.data().edges();
   const EdgeRange range = model.activeEdgeRange();
   const size_t past = std::min(range.past, edges.size());
   for (size_t e = std::min(range.first, past); e < past; ++e) {

@@ -46,7 +46,7 @@ GraphSnapshot graphShown(const DynamicNetwork& model, const NetworkPaintSettings
     graph.nodes.push_back(std::move(node));
   }
   const EdgeRange range = model.activeEdgeRange();
-  const std::span<const RecordEdge> active = model.data().edges().subspan(range.first, range.size());
+  const EdgeSpan active = model.data().edges().subspan(range.first, range.size());
   graph.edges = mergeEdges(active, shown);
   return graph;
 }

@@ -83,7 +83,7 @@ TEST(LoadInstall, ALoadCancelledBeforeItsDumpWritesNoneAndEndsCancelled) {
   LoadControl control;
   LoadedDataSet loaded = loadDataSet(dynnet_test::fixturePath("example.tsv"), size_t{1} << 30, control);
   ASSERT_FALSE(loaded.cancelled);
-  ASSERT_FALSE(loaded.records.edges.empty());
+  ASSERT_FALSE(loaded.prepared.store.empty());
   control.cancel();
   const std::string written = dynnet_test::standardErrorOf([&] { prepareInstall(loaded, control); });
   EXPECT_EQ(written, "");

@@ -128,7 +128,16 @@ void checkPieces(std::string_view text, const ParsedRecords& whole, const ReadOp
   const LoadedDataSet loaded =
       loadDataSetFrom(read, text.size(), SIZE_MAX, control, LoadPieces{piece, piece}, options);
   expect(loaded.readError.empty() && !loaded.cancelled, "read in pieces, the text loads");
-  expect(loaded.records.edges == whole.edges, "the same edges in pieces");
+  // A native load packs its edges into the store as it reads (in time
+  // order); any other leaves them in the records.
+  std::vector<RecordEdge> expected = whole.edges;
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const RecordEdge& a, const RecordEdge& b) { return a.time < b.time; });
+  const bool stored = loaded.prepared.stored;
+  expect(stored ? std::equal(expected.begin(), expected.end(), loaded.prepared.store.edges().begin(),
+                             loaded.prepared.store.edges().end())
+                : loaded.records.edges == whole.edges,
+         "the same edges in pieces");
   expect(loaded.records.linesNotTaken == whole.linesNotTaken, "the same lines not taken");
   expect(loaded.records.names.size() == whole.names.size(), "the same names in pieces");
   for (size_t id = 0; id < whole.names.size(); ++id) {

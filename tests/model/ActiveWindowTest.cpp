@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -34,7 +35,7 @@ struct Fresh {
 
 // What a scan of the whole store gives at t.
 Fresh freshScan(const DynamicNetwork& network, double t, double length) {
-  const std::span<const RecordEdge> edges = network.data().edges();
+  const EdgeSpan edges = network.data().edges();
   const size_t count = network.nodes().size();
   Fresh fresh;
   fresh.lists.resize(count);
@@ -262,5 +263,38 @@ TEST(ActiveWindow, NewNodesJoinTheirFirstPartner) {
     kept->setTime(25);
     EXPECT_GT(apart(*kept, 2, 0), 0.05f);
     EXPECT_GT(apart(*kept, 3, 1), 0.05f);
+  }
+}
+
+// Moves of many thousand edges at once, forward and back, for lists that
+// shrink, grow and empty: the lists must be those a fill from the new
+// window gives.
+TEST(ActiveWindow, BigMovesGiveTheListsOfAFreshFill) {
+  std::mt19937 random(4096);
+  const int nodes = 700;
+  std::vector<RecordEdge> records;
+  for (int e = 0; e < 40000; ++e) {
+    // Now and then an edge naming no node, and a busy source.
+    const auto source = static_cast<int32_t>(e % 9 == 0 ? 3 : random() % nodes);
+    const auto target = static_cast<int32_t>(e % 101 == 0 ? nodes + 2 : random() % nodes);
+    records.push_back(RecordEdge{static_cast<double>(e), source, target});
+  }
+  const EdgeStore store(std::move(records));
+  std::vector<Node> held(nodes, Node(0, 0));
+  SlidingWindow window;
+  double t = 15000.0;
+  const double length = 12000.0;
+  for (int move = 0; move < 60; ++move) {
+    t = std::clamp(t + std::uniform_real_distribution<double>(-14000.0, 14000.0)(random), -3000.0, 43000.0);
+    const EdgeRange expected = activeRangeAt(store, t, length);
+    Lists fresh(nodes);
+    for (size_t e = expected.first; e < expected.past; ++e) {
+      const RecordEdge& edge = store.edges()[e];
+      if (namesNodes(edge, nodes)) fresh[static_cast<size_t>(edge.source)].push_back(static_cast<uint32_t>(edge.target));
+    }
+    ASSERT_EQ(window.moveTo(held, store, t, length), expected) << "move " << move;
+    Lists lists;
+    for (const Node& node : held) lists.push_back(node.neighbors);
+    ASSERT_EQ(lists, fresh) << "move " << move << " at " << t;
   }
 }

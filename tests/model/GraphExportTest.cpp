@@ -34,7 +34,8 @@ TEST(GraphExport, MergesActiveEdgesPerOrderedPairInOrderOfFirstAppearance) {
       {"a loop is a pair of its own", {{1, 3, 3}, {2, 3, 3}}, {}, {{3, 3, 2}}},
   };
   for (const MergeCase& c : cases) {
-    const std::vector<ExportEdge> merged = mergeEdges(c.active, c.shown);
+    const EdgeStore active(c.active);
+    const std::vector<ExportEdge> merged = mergeEdges(active.edges(), c.shown);
     ASSERT_EQ(merged.size(), c.expected.size()) << c.what;
     for (size_t i = 0; i < merged.size(); ++i) {
       EXPECT_EQ(merged[i].source, c.expected[i][0]) << c.what << ", edge " << i;

@@ -501,7 +501,7 @@ TEST_F(Loader, AFileThatChangesWhileItIsReadGivesWhatWasReadOfIt) {
         loadDataSetFrom(std::ref(read), file.size(), SIZE_MAX, control, LoadPieces{4096, 1024});
     EXPECT_EQ(result.readError, "");
     const ParsedRecords expected = parseRecords(c.expected);
-    EXPECT_EQ(result.records.edges, expected.edges);
+    EXPECT_EQ(model_test::loadedEdges(result), model_test::inTimeOrder(expected.edges));
     EXPECT_EQ(result.records.names.size(), expected.names.size());
     EXPECT_EQ(result.records.linesNotTaken, expected.linesNotTaken);
     EXPECT_EQ(control.bytesRead(), c.expected.size());

@@ -2,6 +2,7 @@
 
 // Helpers of the model's tests.
 
+#include <algorithm>
 #include <cstdint>
 #include <tuple>
 #include <vector>
@@ -17,6 +18,20 @@ inline Edges edgesOf(const DynamicNetwork& network) {
   Edges edges;
   for (const auto& [time, edge] : network.data()) edges.emplace_back(time, edge.first, edge.second);
   return edges;
+}
+
+// Edges in the order a store keeps them: by time, equal times as given.
+inline std::vector<RecordEdge> inTimeOrder(std::vector<RecordEdge> edges) {
+  std::stable_sort(edges.begin(), edges.end(),
+                   [](const RecordEdge& a, const RecordEdge& b) { return a.time < b.time; });
+  return edges;
+}
+
+// The edges a load gave, in time order: from the store a native load packs
+// them into as it reads, or from the records of any other.
+inline std::vector<RecordEdge> loadedEdges(const LoadedDataSet& loaded) {
+  if (!loaded.prepared.stored) return inTimeOrder(loaded.records.edges);
+  return std::vector<RecordEdge>(loaded.prepared.store.edges().begin(), loaded.prepared.store.edges().end());
 }
 
 // Each node's neighbour list, in node order.

@@ -10,7 +10,9 @@ namespace {
 const std::vector<RecordEdge> kAll = {
     {10, 0, 1}, {20, 0, 2}, {30, 1, 0}, {40, 3, 3}, {50, 0, 1}, {60, 2, 1}, {70, 0, 9},
 };
-std::span<const RecordEdge> active() { return std::span(kAll).subspan(3); }
+const EdgeStore kStore(kAll);
+EdgeSpan all() { return kStore.edges(); }
+EdgeSpan active() { return all().subspan(3, kAll.size() - 3); }
 
 TEST(NodeActivity, CountsBothEndsAndTheLatestTime) {
   NodeActivity activity;
@@ -35,7 +37,7 @@ TEST(NodeActivity, BusiestNodesAreRankedByActiveEdgesThenId) {
 }
 
 TEST(NodeActivity, AStoryCountsEdgesTimesAndPartners) {
-  const NodeStory story = nodeStory(kAll, active(), 0, 2);
+  const NodeStory story = nodeStory(all(), active(), 0, 2);
   EXPECT_EQ(story.edgesInAll, 5u);
   EXPECT_EQ(story.activeNow, 2u);
   EXPECT_EQ(story.firstSeen, 10.0);
@@ -43,11 +45,11 @@ TEST(NodeActivity, AStoryCountsEdgesTimesAndPartners) {
   // 1 three times (either direction), then 2 and 9 once each: 2 first.
   EXPECT_EQ(story.topPartners, (std::vector<std::pair<int32_t, size_t>>{{1, 3}, {2, 1}}));
 
-  const NodeStory loop = nodeStory(kAll, active(), 3);
+  const NodeStory loop = nodeStory(all(), active(), 3);
   EXPECT_EQ(loop.edgesInAll, 1u);
   EXPECT_EQ(loop.topPartners, (std::vector<std::pair<int32_t, size_t>>{{3, 1}}));
 
-  const NodeStory nobody = nodeStory(kAll, active(), 4);
+  const NodeStory nobody = nodeStory(all(), active(), 4);
   EXPECT_EQ(nobody.edgesInAll, 0u);
   EXPECT_EQ(nobody.firstSeen, NodeActivity::kNever);
   EXPECT_TRUE(nobody.topPartners.empty());

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "ModelTestSupport.h"
+
 #include "TestSupport.h"
 #include "model/DataSetLoad.h"
 #include "model/DynamicNetwork.h"
@@ -41,25 +43,24 @@ LoadedDataSet loadOf(const std::string& path, size_t limit = defaultFileReadLimi
   return loadDataSet(path, limit, control);
 }
 
-bool sameEdges(const ParsedRecords& a, const ParsedRecords& b) {
-  if (a.edges.size() != b.edges.size() || a.names.size() != b.names.size()) return false;
-  for (size_t i = 0; i < a.edges.size(); ++i) {
-    if (a.edges[i].time != b.edges[i].time || a.edges[i].source != b.edges[i].source ||
-        a.edges[i].target != b.edges[i].target) {
+bool sameEdges(const LoadedDataSet& a, const LoadedDataSet& b) {
+  if (model_test::loadedEdges(a) != model_test::loadedEdges(b)) return false;
+  if (a.records.names.size() != b.records.names.size()) return false;
+  for (size_t id = 0; id < a.records.names.size(); ++id) {
+    if (a.records.names.name(static_cast<int32_t>(id)) != b.records.names.name(static_cast<int32_t>(id))) {
       return false;
     }
   }
-  for (size_t id = 0; id < a.names.size(); ++id) {
-    if (a.names.name(static_cast<int32_t>(id)) != b.names.name(static_cast<int32_t>(id))) return false;
-  }
   return true;
 }
+
+size_t edgeCount(const LoadedDataSet& loaded) { return model_test::loadedEdges(loaded).size(); }
 
 TEST(PackedFiles, ReadAsThePlainFileTheyHold) {
   const LoadedDataSet plain = loadOf(download("collegemsg.txt"));
   ASSERT_TRUE(plain.readError.empty()) << plain.readError;
   ASSERT_EQ(plain.records.report.format, DataFormat::EdgeList);
-  ASSERT_EQ(plain.records.edges.size(), 400u);
+  ASSERT_EQ(edgeCount(plain), 400u);
   EXPECT_TRUE(plain.records.report.packing.empty());
 
   struct Case {
@@ -79,7 +80,7 @@ TEST(PackedFiles, ReadAsThePlainFileTheyHold) {
     EXPECT_EQ(packed.records.report.packing, c.packing);
     EXPECT_TRUE(packed.records.report.member.empty());
     EXPECT_EQ(packed.records.report.format, DataFormat::EdgeList);
-    EXPECT_TRUE(sameEdges(packed.records, plain.records));
+    EXPECT_TRUE(sameEdges(packed, plain));
   }
 }
 
@@ -104,8 +105,8 @@ TEST(PackedFiles, AnArchiveGivesTheMemberAFormatRecognises) {
     EXPECT_EQ(packed.records.report.member, c.member);
     EXPECT_EQ(packed.records.report.format, c.format);
     const LoadedDataSet plain = loadOf(download(c.plain));
-    EXPECT_GT(plain.records.edges.size(), 0u);
-    EXPECT_TRUE(sameEdges(packed.records, plain.records));
+    EXPECT_GT(edgeCount(plain), 0u);
+    EXPECT_TRUE(sameEdges(packed, plain));
   }
 }
 
@@ -177,7 +178,7 @@ TEST(PackedFiles, AnArchiveThroughAPipeIsRead) {
   ::close(ends[0]);
   ASSERT_TRUE(loaded.readError.empty()) << loaded.readError;
   EXPECT_EQ(loaded.records.report.member, "ucsocial/out.ucsocial");
-  EXPECT_EQ(loaded.records.edges.size(), 300u);
+  EXPECT_EQ(edgeCount(loaded), 300u);
 }
 
 TEST(PackedFiles, KindsComeFromTheFirstBytesNotTheName) {
@@ -185,11 +186,11 @@ TEST(PackedFiles, KindsComeFromTheFirstBytesNotTheName) {
   const std::string college = bytesOf(download("collegemsg.txt.gz"));
   const LoadedDataSet named = loadOf(dir.write("messages.tsv", college));
   EXPECT_EQ(named.records.report.packing, "gzip");
-  EXPECT_EQ(named.records.edges.size(), 400u);
+  EXPECT_EQ(edgeCount(named), 400u);
   // A plain file named .gz is read as plain text.
   const LoadedDataSet plain = loadOf(dir.write("plain.txt.gz", "1 2 10\n2 3 20\n"));
   EXPECT_TRUE(plain.records.report.packing.empty());
-  EXPECT_EQ(plain.records.edges.size(), 2u);
+  EXPECT_EQ(edgeCount(plain), 2u);
   // Short files, shorter than any mark, are plain.
   EXPECT_EQ(packedKindOf("\x1f"), PackedKind::Plain);
   EXPECT_EQ(packedKindOf("BZh"), PackedKind::Plain);
@@ -278,11 +279,11 @@ TEST(PackedFiles, ACompressedLoadIsTheSameAsThePlainOneAndCancelsAtAnyPoint) {
   const LoadedDataSet plain = loadOf(download("long.txt"));
   const LoadedDataSet packed = loadOf(download("long.txt.gz"));
   ASSERT_TRUE(packed.readError.empty()) << packed.readError;
-  EXPECT_EQ(packed.records.edges.size(), 250000u);
-  EXPECT_TRUE(sameEdges(plain.records, packed.records));
+  EXPECT_EQ(edgeCount(packed), 250000u);
+  EXPECT_TRUE(sameEdges(plain, packed));
   const LoadedDataSet cut = loadOf(download("long-cut.txt.gz"));
   EXPECT_NE(cut.readError.find("cannot expand the gzip data"), std::string::npos) << cut.readError;
-  EXPECT_TRUE(cut.records.edges.empty());
+  EXPECT_TRUE((edgeCount(cut) == 0));
   // Cancelled at the k-th word of progress: nothing is read, no thread is left.
   for (int stopAt = 1; stopAt < 40; stopAt += 3) {
     LoadControl control;
@@ -293,6 +294,6 @@ TEST(PackedFiles, ACompressedLoadIsTheSameAsThePlainOneAndCancelsAtAnyPoint) {
     const LoadedDataSet loaded = loadDataSet(download("long.txt.gz"), defaultFileReadLimit(), control);
     if (heard < stopAt) break;  // the load ended before
     EXPECT_TRUE(loaded.cancelled) << stopAt;
-    EXPECT_TRUE(loaded.records.edges.empty()) << stopAt;
+    EXPECT_TRUE((edgeCount(loaded) == 0)) << stopAt;
   }
 }

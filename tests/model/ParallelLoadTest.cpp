@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "ModelTestSupport.h"
+#include "TestSupport.h"
 #include "model/DataSetLoad.h"
 #include "model/RecordParser.h"
 #include "model/WorkerPool.h"
@@ -46,8 +48,15 @@ LoadedDataSet loadInPieces(const std::string& text, WorkerPool& pool, size_t pie
   return loadDataSetFrom(read, text.size(), SIZE_MAX, control, pieces, options);
 }
 
-void expectSame(const ParsedRecords& got, const ParsedRecords& whole) {
-  EXPECT_EQ(got.edges, whole.edges);
+void expectSame(const LoadedDataSet& loaded, const ParsedRecords& whole) {
+  const ParsedRecords& got = loaded.records;
+  // A native load's edges are in the store, in time order; any other's are
+  // the records', in the text's.
+  if (loaded.prepared.stored) {
+    EXPECT_EQ(model_test::loadedEdges(loaded), model_test::inTimeOrder(whole.edges));
+  } else {
+    EXPECT_EQ(got.edges, whole.edges);
+  }
   EXPECT_EQ(namesOf(got), namesOf(whole));
   EXPECT_EQ(got.linesNotTaken, whole.linesNotTaken);
   EXPECT_EQ(got.report.format, whole.report.format);
@@ -142,7 +151,7 @@ TEST(ParallelLoad, GivesWhatOnePassGivesForAnyPiecesAndThreads) {
           LoadedDataSet loaded = loadInPieces(fixture.text, *pool, piece, readBytes, control);
           ASSERT_EQ(loaded.readError, "");
           ASSERT_FALSE(loaded.cancelled);
-          expectSame(loaded.records, whole);
+          expectSame(loaded, whole);
           EXPECT_EQ(control.recordsTaken(), whole.edges.size());
           EXPECT_EQ(control.bytesRead(), fixture.text.size());
         }
@@ -168,11 +177,84 @@ TEST(ParallelLoad, AMillionNamesAreNumberedAsOnePassNumbersThem) {
     SCOPED_TRACE(std::to_string(pool->threads()) + " threads");
     LoadControl control;
     LoadedDataSet loaded = loadInPieces(text, *pool, 1 << 18, 1 << 20, control);
-    expectSame(loaded.records, whole);
+    expectSame(loaded, whole);
     // The table's own lookup holds after the merge.
     EXPECT_EQ(loaded.records.names.intern("m12345"), whole.names.intern("m12345"));
     EXPECT_EQ(loaded.records.names.intern("new one"), static_cast<int32_t>(whole.names.size()));
   }
+}
+
+TEST(ParallelLoad, APlainFileReadSideBySideGivesItsBytesUpToWhereItWasCutShort) {
+  const std::string text = mixedLog(9, 240000, 3000, true);
+  ASSERT_GT(text.size(), size_t{6} << 20);
+  WorkerPool four(4);
+  // The file as it was opened; by the time it is read it may have shrunk.
+  // A read at a place that comes short in the middle (here of a stretch
+  // that reads as nothing) ends what is taken side by side there; the
+  // reading goes on from there one read after another.
+  const size_t holeFrom = size_t{5} << 19, holeTo = size_t{3} << 20;
+  for (size_t shrunkTo : {text.size(), text.size() * 2 / 3, size_t{3} << 20, size_t{0}}) {
+    const bool hole = shrunkTo == 0;
+    if (hole) shrunkTo = text.size();
+    SCOPED_TRACE("shrunk to " + std::to_string(shrunkTo) + (hole ? ", a stretch reading short" : ""));
+    size_t at = 0;
+    std::atomic<size_t> readsAt{0};
+    auto read = [&](char* into, size_t size, std::string&) {
+      const size_t n = std::min(size, shrunkTo - std::min(at, shrunkTo));
+      text.copy(into, n, at);
+      at += n;
+      return static_cast<long>(n);
+    };
+    const ReadBytesAt readAt{
+        [] { return true; },
+        [&](char* into, size_t size, uint64_t offset, std::string&) -> long {
+          ++readsAt;
+          if (offset >= shrunkTo || (hole && offset >= holeFrom && offset < holeTo)) return 0;
+          size_t n = std::min<size_t>(size, shrunkTo - offset);
+          if (hole && offset < holeFrom) n = std::min<size_t>(n, holeFrom - offset);
+          text.copy(into, n, offset);
+          return static_cast<long>(n);
+        },
+        [&](uint64_t count) { at += count; }};
+    LoadPieces pieces;
+    pieces.pool = &four;
+    LoadControl control;
+    LoadedDataSet loaded =
+        loadDataSetFrom(read, text.size(), SIZE_MAX, control, pieces, kUtc, {}, &readAt);
+    ASSERT_EQ(loaded.readError, "");
+    expectSame(loaded, parseRecords(text.substr(0, shrunkTo), kUtc));
+    EXPECT_EQ(control.bytesRead(), shrunkTo);
+    EXPECT_GT(readsAt.load(), 0u);
+  }
+  {
+    // A part whose read fails fails the load, with its reason.
+    size_t at = 0;
+    auto read = [&](char* into, size_t size, std::string&) {
+      const size_t n = std::min(size, text.size() - at);
+      text.copy(into, n, at);
+      at += n;
+      return static_cast<long>(n);
+    };
+    const ReadBytesAt failing{
+        [] { return true; },
+        [&](char*, size_t, uint64_t, std::string& error) -> long {
+          error = "Input/output error";
+          return -1;
+        },
+        [&](uint64_t count) { at += count; }};
+    LoadPieces pieces;
+    pieces.pool = &four;
+    LoadControl control;
+    EXPECT_EQ(loadDataSetFrom(read, text.size(), SIZE_MAX, control, pieces, kUtc, {}, &failing)
+                  .readError,
+              "Input/output error");
+  }
+  // And a real file, read by loadDataSet at the places of its parts.
+  dynnet_test::TempDir dir;
+  LoadControl control;
+  LoadedDataSet loaded = loadDataSet(dir.write("log.tsv", text), SIZE_MAX, control, kUtc);
+  ASSERT_EQ(loaded.readError, "");
+  expectSame(loaded, parseRecords(text, kUtc));
 }
 
 TEST(ParallelLoad, CancelledAtAnyPointEndsCancelledWithNothing) {
@@ -209,7 +291,7 @@ TEST(ParallelLoad, CancelledAtAnyPointEndsCancelledWithNothing) {
     });
     LoadedDataSet loaded = loadInPieces(text, fifteen, 2048, 8192, control);
     canceller.join();
-    if (!loaded.cancelled) expectSame(loaded.records, parseRecords(text, kUtc));
+    if (!loaded.cancelled) expectSame(loaded, parseRecords(text, kUtc));
   }
 }
 
@@ -360,7 +442,7 @@ TEST(ParallelLoad, CsvAndEdgeListsInTinyPiecesGiveWhatOnePassGives) {
           LoadedDataSet loaded = loadInPieces(fixture.text, *pool, piece, 97, control, fixture.options, step);
           ASSERT_EQ(loaded.readError, "");
           ASSERT_FALSE(loaded.cancelled);
-          expectSame(loaded.records, whole);
+          expectSame(loaded, whole);
           EXPECT_EQ(control.recordsTaken(), whole.edges.size());
         }
       }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ModelTestSupport.h"
 #include "TestSupport.h"
 #include "model/DataSetLoad.h"
 #include "model/RecordParser.h"
@@ -51,7 +52,11 @@ ParsedRecords readInPieces(const std::string& text, size_t piece) {
   EXPECT_EQ(loaded.records.report.firstLineNotTaken, whole.report.firstLineNotTaken);
   EXPECT_EQ(loaded.records.report.reason, whole.report.reason);
   EXPECT_EQ(control.bytesRead(), text.size());
-  EXPECT_EQ(control.recordsTaken(), loaded.records.edges.size());
+  EXPECT_EQ(control.recordsTaken(), whole.edges.size());
+  EXPECT_EQ(model_test::loadedEdges(loaded), model_test::inTimeOrder(whole.edges));
+  // A native load's store no longer shows the order of the text: what the
+  // cases say of it is checked on the one pass.
+  if (loaded.prepared.stored) loaded.records.edges = whole.edges;
   return std::move(loaded.records);
 }
 

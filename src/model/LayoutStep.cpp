@@ -290,10 +290,13 @@ bool sameList(const WalkIndex& index, size_t v, const std::vector<uint32_t>& lis
   }
 }
 
-// A patch of the walk's index may move about this many entries (an eighth
-// of the index, and at least a thousand) before a build on the pool is
-// the cheaper way; the lists that changed may hold a quarter of that.
-size_t patchBudget(size_t nodes, size_t entries) { return std::max<size_t>(1024, (nodes + entries) / 8); }
+// A patch of the walk's index may move about this many entries before a
+// build on the pool is the cheaper way: a move is a write to a place of
+// its own in memory, some ten times what a build spends on a node or an
+// edge. The lists that changed may hold a sixteenth of that (an entry
+// that enters a full run moves the entries up to the next gap).
+size_t patchBudget(size_t nodes, size_t entries) { return std::max<size_t>(4096, (nodes + entries) / 16); }
+constexpr size_t kMovesPerChangedEntry = 16;
 // A build after a patch that found no room leaves a gap about every this
 // many entries.
 constexpr uint32_t kGapEvery = 32;
@@ -314,7 +317,7 @@ void LayoutStep::beginWalk(const std::vector<Node>& nodes, const std::vector<uin
   // whose lists are no longer those of the last walk (from one tick to the
   // next they nearly always are; with a time window a few change).
   const bool same = index_.nodeCount() == count;
-  const size_t limit = patchBudget(count, index_.edgeCapacity()) / 4;
+  const size_t limit = patchBudget(count, index_.edgeCapacity()) / kMovesPerChangedEntry;
   // Each part stops looking once the entries of the lists that changed
   // in it pass the limit; the parts' sums are added up after.
   const unsigned parts = partsFor(count, kWorkPerPart, kPartsPerThread * pool_->threads());

@@ -354,8 +354,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         }
         std::memmove(buffer.get(), buffer.get() + at, held - at);
         held -= at;
-        if (atEnd && !inPieces) break;
-        if (inPieces) break;
+        if (atEnd || inPieces) break;
         if (control.cancelled()) return cancelledLoad();
         if (!readMore()) return std::move(*failure);
       }
@@ -398,6 +397,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         // The table's lookup is made by the first intern(), if any.
         merger.reset();
       }
+      releasePages(buffer.get(), capacity, pool);
       buffer.reset();
       LoadedDataSet result;
       result.records = reading.finish();

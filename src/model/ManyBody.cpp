@@ -367,25 +367,25 @@ float ManyBody::effectiveTheta() const { return theta_ >= 0.0f ? theta_ : kDefau
 
 void ManyBody::compute(const Point* positions, size_t count, const uint8_t* shown, Point* forces,
                        WorkerPool& pool) {
+  prepare(positions, count, shown, pool);
+  const unsigned parts = partsFor(count, kNodesPerPart, kPartsPerThread * pool.threads());
+  pool.run(parts, [&](unsigned part) {
+    const auto [first, past] = partRange(count, parts, part);
+    for (size_t v = first; v < past; ++v) forces[v] = force(v);
+  });
+}
+
+void ManyBody::prepare(const Point* positions, size_t count, const uint8_t* shown,
+                       WorkerPool& pool, const Bounds* known) {
   stepRepulsion_ = effectiveRepulsion();
   stepPull_ = effectiveCenterPull();
   const float theta = effectiveTheta();
   stepTheta2_ = theta * theta;
+  positions_ = positions;
+  shown_ = shown;
+  if (stepRepulsion_ == 0.0f) return;  // the pull alone: worked out by force()
 
-  if (stepRepulsion_ == 0.0f) {
-    const unsigned parts = partsFor(count, kNodesPerPart, kPartsPerThread * pool.threads());
-    pool.run(parts, [&](unsigned part) {
-      const auto [first, past] = partRange(count, parts, part);
-      for (size_t v = first; v < past; ++v) {
-        const bool taking = (shown == nullptr || shown[v] != 0) && std::isfinite(positions[v].x) &&
-                            std::isfinite(positions[v].y);
-        forces[v] = taking ? pulled(positions[v], Point{0.0f, 0.0f}) : Point{-0.0f, -0.0f};
-      }
-    });
-    return;
-  }
-
-  sortIntoGrid(positions, count, shown, forces, pool);
+  sortIntoGrid(positions, count, shown, known, pool);
   if (taking_ == 0) return;
   buildTop(pool.threads());
 
@@ -428,65 +428,42 @@ void ManyBody::compute(const Point* positions, size_t count, const uint8_t* show
     walkTop(0, 0, cells_[frontier_[from]].first, cells_[frontier_[to - 1]].past, scratch);
   });
 
-  // The forces into node order: each part finds where its nodes were
-  // gathered (reading only; the walk wrote nothing outside its own places).
-  const unsigned parts = sortParts_;
-  const uint32_t gridCells = 1u << (2 * levels_);
-  pool.run(parts, [&](unsigned part) {
-    RunCell* const partCells = runCells_.data() + size_t{part} * gridCells;
-    for (uint32_t key = 0; key < gridCells; ++key) {
-      uint32_t before = gridStarts_[key];
-      for (unsigned earlier = 0; earlier < part; ++earlier) {
-        before += runCells_[size_t{earlier} * gridCells + key].count;
-      }
-      partCells[key].base = before - (partCells[key].end - partCells[key].count);
-    }
-    const auto [first, past] = partRange(count, parts, part);
-    for (size_t v = first; v < past; ++v) {
-      const uint32_t key = keys_[v];
-      if (key == kNotTaking) continue;
-      forces[v] = gatheredForces_[partCells[key].base + runPlaces_[v]];
-    }
-  });
+}
+
+Point ManyBody::force(size_t v) const {
+  if (stepRepulsion_ == 0.0f) {
+    const Point at = positions_[v];
+    return takesPart(shown_, v, at) ? pulled(at, Point{0.0f, 0.0f}) : Point{-0.0f, -0.0f};
+  }
+  // Where its grid cell's run was gathered, and its place in the run.
+  const uint32_t cell = keys_[v];
+  if (cell == kNotTaking) return Point{-0.0f, -0.0f};
+  return gatheredForces_[runCells_[cell].base + runPlaces_[v]];
 }
 
 void ManyBody::sortIntoGrid(const Point* positions, size_t count, const uint8_t* shown,
-                            Point* forces, WorkerPool& pool) {
-  auto taking = [&](size_t v) {
-    return (shown == nullptr || shown[v] != 0) && std::isfinite(positions[v].x) &&
-           std::isfinite(positions[v].y);
-  };
+                            const Bounds* known, WorkerPool& pool) {
   const unsigned parts = partsFor(count, kNodesPerPart, kSortPartsPerThread * pool.threads());
   sortParts_ = parts;
 
-  // The box of the nodes taking part.
-  partBoxes_.resize(parts);
-  partTaking_.resize(parts);
-  pool.run(parts, [&](unsigned part) {
-    const auto [first, past] = partRange(count, parts, part);
-    Box box{kInfinity, kInfinity, -kInfinity, -kInfinity};
-    size_t taken = 0;
-    for (size_t v = first; v < past; ++v) {
-      if (!taking(v)) continue;
-      box.minX = std::min(box.minX, positions[v].x);
-      box.minY = std::min(box.minY, positions[v].y);
-      box.maxX = std::max(box.maxX, positions[v].x);
-      box.maxY = std::max(box.maxY, positions[v].y);
-      ++taken;
-    }
-    partBoxes_[part] = box;
-    partTaking_[part] = taken;
-  });
-  Box all{kInfinity, kInfinity, -kInfinity, -kInfinity};
-  size_t n = 0;
-  for (unsigned part = 0; part < parts; ++part) {
-    const Box& box = partBoxes_[part];
-    all.minX = std::min(all.minX, box.minX);
-    all.minY = std::min(all.minY, box.minY);
-    all.maxX = std::max(all.maxX, box.maxX);
-    all.maxY = std::max(all.maxY, box.maxY);
-    n += partTaking_[part];
+  // The box of the nodes taking part, unless the caller found it on its
+  // way (the same box: a minimum or maximum does not depend on the order).
+  Bounds all;
+  if (known != nullptr) {
+    all = *known;
+  } else {
+    partBounds_.resize(parts);
+    pool.run(parts, [&](unsigned part) {
+      const auto [first, past] = partRange(count, parts, part);
+      Bounds bounds;
+      for (size_t v = first; v < past; ++v) {
+        if (takesPart(shown, v, positions[v])) bounds.take(positions[v]);
+      }
+      partBounds_[part] = bounds;
+    });
+    for (unsigned part = 0; part < parts; ++part) all.take(partBounds_[part]);
   }
+  const size_t n = all.taking;
   taking_ = n;
   bounded_ = all.minX >= -kBoundedCoordinate && all.maxX <= kBoundedCoordinate &&
              all.minY >= -kBoundedCoordinate && all.maxY <= kBoundedCoordinate;
@@ -516,20 +493,20 @@ void ManyBody::sortIntoGrid(const Point* positions, size_t count, const uint8_t*
   uint32_t* const runPlaces = runPlaces_.data();
   RunCell* const allCells = runCells_.data();
   pool.run(parts, [&, keys, runs, runPlaces, allCells, minX, minY, gridCells,
-                   positions, shown, forces](unsigned part) {
+                   positions, shown](unsigned part) {
     const auto [first, past] = partRange(count, parts, part);
     RunCell* const partCells = allCells + size_t{part} * gridCells;
     std::fill(partCells, partCells + gridCells, RunCell{0, 0, 0});
     for (size_t v = first; v < past; ++v) {
       const Point p = positions[v];
-      if (!((shown == nullptr || shown[v] != 0) && std::isfinite(p.x) && std::isfinite(p.y))) {
+      if (!takesPart(shown, v, p)) {
         keys[v] = kNotTaking;
-        forces[v] = Point{-0.0f, -0.0f};
         continue;
       }
-      const uint32_t key = zOrder(gridIndex(p.x, minX), gridIndex(p.y, minY));
-      keys[v] = key;
-      ++partCells[key].count;
+      // The index of its part's count for its grid cell.
+      const uint32_t cell = part * gridCells + zOrder(gridIndex(p.x, minX), gridIndex(p.y, minY));
+      keys[v] = cell;
+      ++allCells[cell].count;
     }
     uint32_t placed = static_cast<uint32_t>(first);
     for (uint32_t key = 0; key < gridCells; ++key) {
@@ -537,9 +514,9 @@ void ManyBody::sortIntoGrid(const Point* positions, size_t count, const uint8_t*
       placed += partCells[key].count;
     }
     for (size_t v = first; v < past; ++v) {
-      const uint32_t key = keys[v];
-      if (key == kNotTaking) continue;
-      const uint32_t slot = partCells[key].end++;
+      const uint32_t cell = keys[v];
+      if (cell == kNotTaking) continue;
+      const uint32_t slot = allCells[cell].end++;
       runs[slot] = RunNode{positions[v].x, positions[v].y, static_cast<uint32_t>(v)};
       runPlaces[v] = slot;
     }
@@ -646,9 +623,11 @@ void ManyBody::gatherFrontier(size_t f) {
   for (uint32_t key = firstKey; key < pastKey; ++key) {
     for (unsigned part = 0; part < sortParts_; ++part) {
       const size_t slot = size_t{part} * gridCells + key;
-      const uint32_t k = runCells_[slot].count;
+      RunCell& run = runCells_[slot];
+      const uint32_t k = run.count;
       if (k == 0) continue;
-      const uint32_t from = runCells_[slot].end - k;
+      const uint32_t from = run.end - k;
+      run.base = at - from;
       for (uint32_t i = 0; i < k; ++i) {
         const RunNode& node = runs_[from + i];
         const float x = node.x, y = node.y;

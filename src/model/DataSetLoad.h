@@ -168,8 +168,7 @@ struct LoadPieces {
   size_t stepBytes = size_t{128} << 10;
   // 2 MiB: every piece's tables are live while a round merges, with the
   // round's text the peak of a big load beside its edges (on the 63 M-record
-  // log 4 MiB pieces peaked 100 MiB higher, 1 MiB pieces 90 MiB lower and
-  // 15 % slower).
+  // log 4 MiB pieces peaked 160 MiB higher, at about the same speed).
   size_t pieceBytes = size_t{2} << 20;
   WorkerPool* pool = nullptr;
 };

@@ -169,7 +169,8 @@ size_t recordBoundaryAfter(std::string_view text, size_t from) {
 LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t readLimit,
                               LoadControl& control, LoadPieces pieces,
                               const ReadOptions& options,
-                              const std::function<uint64_t()>& fileBytesRead) {
+                              const std::function<uint64_t()>& fileBytesRead,
+                              const ReadBytesAt* readAt) {
   if (control.cancelled()) return cancelledLoad();
   const size_t step = std::max<size_t>(pieces.stepBytes, 1);
   // The format is found from the first MiB (where the CSV and edge-list
@@ -178,7 +179,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
   try {
     ArenaTops arenaTops;
     WorkerPool& pool = pieces.pool ? *pieces.pool : loadWorkerPool();
-    size_t capacity = std::max<size_t>(pieces.readBytes, kHeadBytes) + (size_t{64} << 10);
+    size_t capacity = kHeadBytes + (size_t{64} << 10);
     std::unique_ptr<char[]> buffer(new char[capacity]);
     size_t held = 0;  // bytes in the buffer not yet parsed
     uint64_t bytesRead = 0;
@@ -188,6 +189,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
     // Reads once more into the buffer, growing it when it is full; false
     // when the read failed or went past the limit (`failure` says why).
     std::optional<LoadedDataSet> failure;
+    size_t readsUpTo = kHeadBytes;  // the head first; then the room
     auto readMore = [&]() {
       if (held == capacity) {
         const size_t larger = capacity * 2;
@@ -196,7 +198,8 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         buffer = std::move(grown);
         capacity = larger;
       }
-      const size_t asked = std::min(capacity - held, std::max<size_t>(pieces.readBytes, 1));
+      const size_t asked =
+          std::min({capacity - held, std::max<size_t>(pieces.readBytes, 1), readsUpTo - held});
       const long got = read(buffer.get() + held, asked, error);
       if (got < 0) {
         failure = failedLoad(std::move(error));
@@ -213,6 +216,56 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
       return true;
     };
 
+    // Reads what the room holds of the rest of the file as the size hint
+    // has it, in parts side by side: 1 when all of it came, 0 when this
+    // cannot be done or a part was cut short (the file shrank; what came
+    // before the cut is kept, and readMore goes on), -1 on a failure.
+    auto fillSideBySide = [&]() -> int {
+      constexpr size_t kLeast = size_t{4} << 20;
+      if (!readAt || pool.threads() < 2 || sizeHint <= bytesRead || !readAt->ready()) return 0;
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeHint - bytesRead, capacity - held));
+      if (want < kLeast || bytesRead + want > readLimit) return 0;
+      const unsigned parts = partsFor(want, size_t{2} << 20, 2 * pool.threads());
+      std::vector<long> got(parts, 0);
+      std::vector<std::string> errors(parts);
+      pool.run(parts, [&](unsigned part) {
+        const auto [from, to] = partRange(want, parts, part);
+        size_t done = 0;
+        while (from + done < to) {
+          const long n = readAt->read(buffer.get() + held + from + done, to - from - done,
+                                      bytesRead + from + done, errors[part]);
+          if (n < 0) {
+            got[part] = -1;
+            return;
+          }
+          if (n == 0) break;
+          done += static_cast<size_t>(n);
+        }
+        got[part] = static_cast<long>(done);
+      });
+      size_t taken = 0;
+      for (unsigned part = 0; part < parts; ++part) {
+        if (got[part] < 0) {
+          failure = failedLoad(std::move(errors[part]));
+          return -1;
+        }
+        const auto [from, to] = partRange(want, parts, part);
+        taken += static_cast<size_t>(got[part]);
+        if (static_cast<size_t>(got[part]) < to - from) break;
+      }
+      readAt->skip(taken);
+      held += taken;
+      bytesRead += taken;
+      control.setBytesRead(fileBytesRead ? fileBytesRead() : bytesRead);
+      return taken == want ? 1 : 0;
+    };
+    // Reads once more, side by side where it can.
+    auto readRound = [&]() {
+      const int filled = fillSideBySide();
+      if (filled < 0) return false;
+      return filled > 0 || readMore();
+    };
+
     // Of the bytes the size hint counts, those behind the records taken so
     // far: the file's own bytes for a compressed file, whose size is that
     // of the file.
@@ -223,17 +276,15 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
       if (!readMore()) return std::move(*failure);
     }
     const std::string head(buffer.get(), std::min(held, kHeadBytes));
+    readsUpTo = SIZE_MAX;
     ReadOptions chosen = options;
     chosen.format = chooseFormat(head, options);
     const bool native = *chosen.format == DataFormat::Native;
 
     // With few threads the pieces are larger, so that a round is about 16
     // pieces' worth whatever the threads: the merge looks up each piece's
-    // distinct names, fewer for each byte in a larger piece. CSV and edge
-    // lists take pieces of a quarter of that size: a round's text and its
-    // pieces' tables are what a load holds beyond the data set, and those
-    // formats hold less of it.
-    const size_t pieceBytes = std::max<size_t>(pieces.pieceBytes / (native ? 1 : 4), 1) *
+    // distinct names, fewer for each byte in a larger piece.
+    const size_t pieceBytes = std::max<size_t>(pieces.pieceBytes, 1) *
                               std::max(1u, 16u / pool.threads());
     const size_t roundBytes = pieceBytes * pool.threads();
     // The last round, when it holds less than a whole round: pieces small
@@ -262,10 +313,12 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
       // the rest reads (a CSV's header; an edge list's layout is known at
       // once): each step hands the reader the text not yet read, and it
       // takes the whole records at its start; a record cut by the end of
-      // what is in waits for more.
+      // what is in waits for more. On a single thread the one pass reads
+      // it all: pieces would only add their merge.
       FormatRecordReading reading(*chosen.format, head, chosen);
       size_t wanted = 0;  // bytes to have in before the reader is asked again
-      bool inPieces = reading.readsPieces();
+      const bool piecesPay = pool.threads() > 1;
+      bool inPieces = piecesPay && reading.readsPieces();
       while (!inPieces) {
         const std::string_view text(buffer.get(), held);
         size_t at = 0;
@@ -290,7 +343,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
             bytesUsed += took;
             control.setRecordsTaken(reading.builder().edgeCount());
             if (last || took == 0) break;
-            if (reading.readsPieces()) {
+            if (piecesPay && reading.readsPieces()) {
               inPieces = true;
               break;
             }
@@ -301,8 +354,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         }
         std::memmove(buffer.get(), buffer.get() + at, held - at);
         held -= at;
-        if (atEnd && !inPieces) break;
-        if (inPieces) break;
+        if (atEnd || inPieces) break;
         if (control.cancelled()) return cancelledLoad();
         if (!readMore()) return std::move(*failure);
       }
@@ -314,7 +366,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         while (held > 0 || !atEnd) {
           while (!atEnd && held < roundBytes) {
             if (control.cancelled()) return cancelledLoad();
-            if (!readMore()) return std::move(*failure);
+            if (!readRound()) return std::move(*failure);
           }
           const std::string_view text(buffer.get(), held);
           const std::vector<size_t> ends =
@@ -345,6 +397,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         // The table's lookup is made by the first intern(), if any.
         merger.reset();
       }
+      releasePages(buffer.get(), capacity, pool);
       buffer.reset();
       LoadedDataSet result;
       result.records = reading.finish();
@@ -365,7 +418,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
       // reaches its end.
       while (!atEnd && held < roundBytes) {
         if (control.cancelled()) return cancelledLoad();
-        if (!readMore()) return std::move(*failure);
+        if (!readRound()) return std::move(*failure);
       }
       const std::string_view text(buffer.get(), held);
       std::vector<std::pair<size_t, size_t>> cuts;
@@ -455,9 +508,17 @@ LoadedDataSet loadDataSet(const std::string& path, size_t readLimit, LoadControl
   control.setBytesTotal(reader.fileSize());
   std::function<uint64_t()> fileBytes;
   if (packed) fileBytes = [&reader] { return reader.bytesConsumed(); };
+  // A plain file is also read side by side, at the places of its parts.
+  const ReadBytesAt readAt{
+      [&reader] { return reader.readsAt(); },
+      [&reader](char* into, size_t size, uint64_t offset, std::string& error) {
+        return reader.readAt(into, size, offset, error);
+      },
+      [&reader](uint64_t count) { reader.skip(count); }};
   LoadedDataSet loaded = loadDataSetFrom(
       [&reader](char* into, size_t size, std::string& error) { return reader.read(into, size, error); },
-      reader.fileSize(), readLimit, control, LoadPieces(), options, fileBytes);
+      reader.fileSize(), readLimit, control, LoadPieces(), options, fileBytes,
+      packed ? nullptr : &readAt);
   if (packed && loaded.readError.empty()) {
     loaded.records.report.member = reader.member();
     loaded.records.report.packing = std::string(packedKindName(reader.kind()));

@@ -150,6 +150,17 @@ void prepareInstall(LoadedDataSet& loaded, const LoadControl& control);
 // count, 0 at the end, or -1 with the reason in `error`.
 using ReadBytes = std::function<long(char* into, size_t size, std::string& error)>;
 
+// Where loadDataSetFrom may also read the bytes side by side, for a plain
+// file: `ready` says whether it can now; `read` reads up to `size` bytes at
+// `offset` (where ReadBytes counts from) into `into` without moving
+// ReadBytes on, on several threads at once (the count, 0 past the end, or
+// -1 with the reason); `skip` then moves ReadBytes on past bytes so read.
+struct ReadBytesAt {
+  std::function<bool()> ready;
+  std::function<long(char* into, size_t size, uint64_t offset, std::string& error)> read;
+  std::function<void(uint64_t count)> skip;
+};
+
 // How a load cuts its reading: the bytes asked of each read, and about how
 // many bytes the parser takes between two looks at progress and cancel (a
 // few thousand records). Tests make them small.
@@ -161,8 +172,9 @@ using ReadBytes = std::function<long(char* into, size_t size, std::string& error
 // for any piece size and any count of threads. The pool is the loader's
 // own (loadWorkerPool) unless one is given. CSV and edge lists are read
 // in steps of `stepBytes` until what is read settles how the rest reads (a
-// CSV's header), then in rounds as well, cut where a record surely begins
-// (FormatRecordReading::pieceEnds); the result is again the one pass's.
+// CSV's header), then, on a pool of more than one thread, in rounds as
+// well, cut where a record surely begins (FormatRecordReading::pieceEnds);
+// the result is again the one pass's.
 struct LoadPieces {
   size_t readBytes = size_t{8} << 20;
   size_t stepBytes = size_t{128} << 10;
@@ -184,11 +196,14 @@ WorkerPool& loadWorkerPool();
 // `fileBytesRead`, when given, is the progress in bytes of the file itself,
 // where they differ from the bytes read (a compressed file's): progress
 // shows it, and the room for the edges is sized from it and `sizeHint`,
-// then the file's size.
+// then the file's size. With `readAt`, the bytes of a round up to the size
+// hint are read in parts side by side on the pool; a part cut short (the
+// file shrank) ends them there, and the reading goes on through `read`.
 LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t readLimit,
                               LoadControl& control, LoadPieces pieces = {},
                               const ReadOptions& options = {},
-                              const std::function<uint64_t()>& fileBytesRead = {});
+                              const std::function<uint64_t()>& fileBytesRead = {},
+                              const ReadBytesAt* readAt = nullptr);
 
 // Where the text can be cut so that reading each side on its own, the later
 // side into the same builder, gives what reading it whole gives: the end of

@@ -129,6 +129,10 @@ bool pullAlong(std::vector<Node>& nodes, Node& n, const uint32_t* list, size_t l
 
 }  // namespace
 
+const uint8_t* LayoutStep::walkMask(size_t count) {
+  return walkShownAll_ ? nullptr : shownFor(&walkShown_, count);
+}
+
 const uint8_t* LayoutStep::shownFor(const std::vector<uint8_t>* shown, size_t count) {
   if (shown == nullptr) return nullptr;
   if (shown->size() >= count) return shown->data();
@@ -286,10 +290,13 @@ bool sameList(const WalkIndex& index, size_t v, const std::vector<uint32_t>& lis
   }
 }
 
-// A patch of the walk's index may move about this many entries (an eighth
-// of the index, and at least a thousand) before a build on the pool is
-// the cheaper way; the lists that changed may hold a quarter of that.
-size_t patchBudget(size_t nodes, size_t entries) { return std::max<size_t>(1024, (nodes + entries) / 8); }
+// A patch of the walk's index may move about this many entries before a
+// build on the pool is the cheaper way: a move is a write to a place of
+// its own in memory, some ten times what a build spends on a node or an
+// edge. The lists that changed may hold a sixteenth of that (an entry
+// that enters a full run moves the entries up to the next gap).
+size_t patchBudget(size_t nodes, size_t entries) { return std::max<size_t>(4096, (nodes + entries) / 16); }
+constexpr size_t kMovesPerChangedEntry = 16;
 // A build after a patch that found no room leaves a gap about every this
 // many entries.
 constexpr uint32_t kGapEvery = 32;
@@ -310,30 +317,41 @@ void LayoutStep::beginWalk(const std::vector<Node>& nodes, const std::vector<uin
   // whose lists are no longer those of the last walk (from one tick to the
   // next they nearly always are; with a time window a few change).
   const bool same = index_.nodeCount() == count;
-  const size_t limit = patchBudget(count, index_.edgeCapacity()) / 4;
+  const size_t limit = patchBudget(count, index_.edgeCapacity()) / kMovesPerChangedEntry;
   // Each part stops looking once the entries of the lists that changed
   // in it pass the limit; the parts' sums are added up after.
   const unsigned parts = partsFor(count, kWorkPerPart, kPartsPerThread * pool_->threads());
   changedByPart_.resize(parts);
   changedEntries_.assign(parts, same ? 0 : limit + 1);
+  // With the repulsion on, the box of the nodes taking part on the way
+  // (ManyBody's first pass of the first step).
+  const bool bound = manyBody_.repels();
+  const uint8_t* const mask = bound ? walkMask(count) : nullptr;
+  partBounds_.assign(parts, ManyBody::Bounds{});
   auto check = [&]<bool kGapped>(unsigned part) {
     const auto [first, past] = partRange(count, parts, part);
     std::vector<uint32_t>& changed = changedByPart_[part];
     changed.clear();
     size_t entries = changedEntries_[part];
+    ManyBody::Bounds bounds;
     for (size_t v = first; v < past; ++v) {
       positions_[v] = Point{nodes[v].x, nodes[v].y};
+      if (bound && ManyBody::takesPart(mask, v, positions_[v])) bounds.take(positions_[v]);
       if (entries > limit || sameList<kGapped>(index_, v, nodes[v].neighbors)) continue;
       entries += index_.lengths[v] + nodes[v].neighbors.size();
       changed.push_back(static_cast<uint32_t>(v));
     }
     changedEntries_[part] = entries;
+    partBounds_[part] = bounds;
   };
   if (index_.gapped()) {
     pool_->run(parts, [&](unsigned part) { check.operator()<true>(part); });
   } else {
     pool_->run(parts, [&](unsigned part) { check.operator()<false>(part); });
   }
+  walkBounds_ = ManyBody::Bounds{};
+  for (const ManyBody::Bounds& bounds : partBounds_) walkBounds_.take(bounds);
+  walkBoundsKnown_ = bound;
   size_t changedEntries = 0;
   for (const size_t entries : changedEntries_) changedEntries += entries;
   updateWalkIndex(nodes, same, changedEntries > limit);
@@ -511,12 +529,13 @@ void LayoutStep::walkStep(double dt) {
 
   // The forces between all nodes, from the positions the springs saw.
   const bool many = manyBody_.active();
+  const bool bound = many && manyBody_.repels();
+  const uint8_t* const mask = many ? walkMask(count) : nullptr;
   if (many) {
-    manyForces_.resize(count);
-    manyBody_.compute(positions_.data(), count,
-                      walkShownAll_ ? nullptr : shownFor(&walkShown_, count),
-                      manyForces_.data(), *pool_);
+    manyBody_.prepare(positions_.data(), count, mask, *pool_,
+                      bound && walkBoundsKnown_ ? &walkBounds_ : nullptr);
   }
+  if (bound) partBounds_.assign(parts, ManyBody::Bounds{});
 
   float cx = 0.0f, cy = 0.0f;
   if (push) {
@@ -534,8 +553,9 @@ void LayoutStep::walkStep(double dt) {
     gatherForces<false>(part, kNoPull);
     if (many) {
       for (uint32_t v = part.firstNode; v < part.pastNode; ++v) {
-        forces_[v].x += manyForces_[v].x;
-        forces_[v].y += manyForces_[v].y;
+        const Point many = manyBody_.force(v);
+        forces_[v].x += many.x;
+        forces_[v].y += many.y;
       }
     }
     const Point* const positions = positions_.data();
@@ -553,7 +573,20 @@ void LayoutStep::walkStep(double dt) {
       }
       moved[v] = movedOn(now, history[v], forces[v], dt);
     }
+    // The next step's box, as the positions are made.
+    if (bound) {
+      ManyBody::Bounds bounds;
+      for (uint32_t v = part.firstNode; v < part.pastNode; ++v) {
+        if (ManyBody::takesPart(mask, v, moved[v])) bounds.take(moved[v]);
+      }
+      partBounds_[index] = bounds;
+    }
   });
+  if (bound) {
+    walkBounds_ = ManyBody::Bounds{};
+    for (const ManyBody::Bounds& bounds : partBounds_) walkBounds_.take(bounds);
+  }
+  walkBoundsKnown_ = bound;
 
   countStep(*counter_, repelFrameSkip_);  // pushes exactly when `push` says
   // The history shift without copies: prevPrev takes prev, prev takes the

@@ -126,6 +126,8 @@ class LayoutStep {
   void syncHistorySize(const std::vector<Node>& nodes);
   // The mask ManyBody reads for `count` nodes: null for all of them.
   const uint8_t* shownFor(const std::vector<uint8_t>* shown, size_t count);
+  // The walk's mask, the same way.
+  const uint8_t* walkMask(size_t count);
   // Makes the walk's index that of the nodes' lists, by a patch where few
   // changed.
   void updateWalkIndex(const std::vector<Node>& nodes, bool sameNodes, bool tooMany);
@@ -147,6 +149,11 @@ class LayoutStep {
   std::vector<Point> plainPositions_;  // advance()'s positions for ManyBody
   std::vector<uint8_t> walkShown_, paddedShown_;
   bool walkShownAll_ = true;
+  // With the repulsion on, the box of the nodes taking part in the walk's
+  // next step, found by the pass that made their positions (by its parts).
+  ManyBody::Bounds walkBounds_;
+  bool walkBoundsKnown_ = false;
+  std::vector<ManyBody::Bounds> partBounds_;
 
   // The walk's state: the index of the lists (see WalkIndex), kept from
   // one walk to the next and patched where lists changed.

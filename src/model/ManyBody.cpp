@@ -29,7 +29,9 @@
 //    least as wide, else handed on to the children, so that the bodies
 //    found for a cell serve every leaf below it.
 // 4. Each node of a leaf sums the bodies in that order: the far ones, then
-//    the near ones.
+//    the near ones. Its force is kept at the place where its grid cell's
+//    nodes were gathered (within its own part of the walk), and each part
+//    of the sort then fetches the forces of its nodes from there.
 //
 // Which thread takes which part, and how the nodes are cut into parts,
 // never changes what is computed, and the parts' results are never added
@@ -365,26 +367,25 @@ float ManyBody::effectiveTheta() const { return theta_ >= 0.0f ? theta_ : kDefau
 
 void ManyBody::compute(const Point* positions, size_t count, const uint8_t* shown, Point* forces,
                        WorkerPool& pool) {
+  prepare(positions, count, shown, pool);
+  const unsigned parts = partsFor(count, kNodesPerPart, kPartsPerThread * pool.threads());
+  pool.run(parts, [&](unsigned part) {
+    const auto [first, past] = partRange(count, parts, part);
+    for (size_t v = first; v < past; ++v) forces[v] = force(v);
+  });
+}
+
+void ManyBody::prepare(const Point* positions, size_t count, const uint8_t* shown,
+                       WorkerPool& pool, const Bounds* known) {
   stepRepulsion_ = effectiveRepulsion();
   stepPull_ = effectiveCenterPull();
   const float theta = effectiveTheta();
   stepTheta2_ = theta * theta;
-  forces_ = forces;
+  positions_ = positions;
+  shown_ = shown;
+  if (stepRepulsion_ == 0.0f) return;  // the pull alone: worked out by force()
 
-  if (stepRepulsion_ == 0.0f) {
-    const unsigned parts = partsFor(count, kNodesPerPart, kPartsPerThread * pool.threads());
-    pool.run(parts, [&](unsigned part) {
-      const auto [first, past] = partRange(count, parts, part);
-      for (size_t v = first; v < past; ++v) {
-        const bool taking = (shown == nullptr || shown[v] != 0) && std::isfinite(positions[v].x) &&
-                            std::isfinite(positions[v].y);
-        forces[v] = taking ? pulled(positions[v], Point{0.0f, 0.0f}) : Point{-0.0f, -0.0f};
-      }
-    });
-    return;
-  }
-
-  sortIntoGrid(positions, count, shown, forces, pool);
+  sortIntoGrid(positions, count, shown, known, pool);
   if (taking_ == 0) return;
   buildTop(pool.threads());
 
@@ -426,45 +427,43 @@ void ManyBody::compute(const Point* positions, size_t count, const uint8_t* show
     scratch.checks[0].assign(1, 0);
     walkTop(0, 0, cells_[frontier_[from]].first, cells_[frontier_[to - 1]].past, scratch);
   });
+
+}
+
+Point ManyBody::force(size_t v) const {
+  if (stepRepulsion_ == 0.0f) {
+    const Point at = positions_[v];
+    return takesPart(shown_, v, at) ? pulled(at, Point{0.0f, 0.0f}) : Point{-0.0f, -0.0f};
+  }
+  // Where its grid cell's run was gathered, and its place in the run.
+  const uint32_t cell = keys_[v];
+  if (cell == kNotTaking) return Point{-0.0f, -0.0f};
+  return gatheredForces_[runCells_[cell].base + runPlaces_[v]];
 }
 
 void ManyBody::sortIntoGrid(const Point* positions, size_t count, const uint8_t* shown,
-                            Point* forces, WorkerPool& pool) {
-  auto taking = [&](size_t v) {
-    return (shown == nullptr || shown[v] != 0) && std::isfinite(positions[v].x) &&
-           std::isfinite(positions[v].y);
-  };
+                            const Bounds* known, WorkerPool& pool) {
   const unsigned parts = partsFor(count, kNodesPerPart, kSortPartsPerThread * pool.threads());
   sortParts_ = parts;
 
-  // The box of the nodes taking part.
-  partBoxes_.resize(parts);
-  partTaking_.resize(parts);
-  pool.run(parts, [&](unsigned part) {
-    const auto [first, past] = partRange(count, parts, part);
-    Box box{kInfinity, kInfinity, -kInfinity, -kInfinity};
-    size_t taken = 0;
-    for (size_t v = first; v < past; ++v) {
-      if (!taking(v)) continue;
-      box.minX = std::min(box.minX, positions[v].x);
-      box.minY = std::min(box.minY, positions[v].y);
-      box.maxX = std::max(box.maxX, positions[v].x);
-      box.maxY = std::max(box.maxY, positions[v].y);
-      ++taken;
-    }
-    partBoxes_[part] = box;
-    partTaking_[part] = taken;
-  });
-  Box all{kInfinity, kInfinity, -kInfinity, -kInfinity};
-  size_t n = 0;
-  for (unsigned part = 0; part < parts; ++part) {
-    const Box& box = partBoxes_[part];
-    all.minX = std::min(all.minX, box.minX);
-    all.minY = std::min(all.minY, box.minY);
-    all.maxX = std::max(all.maxX, box.maxX);
-    all.maxY = std::max(all.maxY, box.maxY);
-    n += partTaking_[part];
+  // The box of the nodes taking part, unless the caller found it on its
+  // way (the same box: a minimum or maximum does not depend on the order).
+  Bounds all;
+  if (known != nullptr) {
+    all = *known;
+  } else {
+    partBounds_.resize(parts);
+    pool.run(parts, [&](unsigned part) {
+      const auto [first, past] = partRange(count, parts, part);
+      Bounds bounds;
+      for (size_t v = first; v < past; ++v) {
+        if (takesPart(shown, v, positions[v])) bounds.take(positions[v]);
+      }
+      partBounds_[part] = bounds;
+    });
+    for (unsigned part = 0; part < parts; ++part) all.take(partBounds_[part]);
   }
+  const size_t n = all.taking;
   taking_ = n;
   bounded_ = all.minX >= -kBoundedCoordinate && all.maxX <= kBoundedCoordinate &&
              all.minY >= -kBoundedCoordinate && all.maxY <= kBoundedCoordinate;
@@ -486,46 +485,40 @@ void ManyBody::sortIntoGrid(const Point* positions, size_t count, const uint8_t*
     return q >= static_cast<double>(side - 1) ? side - 1 : static_cast<uint32_t>(q);
   };
   keys_.resize(count);
-  counts_.resize(size_t{parts} * gridCells);
-  runEnds_.resize(size_t{parts} * gridCells);
-  runOrder_.resize(count);
-  runXs_.resize(count);
-  runYs_.resize(count);
+  runCells_.resize(size_t{parts} * gridCells);
+  runs_.resize(count);
   uint32_t* const keys = keys_.data();
-  uint32_t* const runOrder = runOrder_.data();
-  float* const runXs = runXs_.data();
-  float* const runYs = runYs_.data();
-  uint32_t* const allCounts = counts_.data();
-  uint32_t* const allEnds = runEnds_.data();
-  pool.run(parts, [&, keys, runOrder, runXs, runYs, allCounts, allEnds, minX, minY, gridCells,
-                   positions, shown, forces](unsigned part) {
+  RunNode* const runs = runs_.data();
+  runPlaces_.resize(count);
+  uint32_t* const runPlaces = runPlaces_.data();
+  RunCell* const allCells = runCells_.data();
+  pool.run(parts, [&, keys, runs, runPlaces, allCells, minX, minY, gridCells,
+                   positions, shown](unsigned part) {
     const auto [first, past] = partRange(count, parts, part);
-    uint32_t* const partCounts = allCounts + size_t{part} * gridCells;
-    std::fill(partCounts, partCounts + gridCells, 0u);
+    RunCell* const partCells = allCells + size_t{part} * gridCells;
+    std::fill(partCells, partCells + gridCells, RunCell{0, 0, 0});
     for (size_t v = first; v < past; ++v) {
       const Point p = positions[v];
-      if (!((shown == nullptr || shown[v] != 0) && std::isfinite(p.x) && std::isfinite(p.y))) {
+      if (!takesPart(shown, v, p)) {
         keys[v] = kNotTaking;
-        forces[v] = Point{-0.0f, -0.0f};
         continue;
       }
-      const uint32_t key = zOrder(gridIndex(p.x, minX), gridIndex(p.y, minY));
-      keys[v] = key;
-      ++partCounts[key];
+      // The index of its part's count for its grid cell.
+      const uint32_t cell = part * gridCells + zOrder(gridIndex(p.x, minX), gridIndex(p.y, minY));
+      keys[v] = cell;
+      ++allCells[cell].count;
     }
-    uint32_t* const next = allEnds + size_t{part} * gridCells;
     uint32_t placed = static_cast<uint32_t>(first);
     for (uint32_t key = 0; key < gridCells; ++key) {
-      next[key] = placed;
-      placed += partCounts[key];
+      partCells[key].end = placed;
+      placed += partCells[key].count;
     }
     for (size_t v = first; v < past; ++v) {
-      const uint32_t key = keys[v];
-      if (key == kNotTaking) continue;
-      const uint32_t slot = next[key]++;
-      runOrder[slot] = static_cast<uint32_t>(v);
-      runXs[slot] = positions[v].x;
-      runYs[slot] = positions[v].y;
+      const uint32_t cell = keys[v];
+      if (cell == kNotTaking) continue;
+      const uint32_t slot = allCells[cell].end++;
+      runs[slot] = RunNode{positions[v].x, positions[v].y, static_cast<uint32_t>(v)};
+      runPlaces[v] = slot;
     }
   });
   if (n == 0) return;
@@ -533,14 +526,16 @@ void ManyBody::sortIntoGrid(const Point* positions, size_t count, const uint8_t*
   // Where each grid cell's nodes start in tree order.
   gridStarts_.assign(size_t{gridCells} + 1, 0u);
   for (unsigned part = 0; part < parts; ++part) {
-    const uint32_t* partCounts = counts_.data() + size_t{part} * gridCells;
-    for (uint32_t key = 0; key < gridCells; ++key) gridStarts_[key + 1] += partCounts[key];
+    const RunCell* partCells = runCells_.data() + size_t{part} * gridCells;
+    for (uint32_t key = 0; key < gridCells; ++key) gridStarts_[key + 1] += partCells[key].count;
   }
   for (uint32_t key = 0; key < gridCells; ++key) gridStarts_[key + 1] += gridStarts_[key];
-  order_.resize(n);
+  gathered_.resize(n);
+  places_.resize(n);
+  gatheredForces_.resize(n);
   xs_.resize(n);
   ys_.resize(n);
-  scratchOrder_.resize(n);
+  scratchPlaces_.resize(n);
   scratchXs_.resize(n);
   scratchYs_.resize(n);
 }
@@ -628,12 +623,16 @@ void ManyBody::gatherFrontier(size_t f) {
   for (uint32_t key = firstKey; key < pastKey; ++key) {
     for (unsigned part = 0; part < sortParts_; ++part) {
       const size_t slot = size_t{part} * gridCells + key;
-      const uint32_t k = counts_[slot];
+      RunCell& run = runCells_[slot];
+      const uint32_t k = run.count;
       if (k == 0) continue;
-      const uint32_t from = runEnds_[slot] - k;
-      std::memcpy(&order_[at], &runOrder_[from], k * sizeof(uint32_t));
+      const uint32_t from = run.end - k;
+      run.base = at - from;
       for (uint32_t i = 0; i < k; ++i) {
-        const float x = runXs_[from + i], y = runYs_[from + i];
+        const RunNode& node = runs_[from + i];
+        const float x = node.x, y = node.y;
+        gathered_[at + i] = node.node;
+        places_[at + i] = at + i;
         xs_[at + i] = x;
         ys_[at + i] = y;
         box.minX = std::min(box.minX, x);
@@ -687,20 +686,20 @@ void ManyBody::buildCell(uint32_t c, const Box& box, uint32_t& nextFree) {
   uint32_t next[4];
   next[0] = first;
   for (int q = 1; q < 4; ++q) next[q] = next[q - 1] + counts[q - 1];
-  uint32_t* const order = order_.data();
-  uint32_t* const scratchOrder = scratchOrder_.data();
+  uint32_t* const places = places_.data();
+  uint32_t* const scratchPlaces = scratchPlaces_.data();
   float* const scratchXs = scratchXs_.data();
   float* const scratchYs = scratchYs_.data();
   for (uint32_t i = first; i < past; ++i) {
     const float x = xs[i], y = ys[i];
     const uint32_t q = static_cast<uint32_t>(x >= cutX) | (static_cast<uint32_t>(y >= cutY) << 1);
     const uint32_t slot = next[q]++;
-    scratchOrder[slot] = order[i];
+    scratchPlaces[slot] = places[i];
     scratchXs[slot] = x;
     scratchYs[slot] = y;
   }
   const size_t k = past - first;
-  std::memcpy(order + first, scratchOrder + first, k * sizeof(uint32_t));
+  std::memcpy(places + first, scratchPlaces + first, k * sizeof(uint32_t));
   std::memcpy(xs + first, scratchXs + first, k * sizeof(float));
   std::memcpy(ys + first, scratchYs + first, k * sizeof(float));
 
@@ -872,15 +871,15 @@ void ManyBody::leafForces(uint32_t target, Scratch& scratch) {
     const float others = pushes.coincident - 1.0f;  // the node itself is one
     const uint32_t past = t.same ? t.past : at + 1;
     for (uint32_t i = at; i < past; ++i) {
-      const uint32_t v = order_[i];
+      const uint32_t place = places_[i];
       Point force{stepRepulsion_ * pushes.x, stepRepulsion_ * pushes.y};
       if (others > 0.0f) {
-        const Point direction = ownDirection(v);
+        const Point direction = ownDirection(gathered_[place]);
         const float push = others * (stepRepulsion_ / kMinDistance);
         force.x += push * direction.x;
         force.y += push * direction.y;
       }
-      forces_[v] = pulled(Point{xs_[i], ys_[i]}, force);
+      gatheredForces_[place] = pulled(Point{xs_[i], ys_[i]}, force);
     }
   };
   for (uint32_t k = 0; k < distinct;) {

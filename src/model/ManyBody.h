@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -63,6 +65,40 @@ class ManyBody {
   // (-0, -0), which added to any force leaves it as it is.
   void compute(const Point* positions, size_t count, const uint8_t* shown, Point* forces,
                WorkerPool& pool);
+  // The same in two steps, for a caller with a pass of its own over the
+  // nodes: prepare() works everything out, force(v) then gives node v's
+  // force (until the next prepare; the positions must stay until then).
+  // A caller that has the box of the nodes taking part (found in a pass
+  // of its own) hands it in as `known`, which saves a pass.
+  struct Bounds {
+    float minX = std::numeric_limits<float>::infinity();
+    float minY = std::numeric_limits<float>::infinity();
+    float maxX = -std::numeric_limits<float>::infinity();
+    float maxY = -std::numeric_limits<float>::infinity();
+    size_t taking = 0;
+    void take(Point p) {
+      minX = std::min(minX, p.x);
+      minY = std::min(minY, p.y);
+      maxX = std::max(maxX, p.x);
+      maxY = std::max(maxY, p.y);
+      ++taking;
+    }
+    void take(const Bounds& other) {
+      minX = std::min(minX, other.minX);
+      minY = std::min(minY, other.minY);
+      maxX = std::max(maxX, other.maxX);
+      maxY = std::max(maxY, other.maxY);
+      taking += other.taking;
+    }
+  };
+  static bool takesPart(const uint8_t* shown, size_t v, Point p) {
+    return (shown == nullptr || shown[v] != 0) && std::isfinite(p.x) && std::isfinite(p.y);
+  }
+  // Whether prepare() builds the tree (else force() works out the pull alone).
+  bool repels() const { return effectiveRepulsion() > 0.0f; }
+  void prepare(const Point* positions, size_t count, const uint8_t* shown, WorkerPool& pool,
+               const Bounds* known = nullptr);
+  Point force(size_t v) const;
 
   // The quadtree's leaves take at most this many nodes (nodes on one spot
   // share a leaf, however many).
@@ -113,8 +149,8 @@ class ManyBody {
     double x, y;
   };
 
-  void sortIntoGrid(const Point* positions, size_t count, const uint8_t* shown, Point* forces,
-                    WorkerPool& pool);
+  void sortIntoGrid(const Point* positions, size_t count, const uint8_t* shown,
+                    const Bounds* known, WorkerPool& pool);
   void buildTop(unsigned threads);
   void gatherFrontier(size_t f);
   void buildCell(uint32_t cell, const Box& box, uint32_t& nextFree);
@@ -135,23 +171,38 @@ class ManyBody {
 
   // The state of one compute(); every buffer is kept from step to step.
   float stepRepulsion_ = 0.0f, stepPull_ = 0.0f, stepTheta2_ = 0.0f;
-  Point* forces_ = nullptr;
+  const Point* positions_ = nullptr;
+  const uint8_t* shown_ = nullptr;
   size_t taking_ = 0;              // nodes taking part
   bool bounded_ = false;           // no coordinate far out (see the sums)
   unsigned levels_ = 0;            // of the top grid
   unsigned sortParts_ = 0;         // parts of the pass that sorts the nodes into the grid
-  std::vector<Box> partBoxes_;
-  std::vector<size_t> partTaking_;
-  std::vector<uint32_t> keys_;     // the grid cell of each node, kNotTaking for none
-  std::vector<uint32_t> counts_;   // per part and grid cell: how many of the part's nodes
-  std::vector<uint32_t> runEnds_;  // per part and grid cell: where they end in the part's run
+  std::vector<Bounds> partBounds_;
+  std::vector<uint32_t> keys_;     // each node's part and grid cell in runCells_, kNotTaking for none
+  // Per part and grid cell: how many of the part's nodes, and where they
+  // end in the part's run.
+  struct RunCell {
+    uint32_t count, end;
+    uint32_t base;  // its nodes' place at gathering less their place in the run
+  };
+  std::vector<RunCell> runCells_;
   std::vector<uint32_t> gridStarts_;  // where each grid cell's nodes start in tree order
-  // Each part's nodes sorted into grid cells, in the part's own range.
-  std::vector<uint32_t> runOrder_;
-  std::vector<float> runXs_, runYs_;
-  std::vector<uint32_t> order_;   // node index by place in tree order
+  // Each part's nodes sorted into grid cells, in the part's own range (a
+  // node's position and index side by side: the runs are short, and each
+  // is read by another thread).
+  struct RunNode {
+    float x, y;
+    uint32_t node;
+  };
+  std::vector<RunNode> runs_;
+  // The nodes as gathered from the runs (grid cell by grid cell, in node
+  // order within each), and each one's force there: the walk writes only
+  // the places of its own part, the forces are put into node order after.
+  std::vector<uint32_t> gathered_, runPlaces_;  // node index by place; place in its run by node
+  std::vector<Point> gatheredForces_;
+  std::vector<uint32_t> places_;  // place at gathering by place in tree order
   std::vector<float> xs_, ys_;    // positions in tree order
-  std::vector<uint32_t> scratchOrder_;
+  std::vector<uint32_t> scratchPlaces_;
   std::vector<float> scratchXs_, scratchYs_;
   std::vector<Cell> cells_;
   std::vector<Sums> sums_;

@@ -71,6 +71,8 @@ class ArchiveSource {
  public:
   virtual ~ArchiveSource() = default;
   virtual long readRaw(char* into, size_t size, std::string& error) = 0;
+  // At an offset, leaving the position as it is; only where seekable().
+  virtual long readRawAt(char* into, size_t size, uint64_t offset, std::string& error) const = 0;
   virtual bool seekable() const = 0;
   // The new offset, or -1.
   virtual int64_t seekRaw(int64_t offset, int whence) = 0;
@@ -88,6 +90,15 @@ class FileSource : public ArchiveSource {
   }
   long readRaw(char* into, size_t size, std::string& error) override {
     return readSome(file_.fd(), into, size, error);
+  }
+  long readRawAt(char* into, size_t size, uint64_t offset, std::string& error) const override {
+    for (;;) {
+      const ssize_t got = ::pread(file_.fd(), into, size, static_cast<off_t>(offset));
+      if (got >= 0) return static_cast<long>(got);
+      if (errno == EINTR) continue;
+      error = std::strerror(errno);
+      return -1;
+    }
   }
   bool seekable() const override { return seekable_; }
   int64_t seekRaw(int64_t offset, int whence) override {
@@ -107,6 +118,12 @@ class BytesSource : public ArchiveSource {
     const size_t count = std::min(size, bytes_.size() - at_);
     std::memcpy(into, bytes_.data() + at_, count);
     at_ += count;
+    return static_cast<long>(count);
+  }
+  long readRawAt(char* into, size_t size, uint64_t offset, std::string&) const override {
+    if (offset >= bytes_.size()) return 0;
+    const size_t count = std::min<size_t>(size, bytes_.size() - static_cast<size_t>(offset));
+    std::memcpy(into, bytes_.data() + offset, count);
     return static_cast<long>(count);
   }
   bool seekable() const override { return true; }
@@ -577,6 +594,27 @@ long ArchiveReader::readExpandedOf(State& state, char* into, size_t size, std::s
     return -1;
   }
   return got;
+}
+
+bool ArchiveReader::readsAt() const {
+  const State& state = *state_;
+  return !state.archive && !state.ended && state.pendingAt >= state.pending.size() &&
+         state.source->seekable();
+}
+
+long ArchiveReader::readAt(char* into, size_t size, uint64_t offset, std::string& error) const {
+  if (!readsAt()) {
+    error = "the file cannot be read at a place of its own";
+    return -1;
+  }
+  return state_->source->readRawAt(into, size, offset, error);
+}
+
+void ArchiveReader::skip(uint64_t count) {
+  State& state = *state_;
+  if (!readsAt() || count == 0) return;
+  state.source->seekRaw(static_cast<int64_t>(count), SEEK_CUR);
+  state.consumed += count;
 }
 
 uint64_t ArchiveReader::bytesConsumed() const {

@@ -62,6 +62,16 @@ class ArchiveReader {
   // Running out of memory there throws std::bad_alloc here.
   long read(char* into, size_t size, std::string& error);
 
+  // Whether readAt() can read: a plain regular file (or bytes in memory)
+  // whose first bytes, read ahead to tell what it is, are handed out.
+  bool readsAt() const;
+  // Up to `size` bytes of the data at `offset` (where read() counts it
+  // from) into `into`, without moving read() on: the count, 0 past the
+  // end, or -1 with the reason. Safe on several threads at once.
+  long readAt(char* into, size_t size, uint64_t offset, std::string& error) const;
+  // Moves read() on past `count` bytes, read with readAt().
+  void skip(uint64_t count);
+
   // Bytes of the file itself taken so far (compressed ones, for a
   // compressed file), and its size (0 when unknown, as for a pipe).
   uint64_t bytesConsumed() const;

@@ -423,8 +423,9 @@ bool DynamicNetworkOpenGLView::prepareContext() {
   QWindow* window = windowHandle();
   if (!window) return false;  // not shown yet
   QSurface* surface = window;
+  // Also for a native window made anew since the context was.
+  if (window->surfaceType() != QSurface::OpenGLSurface) window->setSurfaceType(QSurface::OpenGLSurface);
   if (!context_) {
-    window->setSurfaceType(QSurface::OpenGLSurface);
     context_ = new QOpenGLContext(this);
     context_->setFormat(QSurfaceFormat::defaultFormat());
     if (!context_->create()) {
@@ -509,6 +510,9 @@ bool DynamicNetworkOpenGLView::drawOnThread() {
     frameThread_.reset();
   }
   if (!frameThread_) {
+    // The window is the thread's to draw on from now on.
+    if (context_ && QOpenGLContext::currentContext() == context_) context_->doneCurrent();
+    if (window->surfaceType() != QSurface::OpenGLSurface) window->setSurfaceType(QSurface::OpenGLSurface);
     auto thread = std::make_unique<FrameThread>(window, [this] { frameShown(); });
     QString why;
     if (!thread->start(&why)) {

@@ -58,6 +58,7 @@ FrameThread::~FrameThread() { stop(); }
 bool FrameThread::start(QString* error) {
   if (thread_) return running();
   notifier_ = std::make_unique<FrameNotifier>(shown_, [this] { stop(); });
+  watched_ = surface_;
   surface_->installEventFilter(notifier_.get());
   thread_ = QThread::create([this] { run(); });
   thread_->setObjectName(QStringLiteral("dynnet frames"));
@@ -108,7 +109,8 @@ void FrameThread::stop() {
     delete thread_;
     thread_ = nullptr;
   }
-  if (notifier_ && surface_) surface_->removeEventFilter(notifier_.get());
+  if (notifier_ && watched_) watched_->removeEventFilter(notifier_.get());
+  watched_ = nullptr;
 }
 
 void FrameThread::run() {

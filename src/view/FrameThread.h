@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QWindow>
 
 #include <condition_variable>
 #include <functional>
@@ -14,7 +16,6 @@
 
 class QObject;
 class QThread;
-class QWindow;
 
 // One frame for the screen with everything it needs copied: the network's
 // plan, the overlay's picture (null: none), the name label and the size of
@@ -72,6 +73,8 @@ class FrameThread {
   void draw(const ScreenFrame& frame);
 
   QWindow* surface_;
+  // The window while its surface is watched (null once it has gone).
+  QPointer<QWindow> watched_;
   std::function<void()> shown_;
   // Lives on the owner's thread: receives the thread's word that a frame
   // was swapped, and watches the window's surface.

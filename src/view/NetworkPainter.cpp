@@ -93,10 +93,16 @@ void drawStyledPoints(const FramePlan& plan, const FrameVertices& vertices) {
     RoundPoints round;
     if (round.isValid() && !plan.points.empty()) {
       // Every size in one call, each node's diameter at its step.
+      // The discs have no partly covered pixels: in opaque colours,
+      // blending would give each pixel its colour unchanged, at a cost.
+      bool opaque = looks.rgba.empty() ? plan.point[3] == 1.0f : true;
+      for (size_t i = 3; opaque && i < looks.rgba.size(); i += 4) opaque = looks.rgba[i] == 255;
+      if (opaque) glDisable(GL_BLEND);
       round.begin(plan.stepped.data());
       vertices.bind();
       drawIndexed(plan.points, 0, plan.points.size());
       round.end();
+      glEnable(GL_BLEND);
     } else if (!round.isValid()) {
       glEnable(GL_POINT_SMOOTH);
       for (const FramePlan::PointRun& run : plan.pointRuns) {

@@ -1,6 +1,7 @@
 #include "view/NodeLooks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 
@@ -10,16 +11,27 @@
 
 namespace {
 
+// The nearest byte, halves up, as std::lround gives it (the float product
+// is exact in double, so adding a half and cutting is the same rounding),
+// without its call: this runs four times a node a frame.
 uint8_t byteOf(float value) {
-  return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+  const float scaled = std::clamp(value, 0.0f, 1.0f) * 255.0f;
+  if (!(scaled >= 0.0f)) return 0;  // not a number
+  return static_cast<uint8_t>(static_cast<double>(scaled) + 0.5);
+}
+
+using Bytes = std::array<uint8_t, 4>;
+
+Bytes bytesOf(const Rgba& color) {
+  return {byteOf(color.red), byteOf(color.green), byteOf(color.blue), byteOf(color.alpha)};
+}
+
+void putBytes(std::vector<uint8_t>& rgba, size_t id, const Bytes& bytes) {
+  std::copy(bytes.begin(), bytes.end(), rgba.begin() + static_cast<std::ptrdiff_t>(id * 4));
 }
 
 void putColor(std::vector<uint8_t>& rgba, size_t id, const Rgba& color) {
-  uint8_t* at = rgba.data() + id * 4;
-  at[0] = byteOf(color.red);
-  at[1] = byteOf(color.green);
-  at[2] = byteOf(color.blue);
-  at[3] = byteOf(color.alpha);
+  putBytes(rgba, id, bytesOf(color));
 }
 
 // The time of each node's first edge in the whole data set, worked out once
@@ -64,16 +76,16 @@ void colourByRecency(const DynamicNetwork& model, const NetworkPaintSettings& se
   const double now = model.time();
   const double span = recencySpanOf(model);
   looks.recencySpan = span;
-  const Rgba old = recencyColor(1.0);
+  const Bytes old = bytesOf(recencyColor(1.0));
   float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
   if (settings.pointColor.isValid()) settings.pointColor.toRgb().getRgbF(&r, &g, &b, &a);
-  const Rgba unseen{r, g, b, a};
+  const Bytes unseen = bytesOf(Rgba{r, g, b, a});
   for (size_t id = 0; id < count; ++id) {
     const double last = looks.activity.lastActive[id];
     if (last != NodeActivity::kNever) {
       putColor(looks.rgba, id, recencyColor(span > 0.0 ? (now - last) / span : 0.0));
     } else {
-      putColor(looks.rgba, id, first[id] <= now ? old : unseen);
+      putBytes(looks.rgba, id, first[id] <= now ? old : unseen);
     }
   }
 }
@@ -104,10 +116,15 @@ void colourByGroup(const DynamicNetwork& model, NodeLooks& looks) {
     looks.groups[i].color = groupColor(static_cast<int64_t>(i));
     rank[static_cast<size_t>(looks.groups[i].number)] = static_cast<int64_t>(i);
   }
+  // Each group's bytes once, then a copy a node.
+  thread_local std::vector<Bytes> bytes;
+  bytes.resize(sizes.size());
+  for (size_t group = 0; group < sizes.size(); ++group) bytes[group] = bytesOf(groupColor(rank[group]));
+  const Bytes none = bytesOf(groupColor(-1));
   for (size_t id = 0; id < count; ++id) {
     const int32_t group = table.groupOf(static_cast<int32_t>(id));
     const bool known = group >= 0 && static_cast<size_t>(group) < rank.size();
-    putColor(looks.rgba, id, groupColor(known ? rank[static_cast<size_t>(group)] : -1));
+    putBytes(looks.rgba, id, known ? bytes[static_cast<size_t>(group)] : none);
   }
 }
 

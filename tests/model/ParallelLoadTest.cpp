@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ModelTestSupport.h"
+#include "TestSupport.h"
 #include "model/DataSetLoad.h"
 #include "model/RecordParser.h"
 #include "model/WorkerPool.h"
@@ -181,6 +182,79 @@ TEST(ParallelLoad, AMillionNamesAreNumberedAsOnePassNumbersThem) {
     EXPECT_EQ(loaded.records.names.intern("m12345"), whole.names.intern("m12345"));
     EXPECT_EQ(loaded.records.names.intern("new one"), static_cast<int32_t>(whole.names.size()));
   }
+}
+
+TEST(ParallelLoad, APlainFileReadSideBySideGivesItsBytesUpToWhereItWasCutShort) {
+  const std::string text = mixedLog(9, 240000, 3000, true);
+  ASSERT_GT(text.size(), size_t{6} << 20);
+  WorkerPool four(4);
+  // The file as it was opened; by the time it is read it may have shrunk.
+  // A read at a place that comes short in the middle (here of a stretch
+  // that reads as nothing) ends what is taken side by side there; the
+  // reading goes on from there one read after another.
+  const size_t holeFrom = size_t{5} << 19, holeTo = size_t{3} << 20;
+  for (size_t shrunkTo : {text.size(), text.size() * 2 / 3, size_t{3} << 20, size_t{0}}) {
+    const bool hole = shrunkTo == 0;
+    if (hole) shrunkTo = text.size();
+    SCOPED_TRACE("shrunk to " + std::to_string(shrunkTo) + (hole ? ", a stretch reading short" : ""));
+    size_t at = 0;
+    std::atomic<size_t> readsAt{0};
+    auto read = [&](char* into, size_t size, std::string&) {
+      const size_t n = std::min(size, shrunkTo - std::min(at, shrunkTo));
+      text.copy(into, n, at);
+      at += n;
+      return static_cast<long>(n);
+    };
+    const ReadBytesAt readAt{
+        [] { return true; },
+        [&](char* into, size_t size, uint64_t offset, std::string&) -> long {
+          ++readsAt;
+          if (offset >= shrunkTo || (hole && offset >= holeFrom && offset < holeTo)) return 0;
+          size_t n = std::min<size_t>(size, shrunkTo - offset);
+          if (hole && offset < holeFrom) n = std::min<size_t>(n, holeFrom - offset);
+          text.copy(into, n, offset);
+          return static_cast<long>(n);
+        },
+        [&](uint64_t count) { at += count; }};
+    LoadPieces pieces;
+    pieces.pool = &four;
+    LoadControl control;
+    LoadedDataSet loaded =
+        loadDataSetFrom(read, text.size(), SIZE_MAX, control, pieces, kUtc, {}, &readAt);
+    ASSERT_EQ(loaded.readError, "");
+    expectSame(loaded, parseRecords(text.substr(0, shrunkTo), kUtc));
+    EXPECT_EQ(control.bytesRead(), shrunkTo);
+    EXPECT_GT(readsAt.load(), 0u);
+  }
+  {
+    // A part whose read fails fails the load, with its reason.
+    size_t at = 0;
+    auto read = [&](char* into, size_t size, std::string&) {
+      const size_t n = std::min(size, text.size() - at);
+      text.copy(into, n, at);
+      at += n;
+      return static_cast<long>(n);
+    };
+    const ReadBytesAt failing{
+        [] { return true; },
+        [&](char*, size_t, uint64_t, std::string& error) -> long {
+          error = "Input/output error";
+          return -1;
+        },
+        [&](uint64_t count) { at += count; }};
+    LoadPieces pieces;
+    pieces.pool = &four;
+    LoadControl control;
+    EXPECT_EQ(loadDataSetFrom(read, text.size(), SIZE_MAX, control, pieces, kUtc, {}, &failing)
+                  .readError,
+              "Input/output error");
+  }
+  // And a real file, read by loadDataSet at the places of its parts.
+  dynnet_test::TempDir dir;
+  LoadControl control;
+  LoadedDataSet loaded = loadDataSet(dir.write("log.tsv", text), SIZE_MAX, control, kUtc);
+  ASSERT_EQ(loaded.readError, "");
+  expectSame(loaded, parseRecords(text, kUtc));
 }
 
 TEST(ParallelLoad, CancelledAtAnyPointEndsCancelledWithNothing) {

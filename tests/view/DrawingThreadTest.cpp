@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "TestSupport.h"
@@ -135,4 +136,39 @@ TEST(DrawingThread, TheScreenShowsWhatTheMainThreadDrawsAndTheGrabGivesIt) {
     EXPECT_GT(differences(grabbed, black), 20) << "too little drawn to compare";
     before = main;
   }
+}
+
+// A view whose native window is destroyed and made anew (QWidget::destroy
+// and create, as Qt does when a window's kind changes): the thread lets go
+// of the old window before it goes and draws on the new one.
+TEST(DrawingThread, ANativeWindowMadeAnewIsDrawnOn) {
+  struct Remade : DynamicNetworkOpenGLView {
+    using DynamicNetworkOpenGLView::DynamicNetworkOpenGLView;
+    void remake() {
+      destroy();
+      create();
+    }
+  };
+  DynamicNetwork model;
+  fillModel(model);
+  ViewWindow shown(300, 200);
+  // A view of a derived class draws on the thread when told to.
+  auto* view = new Remade(&shown.window());
+  view->setDrawOnThread(true);
+  view->setGeometry(0, 0, 300, 200);
+  view->setDrawingBounds(Rect{{0.0f, 0.0f}, {1.0f, 1.0f}});
+  view->setModel(&model);
+  view->show();
+  shown.view().hide();
+  QImage black(view->size(), QImage::Format_RGB32);
+  black.fill(Qt::black);
+  ASSERT_TRUE(view_test::waitUntil([&] { return differences(onScreen(*view), black) > 20; }, 5000))
+      << "the thread drew nothing";
+  view->remake();
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+  view->setPointColor(QColor(0, 200, 255));  // a picture the old window never showed
+  EXPECT_TRUE(view_test::waitUntil(
+      [&] { return view_test::findColour(onScreen(*view), QColor(0, 200, 255)).count > 0; }, 5000));
+  EXPECT_TRUE(view->drawsOnThread());
 }

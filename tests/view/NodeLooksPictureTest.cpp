@@ -182,6 +182,13 @@ TEST_F(NodeLooksPicture, DiscsAreWholeAndSmallNodesStayInSightOnBigOnes) {
   frame = draw();
   expectNear(frame.at(a), bytesOf(recencyColor(1.0)), "the small node on top");
   EXPECT_TRUE(isNow(frame.at(a, 8, 0))) << "a around it";
+
+  // A translucent point colour stays translucent on sized nodes: half red
+  // over the black background.
+  place();
+  settings_.nodeColor = NodeColorRule::Fixed;
+  settings_.pointColor = QColor(255, 0, 0, 128);
+  expectNear(draw().at(a, 6, 0), {128, 0, 0}, "half red");
 }
 
 TEST_F(NodeLooksPicture, ColourRulesTable) {

@@ -313,10 +313,12 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
       // the rest reads (a CSV's header; an edge list's layout is known at
       // once): each step hands the reader the text not yet read, and it
       // takes the whole records at its start; a record cut by the end of
-      // what is in waits for more.
+      // what is in waits for more. On a single thread the one pass reads
+      // it all: pieces would only add their merge.
       FormatRecordReading reading(*chosen.format, head, chosen);
       size_t wanted = 0;  // bytes to have in before the reader is asked again
-      bool inPieces = reading.readsPieces();
+      const bool piecesPay = pool.threads() > 1;
+      bool inPieces = piecesPay && reading.readsPieces();
       while (!inPieces) {
         const std::string_view text(buffer.get(), held);
         size_t at = 0;
@@ -341,7 +343,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
             bytesUsed += took;
             control.setRecordsTaken(reading.builder().edgeCount());
             if (last || took == 0) break;
-            if (reading.readsPieces()) {
+            if (piecesPay && reading.readsPieces()) {
               inPieces = true;
               break;
             }
@@ -352,8 +354,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         }
         std::memmove(buffer.get(), buffer.get() + at, held - at);
         held -= at;
-        if (atEnd && !inPieces) break;
-        if (inPieces) break;
+        if (atEnd || inPieces) break;
         if (control.cancelled()) return cancelledLoad();
         if (!readMore()) return std::move(*failure);
       }
@@ -396,6 +397,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         // The table's lookup is made by the first intern(), if any.
         merger.reset();
       }
+      releasePages(buffer.get(), capacity, pool);
       buffer.reset();
       LoadedDataSet result;
       result.records = reading.finish();

@@ -445,6 +445,9 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         pool.run(count, [&](unsigned i) {
           if (control.cancelled()) return;
           scanned[i].emplace(reading.scan(text.substr(cuts[i].first, cuts[i].second - cuts[i].first)));
+          // The merge only reads the piece's names: their lookup goes now,
+          // a good part of what the round holds.
+          scanned[i]->builder.names().dropIndex();
         });
         if (control.cancelled()) return cancelledLoad();
         std::vector<PieceNames::Piece> parts;

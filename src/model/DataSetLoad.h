@@ -178,10 +178,10 @@ struct ReadBytesAt {
 struct LoadPieces {
   size_t readBytes = size_t{8} << 20;
   size_t stepBytes = size_t{128} << 10;
-  // 1 MiB: every piece's tables are live at once while a round is merged
-  // (the peak of a big load: some 6 bytes for each byte of text), and
-  // larger pieces saved no time on the 63 M-record log.
-  size_t pieceBytes = size_t{1} << 20;
+  // 2 MiB: every piece's tables are live while a round merges, with the
+  // round's text the peak of a big load beside its edges (on the 63 M-record
+  // log 4 MiB pieces peaked 160 MiB higher, at about the same speed).
+  size_t pieceBytes = size_t{2} << 20;
   WorkerPool* pool = nullptr;
 };
 

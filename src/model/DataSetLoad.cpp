@@ -179,7 +179,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
   try {
     ArenaTops arenaTops;
     WorkerPool& pool = pieces.pool ? *pieces.pool : loadWorkerPool();
-    size_t capacity = kHeadBytes + (size_t{64} << 10);
+    size_t capacity = std::max(kHeadBytes, pieces.readBytes) + (size_t{64} << 10);
     std::unique_ptr<char[]> buffer(new char[capacity]);
     size_t held = 0;  // bytes in the buffer not yet parsed
     uint64_t bytesRead = 0;
@@ -299,7 +299,11 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
     // fills; its pages made present on the pool.
     uint64_t room = roundBytes + pieces.readBytes;
     if (sizeHint > 0 && !fileBytesRead) room = std::min<uint64_t>(room, sizeHint);
-    if (room + (size_t{64} << 10) > capacity) {
+    // CSV and edge lists are read in pieces on three threads or more; on
+    // fewer the one pass is as fast (a piece's merge costs about what a
+    // second thread saves), and it reads through a buffer of a read or two.
+    const bool piecesPay = native || pool.threads() > 2;
+    if (piecesPay && room + (size_t{64} << 10) > capacity) {
       const size_t larger = static_cast<size_t>(room) + (size_t{64} << 10);
       std::unique_ptr<char[]> grown(new char[larger]);
       touchPages(grown.get(), static_cast<size_t>(room), pool);
@@ -313,11 +317,10 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
       // the rest reads (a CSV's header; an edge list's layout is known at
       // once): each step hands the reader the text not yet read, and it
       // takes the whole records at its start; a record cut by the end of
-      // what is in waits for more. On a single thread the one pass reads
-      // it all: pieces would only add their merge.
+      // what is in waits for more. On one or two threads the one pass reads
+      // it all.
       FormatRecordReading reading(*chosen.format, head, chosen);
       size_t wanted = 0;  // bytes to have in before the reader is asked again
-      const bool piecesPay = pool.threads() > 1;
       bool inPieces = piecesPay && reading.readsPieces();
       while (!inPieces) {
         const std::string_view text(buffer.get(), held);

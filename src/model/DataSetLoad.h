@@ -172,7 +172,7 @@ struct ReadBytesAt {
 // for any piece size and any count of threads. The pool is the loader's
 // own (loadWorkerPool) unless one is given. CSV and edge lists are read
 // in steps of `stepBytes` until what is read settles how the rest reads (a
-// CSV's header), then, on a pool of more than one thread, in rounds as
+// CSV's header), then, on a pool of three threads or more, in rounds as
 // well, cut where a record surely begins (FormatRecordReading::pieceEnds);
 // the result is again the one pass's.
 struct LoadPieces {

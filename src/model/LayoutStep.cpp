@@ -251,7 +251,10 @@ void LayoutStep::advance(std::vector<Node>& nodes, double dt, const std::vector<
 // that push.
 //
 // Every loop runs straight through an array (a loop per node would end at a
-// different count every time and keep the processor guessing wrong).
+// different count every time and keep the processor guessing wrong). The
+// arrays are those of the walk's index (WalkIndex), whose gaps take part
+// in no force: a gap in a run of edges has no target, one among the pulls
+// pulls by 0.
 //
 // A step that ends in the springs leaves the forces of the edges before the
 // stopping one (the first in edge order that is too short): the walk then

@@ -284,9 +284,15 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
     // With few threads the pieces are larger, so that a round is about 16
     // pieces' worth whatever the threads: the merge looks up each piece's
     // distinct names, fewer for each byte in a larger piece.
-    const size_t pieceBytes = std::max<size_t>(pieces.pieceBytes, 1) *
-                              std::max(1u, 16u / pool.threads());
-    const size_t roundBytes = pieceBytes * pool.threads();
+    size_t pieceBytes = std::max<size_t>(pieces.pieceBytes, 1) * std::max(1u, 16u / pool.threads());
+    size_t roundBytes = pieceBytes * pool.threads();
+    // A file that one round of pieces twice the size holds is read in that
+    // round: one round is faster than two, and the memory of so small a
+    // load is no concern.
+    if (sizeHint > 0 && sizeHint <= 2 * roundBytes) {
+      pieceBytes *= 2;
+      roundBytes *= 2;
+    }
     // The last round, when it holds less than a whole round: pieces small
     // enough that every thread has some, a few each, so that they end
     // about together.

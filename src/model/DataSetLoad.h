@@ -180,7 +180,9 @@ struct LoadPieces {
   size_t stepBytes = size_t{128} << 10;
   // 2 MiB: every piece's tables are live while a round merges, with the
   // round's text the peak of a big load beside its edges (on the 63 M-record
-  // log 4 MiB pieces peaked 160 MiB higher, at about the same speed).
+  // log 4 MiB pieces peaked 160 MiB higher, at about the same speed). A
+  // file that one round of pieces twice the size holds is read in pieces
+  // twice the size, in one round.
   size_t pieceBytes = size_t{2} << 20;
   WorkerPool* pool = nullptr;
 };

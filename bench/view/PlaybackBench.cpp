@@ -4,8 +4,9 @@
 // Plays a data set in a shown view through the view's own clock, as the
 // program does, once with the frames drawn on the main thread (paintGL in
 // each repaint) and once with them drawn on the view's own thread (the
-// default of the view), one after the other in one run, and reports for
-// each, side by side (--drawing plays only the one):
+// default of the view), one after the other in one run, each from the data
+// set loaded afresh, and reports for each, side by side (--drawing plays
+// only the one):
 //
 //   ticks/s     ticks of the clock per second while playing;
 //   rules' t/s  what the rules give: one tick, then animationRate, then the
@@ -138,11 +139,14 @@ struct Played {
   bool shown = true;
 };
 
-// Plays `model` for `playSeconds` in a window of its own, its frames drawn
-// on the view's thread or not.
-Played play(TimedApplication& app, DynamicNetwork& model, bool onThread, int width, int height,
+// Plays the data set at `path`, loaded afresh (so that every run starts
+// from the same time and places), for `playSeconds` in a window of its own,
+// its frames drawn on the view's thread or not.
+Played play(TimedApplication& app, const std::string& path, bool onThread, int width, int height,
             float rate, double playSeconds, bool hidden) {
   Played played;
+  DynamicNetwork model;
+  loadQuietly(model, path);
   QWidget window;
   window.resize(width, height);
   auto* view = new TimedView(&window);
@@ -229,7 +233,7 @@ int main(int argc, char** argv) {
   if (drawing != "main") modes.push_back({"thread", true});
   std::vector<Played> runs;
   for (const Mode& mode : modes) {
-    runs.push_back(play(app, model, mode.onThread, width, height, rate, playSeconds, hidden));
+    runs.push_back(play(app, path, mode.onThread, width, height, rate, playSeconds, hidden));
     if (!runs.back().shown) {
       std::fprintf(stderr, "the window was never shown\n");
       return 1;

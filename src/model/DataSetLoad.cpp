@@ -179,7 +179,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
   try {
     ArenaTops arenaTops;
     WorkerPool& pool = pieces.pool ? *pieces.pool : loadWorkerPool();
-    size_t capacity = kHeadBytes + (size_t{64} << 10);
+    size_t capacity = std::max(kHeadBytes, pieces.readBytes) + (size_t{64} << 10);
     std::unique_ptr<char[]> buffer(new char[capacity]);
     size_t held = 0;  // bytes in the buffer not yet parsed
     uint64_t bytesRead = 0;
@@ -284,9 +284,15 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
     // With few threads the pieces are larger, so that a round is about 16
     // pieces' worth whatever the threads: the merge looks up each piece's
     // distinct names, fewer for each byte in a larger piece.
-    const size_t pieceBytes = std::max<size_t>(pieces.pieceBytes, 1) *
-                              std::max(1u, 16u / pool.threads());
-    const size_t roundBytes = pieceBytes * pool.threads();
+    size_t pieceBytes = std::max<size_t>(pieces.pieceBytes, 1) * std::max(1u, 16u / pool.threads());
+    size_t roundBytes = pieceBytes * pool.threads();
+    // A file that one round of pieces twice the size holds is read in that
+    // round: one round is faster than two, and the memory of so small a
+    // load is no concern.
+    if (sizeHint > 0 && sizeHint <= 2 * roundBytes) {
+      pieceBytes *= 2;
+      roundBytes *= 2;
+    }
     // The last round, when it holds less than a whole round: pieces small
     // enough that every thread has some, a few each, so that they end
     // about together.
@@ -299,7 +305,11 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
     // fills; its pages made present on the pool.
     uint64_t room = roundBytes + pieces.readBytes;
     if (sizeHint > 0 && !fileBytesRead) room = std::min<uint64_t>(room, sizeHint);
-    if (room + (size_t{64} << 10) > capacity) {
+    // CSV and edge lists are read in pieces on three threads or more; on
+    // fewer the one pass is as fast (a piece's merge costs about what a
+    // second thread saves), and it reads through a buffer of a read or two.
+    const bool piecesPay = native || pool.threads() > 2;
+    if (piecesPay && room + (size_t{64} << 10) > capacity) {
       const size_t larger = static_cast<size_t>(room) + (size_t{64} << 10);
       std::unique_ptr<char[]> grown(new char[larger]);
       touchPages(grown.get(), static_cast<size_t>(room), pool);
@@ -313,10 +323,11 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
       // the rest reads (a CSV's header; an edge list's layout is known at
       // once): each step hands the reader the text not yet read, and it
       // takes the whole records at its start; a record cut by the end of
-      // what is in waits for more.
+      // what is in waits for more. On one or two threads the one pass reads
+      // it all.
       FormatRecordReading reading(*chosen.format, head, chosen);
       size_t wanted = 0;  // bytes to have in before the reader is asked again
-      bool inPieces = reading.readsPieces();
+      bool inPieces = piecesPay && reading.readsPieces();
       while (!inPieces) {
         const std::string_view text(buffer.get(), held);
         size_t at = 0;
@@ -341,7 +352,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
             bytesUsed += took;
             control.setRecordsTaken(reading.builder().edgeCount());
             if (last || took == 0) break;
-            if (reading.readsPieces()) {
+            if (piecesPay && reading.readsPieces()) {
               inPieces = true;
               break;
             }
@@ -352,8 +363,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         }
         std::memmove(buffer.get(), buffer.get() + at, held - at);
         held -= at;
-        if (atEnd && !inPieces) break;
-        if (inPieces) break;
+        if (atEnd || inPieces) break;
         if (control.cancelled()) return cancelledLoad();
         if (!readMore()) return std::move(*failure);
       }
@@ -396,6 +406,7 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         // The table's lookup is made by the first intern(), if any.
         merger.reset();
       }
+      releasePages(buffer.get(), capacity, pool);
       buffer.reset();
       LoadedDataSet result;
       result.records = reading.finish();
@@ -443,6 +454,9 @@ LoadedDataSet loadDataSetFrom(const ReadBytes& read, uint64_t sizeHint, size_t r
         pool.run(count, [&](unsigned i) {
           if (control.cancelled()) return;
           scanned[i].emplace(reading.scan(text.substr(cuts[i].first, cuts[i].second - cuts[i].first)));
+          // The merge only reads the piece's names: their lookup goes now,
+          // a good part of what the round holds.
+          scanned[i]->builder.names().dropIndex();
         });
         if (control.cancelled()) return cancelledLoad();
         std::vector<PieceNames::Piece> parts;

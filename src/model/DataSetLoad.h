@@ -172,15 +172,18 @@ struct ReadBytesAt {
 // for any piece size and any count of threads. The pool is the loader's
 // own (loadWorkerPool) unless one is given. CSV and edge lists are read
 // in steps of `stepBytes` until what is read settles how the rest reads (a
-// CSV's header), then in rounds as well, cut where a record surely begins
-// (FormatRecordReading::pieceEnds); the result is again the one pass's.
+// CSV's header), then, on a pool of three threads or more, in rounds as
+// well, cut where a record surely begins (FormatRecordReading::pieceEnds);
+// the result is again the one pass's.
 struct LoadPieces {
   size_t readBytes = size_t{8} << 20;
   size_t stepBytes = size_t{128} << 10;
-  // 1 MiB: every piece's tables are live at once while a round is merged
-  // (the peak of a big load: some 6 bytes for each byte of text), and
-  // larger pieces saved no time on the 63 M-record log.
-  size_t pieceBytes = size_t{1} << 20;
+  // 2 MiB: every piece's tables are live while a round merges, with the
+  // round's text the peak of a big load beside its edges (on the 63 M-record
+  // log 4 MiB pieces peaked 160 MiB higher, at about the same speed). A
+  // file that one round of pieces twice the size holds is read in pieces
+  // twice the size, in one round.
+  size_t pieceBytes = size_t{2} << 20;
   WorkerPool* pool = nullptr;
 };
 

@@ -171,7 +171,7 @@ void DynamicNetwork::setTime(double t) {
 void DynamicNetwork::moveWindow(bool forward) {
   const EdgeRange from = active_;
   if (windowLength_ > 0.0) {
-    active_ = sliding_.moveTo(nodes_, data_, time_, windowLength_, layout_.pool());
+    active_ = sliding_.moveTo(nodes_, data_, time_, windowLength_);
   } else {
     rebuildNeighbors(nodes_, data_, time_, window_, forward ? layout_.walkLists() : nullptr,
                      layout_.pool());

@@ -29,6 +29,32 @@ unsigned widthFor(const double* times, size_t count) {
   return most == 0 ? 0 : most < 256 ? 1 : most < 65536 ? 2 : 4;
 }
 
+// The offsets (or the times whole) of `count` times into `at`, `width`
+// bytes each.
+void putAll(unsigned char* at, unsigned width, double first, const double* times, size_t count) {
+  switch (width) {
+    case 0:
+      break;
+    case 1:
+      for (size_t k = 0; k < count; ++k) at[k] = static_cast<unsigned char>(times[k] - first);
+      break;
+    case 2:
+      for (size_t k = 0; k < count; ++k) {
+        const auto offset = static_cast<uint16_t>(times[k] - first);
+        std::memcpy(at + 2 * k, &offset, 2);
+      }
+      break;
+    case 4:
+      for (size_t k = 0; k < count; ++k) {
+        const auto offset = static_cast<uint32_t>(times[k] - first);
+        std::memcpy(at + 4 * k, &offset, 4);
+      }
+      break;
+    default:
+      std::memcpy(at, times, 8 * count);
+  }
+}
+
 void put(unsigned char* at, unsigned width, double first, double time) {
   switch (width) {
     case 0:
@@ -71,11 +97,20 @@ EdgeStore::EdgeStore(std::vector<RecordEdge> edges) {
   }
   ends_.reserve(edges.size());
   blocks_.reserve((edges.size() + kBlockEdges - 1) / kBlockEdges);
-  // A few MiB at a time, giving back the vector's pages behind.
-  constexpr size_t kRun = 64 * kBlockEdges;
+  // A few MiB at a time, giving back the vector's pages behind (each page
+  // once: `done` is where the pages given back end).
+  constexpr size_t kRun = 1024 * kBlockEdges;
+  constexpr uintptr_t kPage = 4096;
+  const auto start = reinterpret_cast<uintptr_t>(edges.data());
+  uintptr_t done = (start + kPage - 1) & ~(kPage - 1);
   for (size_t at = 0; at < edges.size(); at += kRun) {
-    appendInOrder(std::span<const RecordEdge>(edges).subspan(at, std::min(kRun, edges.size() - at)));
-    releasePages(edges.data(), std::min(at + kRun, edges.size()) * sizeof(RecordEdge));
+    const size_t past = std::min(at + kRun, edges.size());
+    appendInOrder(std::span<const RecordEdge>(edges).subspan(at, past - at));
+    const uintptr_t end = (start + past * sizeof(RecordEdge)) & ~(kPage - 1);
+    if (end > done) {
+      releasePages(reinterpret_cast<void*>(done), end - done);
+      done = end;
+    }
   }
 }
 
@@ -121,7 +156,9 @@ void EdgeStore::appendInOrder(std::span<const RecordEdge> edges) {
 void EdgeStore::packLastBlock(std::span<const RecordEdge> more) {
   if (more.empty()) return;
   const size_t held = size() % kBlockEdges;
-  for (const RecordEdge& edge : more) ends_.push_back(EdgeEnds{edge.source, edge.target});
+  const size_t endsAt = ends_.size();
+  ends_.resize(endsAt + more.size());
+  for (size_t k = 0; k < more.size(); ++k) ends_[endsAt + k] = EdgeEnds{more[k].source, more[k].target};
   if (held > 0) {
     Block& block = blocks_[blocks_.size() - 1];
     const unsigned width = static_cast<unsigned>(block.packed & 15);
@@ -147,7 +184,7 @@ void EdgeStore::packLastBlock(std::span<const RecordEdge> more) {
   const unsigned width = widthFor(times, count);
   const size_t at = pool_.size();
   pool_.resize(at + width * count);
-  for (size_t k = 0; k < count; ++k) put(pool_.data() + at + width * k, width, times[0], times[k]);
+  putAll(pool_.data() + at, width, times[0], times, count);
   blocks_.push_back(Block{times[0], (static_cast<uint64_t>(at) << 4) | width});
 }
 
@@ -175,6 +212,35 @@ size_t EdgeStore::add(double time, int32_t source, int32_t target) {
   truncate(from);
   appendInOrder(tail);
   return at;
+}
+
+void EdgeStore::foldTimes(double& least, double& most) const {
+  for (size_t b = 0; b < blocks_.size(); ++b) {
+    const size_t first = b * kBlockEdges;
+    const size_t past = std::min(size(), first + kBlockEdges);
+    const unsigned width = static_cast<unsigned>(blocks_[b].packed & 15);
+    if (width != 8) {
+      // Offsets: every time finite and none a negative zero, the first
+      // time the least (offset 0) and the largest offset the most, which
+      // is what a pass over them finds.
+      const unsigned char* at = pool_.data() + (blocks_[b].packed >> 4);
+      uint32_t largest = 0;
+      for (size_t k = 0; k < past - first; ++k) {
+        uint32_t offset = 0;
+        std::memcpy(&offset, at + width * k, width);
+        largest = std::max(largest, offset);
+      }
+      const double low = blocks_[b].first, high = blocks_[b].first + static_cast<double>(largest);
+      if (low < least) least = low;
+      if (high > most) most = high;
+      continue;
+    }
+    for (size_t i = first; i < past; ++i) {
+      const double t = time(i);
+      if (t < least) least = t;
+      if (t > most) most = t;
+    }
+  }
 }
 
 bool operator==(const EdgeStore& a, const EdgeStore& b) {
@@ -228,13 +294,10 @@ EdgeSummary summarizeEdges(const EdgeStore& data) {
       ++summary.distinctIds;
     }
   };
-  const std::span<const EdgeEnds> ends = data.ends();
-  for (size_t i = 0; i < ends.size(); ++i) {
-    note(ends[i].source);
-    note(ends[i].target);
-    const double time = data.time(i);
-    if (time < summary.minTime) summary.minTime = time;
-    if (time > summary.maxTime) summary.maxTime = time;
+  for (const EdgeEnds& ends : data.ends()) {
+    note(ends.source);
+    note(ends.target);
   }
+  data.foldTimes(summary.minTime, summary.maxTime);
   return summary;
 }

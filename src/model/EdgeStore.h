@@ -148,6 +148,10 @@ class EdgeStore {
   // case: later than or as late as the last) it is an append; otherwise the
   // edges after it move up one. Gives its index.
   size_t add(double time, int32_t source, int32_t target);
+  // Lowers `least` to every time below it and raises `most` to every time
+  // above it, as a pass over the times in order with < and > does.
+  void foldTimes(double& least, double& most) const;
+
   // Appends edges that come in time order after every edge held (each not
   // earlier than the one before it).
   void appendInOrder(std::span<const RecordEdge> edges);

@@ -251,7 +251,10 @@ void LayoutStep::advance(std::vector<Node>& nodes, double dt, const std::vector<
 // that push.
 //
 // Every loop runs straight through an array (a loop per node would end at a
-// different count every time and keep the processor guessing wrong).
+// different count every time and keep the processor guessing wrong). The
+// arrays are those of the walk's index (WalkIndex), whose gaps take part
+// in no force: a gap in a run of edges has no target, one among the pulls
+// pulls by 0.
 //
 // A step that ends in the springs leaves the forces of the edges before the
 // stopping one (the first in edge order that is too short): the walk then
@@ -290,10 +293,13 @@ bool sameList(const WalkIndex& index, size_t v, const std::vector<uint32_t>& lis
   }
 }
 
-// A patch of the walk's index may move about this many entries (an eighth
-// of the index, and at least a thousand) before a build on the pool is
-// the cheaper way; the lists that changed may hold a quarter of that.
-size_t patchBudget(size_t nodes, size_t entries) { return std::max<size_t>(1024, (nodes + entries) / 8); }
+// A patch of the walk's index may move about this many entries before a
+// build on the pool is the cheaper way: a move is a write to a place of
+// its own in memory, some ten times what a build spends on a node or an
+// edge. The lists that changed may hold a sixteenth of that (an entry
+// that enters a full run moves the entries up to the next gap).
+size_t patchBudget(size_t nodes, size_t entries) { return std::max<size_t>(4096, (nodes + entries) / 16); }
+constexpr size_t kMovesPerChangedEntry = 16;
 // A build after a patch that found no room leaves a gap about every this
 // many entries.
 constexpr uint32_t kGapEvery = 32;
@@ -314,7 +320,7 @@ void LayoutStep::beginWalk(const std::vector<Node>& nodes, const std::vector<uin
   // whose lists are no longer those of the last walk (from one tick to the
   // next they nearly always are; with a time window a few change).
   const bool same = index_.nodeCount() == count;
-  const size_t limit = patchBudget(count, index_.edgeCapacity()) / 4;
+  const size_t limit = patchBudget(count, index_.edgeCapacity()) / kMovesPerChangedEntry;
   // Each part stops looking once the entries of the lists that changed
   // in it pass the limit; the parts' sums are added up after.
   const unsigned parts = partsFor(count, kWorkPerPart, kPartsPerThread * pool_->threads());

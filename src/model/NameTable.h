@@ -65,6 +65,9 @@ class NameTable {
   void appendNew(std::string_view name, uint32_t hash);
   // Makes the lookup's index, sized for the names held.
   void reindex();
+  // Frees the lookup's index (the next intern() makes it again): for a
+  // table only read from now on.
+  void dropIndex() { slots_ = std::vector<uint64_t>(); }
 
  private:
   void growIndex();

@@ -10,9 +10,6 @@ namespace {
 // Entries per part of the checks below: under this the threads cost more
 // than they save.
 constexpr size_t kEntriesPerPart = 16384;
-// Edges entering and leaving the window per part of a move: every part
-// looks at all of them, so parts pay only for big moves.
-constexpr size_t kMovesPerPart = 4096;
 
 // True when the window's edges are the ones `known` holds, entry for entry;
 // and in `heldSame`, when `held` is given, whether it equals `lists` (only
@@ -206,7 +203,7 @@ size_t upperBoundNear(const EdgeStore& data, double t, size_t hint) {
 }
 
 EdgeRange SlidingWindow::moveTo(std::vector<Node>& nodes, const EdgeStore& data, double t,
-                                double length, WorkerPool& pool) {
+                                double length) {
   const std::span<const EdgeEnds> edges = data.ends();
   const size_t count = nodes.size();
   const bool same = valid_ && store_ == edges.data() && storeSize_ == edges.size() &&
@@ -234,17 +231,7 @@ EdgeRange SlidingWindow::moveTo(std::vector<Node>& nodes, const EdgeStore& data,
   const bool forward = to.first >= from.first && to.past >= from.past && to.first <= from.past;
   const bool back = !forward && to.first <= from.first && to.past <= from.past && to.past >= from.first;
   if (forward || back) {
-    // Each node's list changes by its own edges alone, so big moves go in
-    // parts by node on the pool: every part looks at all the moving edges
-    // and changes the lists of its own nodes.
-    const size_t moving = forward ? (to.first - from.first) + (to.past - from.past)
-                                  : (from.first - to.first) + (from.past - to.past);
-    const unsigned parts = count == 0 ? 1 : partsFor(moving, kMovesPerPart, pool.threads());
-    touchedByPart_.resize(parts);
-    pool.run(parts, [&](unsigned part) {
-      const auto [first, past] = partRange(count, parts, part);
-      slide(nodes, edges, from, to, forward, first, past, touchedByPart_[part]);
-    });
+    slide(nodes, edges, from, to, forward);
   } else {
     // No overlap (or a window that grew or shrank at both ends): the lists
     // of the sources held are emptied, then filled from the new window.
@@ -263,15 +250,13 @@ EdgeRange SlidingWindow::moveTo(std::vector<Node>& nodes, const EdgeStore& data,
 }
 
 void SlidingWindow::slide(std::vector<Node>& nodes, std::span<const EdgeEnds> edges, EdgeRange from,
-                          EdgeRange to, bool forward, size_t firstNode, size_t pastNode,
-                          std::vector<uint32_t>& touched) {
+                          EdgeRange to, bool forward) {
   const size_t count = nodes.size();
-  // The source of edge e when it is one of this part's nodes, else count.
+  std::vector<uint32_t>& touched = touched_;
+  // The source of edge e when it names two nodes, else count.
   auto sourceHere = [&](size_t e) -> size_t {
     const EdgeEnds& edge = edges[e];
-    if (!namesNodes(edge, count)) return count;
-    const auto source = static_cast<size_t>(edge.source);
-    return source >= firstNode && source < pastNode ? source : count;
+    return namesNodes(edge, count) ? static_cast<size_t>(edge.source) : count;
   };
   auto countSources = [&](size_t first, size_t past) {
     for (size_t e = first; e < past; ++e) {

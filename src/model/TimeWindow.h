@@ -132,9 +132,7 @@ class SlidingWindow {
  public:
   // Moves the window to t for `length` (above 0) and makes the nodes'
   // lists those of its edges; gives the new range.
-  // Big moves change the lists in parts on the pool.
-  EdgeRange moveTo(std::vector<Node>& nodes, const EdgeStore& data, double t, double length,
-                   WorkerPool& pool = WorkerPool::shared());
+  EdgeRange moveTo(std::vector<Node>& nodes, const EdgeStore& data, double t, double length);
   // The next move fills the lists afresh (after a load, an edge added by
   // hand, a change of length or a change of the lists by other hands).
   void forget() { valid_ = false; }
@@ -142,10 +140,9 @@ class SlidingWindow {
 
  private:
   void fill(std::vector<Node>& nodes, std::span<const EdgeEnds> edges, EdgeRange to);
-  // A move forward or back, for the sources in [firstNode, pastNode); the
-  // counts of those nodes are zero before and after, `touched` empty.
+  // A move forward or back that overlaps the window before.
   void slide(std::vector<Node>& nodes, std::span<const EdgeEnds> edges, EdgeRange from, EdgeRange to,
-             bool forward, size_t firstNode, size_t pastNode, std::vector<uint32_t>& touched);
+             bool forward);
 
   bool valid_ = false;
   EdgeRange range_;
@@ -155,5 +152,5 @@ class SlidingWindow {
   size_t nodeCount_ = 0;
   // Per node, a count of edges to take off or put on; zero between moves.
   std::vector<uint32_t> counts_;
-  std::vector<std::vector<uint32_t>> touchedByPart_;  // by part of a move, the nodes counted
+  std::vector<uint32_t> touched_;  // the nodes counted, while a move runs
 };

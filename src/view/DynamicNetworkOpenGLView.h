@@ -72,9 +72,8 @@ class QPainter;
 // active edges, looks; the overlay's and the label's pictures) and hands
 // it to that thread, which draws it with a context of its own and swaps,
 // so the clock's ticks never wait for a drawing or a swap. A frame that
-// comes while one is being drawn waits for it; one that comes while one is
-// drawn and one waits is dropped, and the latest picture is handed over
-// once a frame is shown. The picture is the same as drawn on
+// comes while one is being drawn is dropped, and the latest picture is
+// handed over once that one is shown. The picture is the same as drawn on
 // the main thread, pixel for pixel. grabFramebuffer, QWidget::grab and the
 // frames of a view that does not draw on the thread go through paintGL on
 // the calling thread, with context().

@@ -79,18 +79,13 @@ bool FrameThread::running() const {
 
 bool FrameThread::takes() const {
   const std::lock_guard lock(mutex_);
-  return ready_ && !quit_ && !waiting_;
+  return ready_ && !quit_ && !busy_;
 }
 
 bool FrameThread::submit() {
   {
     const std::lock_guard lock(mutex_);
-    if (waiting_ || !ready_ || quit_) return false;
-    if (busy_) {
-      std::swap(next_, waitingFrame_);
-      waiting_ = true;
-      return true;
-    }
+    if (busy_ || !ready_ || quit_) return false;
     std::swap(next_, inHand_);
     busy_ = true;
   }
@@ -141,12 +136,7 @@ void FrameThread::run() {
     context.swapBuffers(surface_);
     {
       const std::lock_guard lock(mutex_);
-      if (waiting_) {
-        std::swap(inHand_, waitingFrame_);  // drawn next, still busy
-        waiting_ = false;
-      } else {
-        busy_ = false;
-      }
+      busy_ = false;
     }
     QCoreApplication::postEvent(notifier_.get(), new QEvent(kFrameShown));
   }

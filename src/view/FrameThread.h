@@ -33,9 +33,8 @@ struct ScreenFrame {
 // that hands the frames over never waits for the drawing or the swap.
 //
 // The owner fills nextFrame() and hands it over with submit(). While the
-// thread draws a frame, one more waits its turn; while one is drawn and one
-// waits, submit takes nothing and the owner drops that frame (it may try
-// again once `shown` has been called).
+// thread draws a frame, submit takes nothing and the owner drops that
+// frame (it hands over the latest picture once `shown` has been called).
 // `shown` is called on the owner's thread, from its event loop, after each
 // frame has been swapped.
 //
@@ -55,14 +54,13 @@ class FrameThread {
   bool start(QString* error = nullptr);
   bool running() const;
   QWindow* surface() const { return surface_; }
-  // Whether a frame handed over now would be taken: none is waiting.
+  // Whether a frame handed over now would be taken: none is being drawn.
   bool takes() const;
   // The frame to fill for the next submit: the owner's, never the one the
   // thread draws (it holds the frame drawn before, for its room).
   ScreenFrame& nextFrame() { return *next_; }
-  // Hands nextFrame() over to be drawn and swapped, at once or after the
-  // frame being drawn; false, with nothing taken, when a frame is waiting
-  // already or no thread runs.
+  // Hands nextFrame() over to be drawn and swapped; false, with nothing
+  // taken, while a frame is being drawn or no thread runs.
   bool submit();
   // Waits for the frame in hand and ends the thread; its context goes with
   // it. Nothing more is drawn.
@@ -87,9 +85,7 @@ class FrameThread {
   bool ready_ = false;    // ... and it is current on the window
   QString error_;
   bool busy_ = false;     // inHand_ is the thread's to draw
-  bool waiting_ = false;  // and waiting_ is drawn after it
   bool quit_ = false;
   std::unique_ptr<ScreenFrame> next_ = std::make_unique<ScreenFrame>();
   std::unique_ptr<ScreenFrame> inHand_ = std::make_unique<ScreenFrame>();
-  std::unique_ptr<ScreenFrame> waitingFrame_ = std::make_unique<ScreenFrame>();
 };

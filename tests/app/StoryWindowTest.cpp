@@ -152,6 +152,9 @@ TEST(StoryWindow, RecordRecordsWithTheWindowsSettingsAndCancelLeavesNothing) {
   app.enter("dataSet", q(three));
   app.enter("pointSize", QStringLiteral("9"));
   app.view().setPointColor(QColor(0, 255, 0));
+  // Seeded, so that the child's three points never overlap or fall off the
+  // frame (its layout starts afresh).
+  app.window().setPlacementSeed(7);
   RecordJob& job = *app.window().recordJob();
   job.setProgram(QStringLiteral(DYNNET_PROGRAM));
 

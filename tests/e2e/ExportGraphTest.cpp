@@ -22,10 +22,8 @@ const QString kFixture = QStringLiteral(DYNNET_SOURCE_DIR "/tests/fixtures/expor
 const QString kChecker = QStringLiteral(DYNNET_SOURCE_DIR "/tests/e2e/check_export.py");
 using e2e_test::Finished;
 
-// `leakCheck` false: LeakSanitizer leaves the child unchecked. Its tracer
-// crashes ("Tracer caught signal 11") every time it stops a filmstrip
-// recording started from this test (never when the same command is run
-// from a shell), which says nothing about the program.
+// `leakCheck` false for a filmstrip: LeakSanitizer's tracer crashes on it
+// (see runWithoutDisplay).
 Finished run(const QString& program, const QStringList& arguments, bool leakCheck = true) {
   return e2e_test::runWithoutDisplay(program, arguments, {}, leakCheck);
 }

@@ -23,7 +23,10 @@ struct Finished {
 
 // Runs `program` with no display of any kind and TZ=UTC0; `extra`
 // ("NAME=value" each) adds to its environment. `leakCheck` false: in a
-// sanitizer build, LeakSanitizer leaves the child unchecked.
+// sanitizer build, LeakSanitizer leaves the child unchecked. That is for
+// children on which its tracer crashes at exit ("Tracer caught signal 11"
+// while it walks a thread's dynamic TLS; it depends on the number of
+// threads, llvmpipe's among them), which says nothing about the program.
 inline Finished runWithoutDisplay(const QString& program, const QStringList& arguments,
                                   const QStringList& extra = {}, bool leakCheck = true) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -32,9 +32,11 @@ const QString kExample = QStringLiteral(DYNNET_SOURCE_DIR "/examples/office-mess
 using e2e_test::Finished;
 using e2e_test::kLongWaitMs;
 
-// Runs dynnet with no display of any kind; `extra` adds to its environment.
-Finished runHeadless(const QStringList& arguments, const QStringList& extra = {}) {
-  return e2e_test::runWithoutDisplay(kProgram, arguments, extra);
+// Runs dynnet with no display of any kind; `extra` adds to its environment;
+// `leakCheck` as for runWithoutDisplay.
+Finished runHeadless(const QStringList& arguments, const QStringList& extra = {},
+                     bool leakCheck = true) {
+  return e2e_test::runWithoutDisplay(kProgram, arguments, extra, leakCheck);
 }
 
 // Records `frames` frames of the example into `out` at 320x240.
@@ -423,8 +425,11 @@ TEST(Record, DownloadsRecordAsTheyCome) {
   int n = 0;
   for (const auto& c : cases) {
     const QString out = place.filePath(QString::number(++n));
+    // Unchecked for leaks: the millisecond CSV's run crashes LeakSanitizer's
+    // tracer on a machine of many cores (see runWithoutDisplay).
     const Finished run = runHeadless(QStringList{"--record", out, "--frames", "2", "--size", "64x48"} +
-                                     c.options + QStringList{downloads + "/" + c.file});
+                                         c.options + QStringList{downloads + "/" + c.file},
+                                     {}, /*leakCheck=*/false);
     EXPECT_EQ(run.exitCode, 0) << c.file << "\n" << run.err.toStdString();
     EXPECT_EQ(entriesOf(out).size(), 2) << c.file;
   }

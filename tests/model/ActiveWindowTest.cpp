@@ -266,11 +266,10 @@ TEST(ActiveWindow, NewNodesJoinTheirFirstPartner) {
   }
 }
 
-// Moves of many thousand edges change the lists in parts on the pool, each
-// part its own nodes' lists; the lists must be those a fill from the new
-// window gives, whatever the parts, forward and back, for lists that
-// shrink, grow and empty.
-TEST(ActiveWindow, BigMovesInPartsGiveTheListsOfAFreshFill) {
+// Moves of many thousand edges at once, forward and back, for lists that
+// shrink, grow and empty: the lists must be those a fill from the new
+// window gives.
+TEST(ActiveWindow, BigMovesGiveTheListsOfAFreshFill) {
   std::mt19937 random(4096);
   const int nodes = 700;
   std::vector<RecordEdge> records;
@@ -281,15 +280,8 @@ TEST(ActiveWindow, BigMovesInPartsGiveTheListsOfAFreshFill) {
     records.push_back(RecordEdge{static_cast<double>(e), source, target});
   }
   const EdgeStore store(std::move(records));
-  WorkerPool four(4);
-  struct Lane {
-    WorkerPool* pool;
-    std::vector<Node> nodes;
-    SlidingWindow window;
-  };
-  WorkerPool one(1);
-  Lane lanes[] = {{&four, std::vector<Node>(nodes, Node(0, 0)), {}},
-                  {&one, std::vector<Node>(nodes, Node(0, 0)), {}}};
+  std::vector<Node> held(nodes, Node(0, 0));
+  SlidingWindow window;
   double t = 15000.0;
   const double length = 12000.0;
   for (int move = 0; move < 60; ++move) {
@@ -300,11 +292,9 @@ TEST(ActiveWindow, BigMovesInPartsGiveTheListsOfAFreshFill) {
       const RecordEdge& edge = store.edges()[e];
       if (namesNodes(edge, nodes)) fresh[static_cast<size_t>(edge.source)].push_back(static_cast<uint32_t>(edge.target));
     }
-    for (Lane& lane : lanes) {
-      ASSERT_EQ(lane.window.moveTo(lane.nodes, store, t, length, *lane.pool), expected) << "move " << move;
-      Lists lists;
-      for (const Node& node : lane.nodes) lists.push_back(node.neighbors);
-      ASSERT_EQ(lists, fresh) << "move " << move << " at " << t;
-    }
+    ASSERT_EQ(window.moveTo(held, store, t, length), expected) << "move " << move;
+    Lists lists;
+    for (const Node& node : held) lists.push_back(node.neighbors);
+    ASSERT_EQ(lists, fresh) << "move " << move << " at " << t;
   }
 }

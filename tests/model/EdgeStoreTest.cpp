@@ -27,8 +27,9 @@ std::vector<RecordEdge> inTimeOrder(std::vector<RecordEdge> edges) {
   return edges;
 }
 
-// The store holds exactly `expected`, bits of the times included, and finds
-// times where a search of the plain array finds them.
+// The store holds exactly `expected`, bits of the times included, finds
+// times where a search of the plain array finds them, and its least and most
+// times are a plain pass's.
 void expectHolds(const EdgeStore& store, const std::vector<RecordEdge>& expected) {
   ASSERT_EQ(store.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -39,6 +40,15 @@ void expectHolds(const EdgeStore& store, const std::vector<RecordEdge>& expected
     ASSERT_EQ(edge.target, expected[i].target) << i;
     ASSERT_EQ(store.ends()[i].target, expected[i].target) << i;
   }
+  // The least and the most time, as a pass with < and > finds them.
+  double least = 1e50, most = 0.0, leastSeen = 1e50, mostSeen = 0.0;
+  for (const RecordEdge& edge : expected) {
+    if (edge.time < least) least = edge.time;
+    if (edge.time > most) most = edge.time;
+  }
+  store.foldTimes(leastSeen, mostSeen);
+  EXPECT_EQ(std::bit_cast<uint64_t>(leastSeen), std::bit_cast<uint64_t>(least));
+  EXPECT_EQ(std::bit_cast<uint64_t>(mostSeen), std::bit_cast<uint64_t>(most));
   std::vector<double> probes;
   for (const RecordEdge& edge : expected) {
     probes.insert(probes.end(), {edge.time, std::nextafter(edge.time, -1e300), std::nextafter(edge.time, 1e300)});

@@ -428,11 +428,12 @@ std::vector<ListFixture> listFixtures() {
 }
 
 TEST(ParallelLoad, CsvAndEdgeListsInTinyPiecesGiveWhatOnePassGives) {
-  WorkerPool one(1), two(2), fifteen(15);
+  // On one or two threads the one pass reads them; on three and more, pieces.
+  WorkerPool one(1), two(2), three(3), fifteen(15);
   for (const ListFixture& fixture : listFixtures()) {
     const ParsedRecords whole = parseRecords(fixture.text, fixture.options);
     ASSERT_NE(whole.report.format, DataFormat::Native) << fixture.what;
-    for (WorkerPool* pool : {&one, &two, &fifteen}) {
+    for (WorkerPool* pool : {&one, &two, &three, &fifteen}) {
       for (size_t piece : {size_t{1}, size_t{9}, size_t{64}, size_t{4096}}) {
         for (size_t step : {size_t{5}, size_t{128} << 10}) {
           SCOPED_TRACE(std::string(fixture.what) + ", " + std::to_string(pool->threads()) +

@@ -223,9 +223,10 @@ void EdgeStore::foldTimes(double& least, double& most) const {
       // Offsets: every time finite and none a negative zero, the first
       // time the least (offset 0) and the largest offset the most, which
       // is what a pass over them finds.
+      // Width 0: every time is the first, and the pool may hold nothing.
       const unsigned char* at = pool_.data() + (blocks_[b].packed >> 4);
       uint32_t largest = 0;
-      for (size_t k = 0; k < past - first; ++k) {
+      for (size_t k = 0; width != 0 && k < past - first; ++k) {
         uint32_t offset = 0;
         std::memcpy(&offset, at + width * k, width);
         largest = std::max(largest, offset);

@@ -35,7 +35,7 @@ void NodeDetails::select(int32_t id) {
   }
   const EdgeRange range = model->activeEdgeRange();
   const auto edges = model->data().edges();
-  story_ = nodeStory(edges, edges.subspan(range.first, range.size()), id);
+  story_ = nodeStory(edges, edges.subspan(range.first, range.size()), id, 5, &model->workerPool());
   shownTime_ = model->time();
   show(story_);
   QLabel::show();

@@ -167,7 +167,13 @@ NodeFinder::NodeFinder(QLineEdit* field, NameSource names, QObject* parent)
   completer_->setMaxVisibleItems(12);
   // Every row of the list is one line of text: laid out from one of them,
   // not from each of the (perhaps a million) rows that match.
-  if (auto* list = qobject_cast<QListView*>(completer_->popup())) list->setUniformItemSizes(true);
+  if (auto* list = qobject_cast<QListView*>(completer_->popup())) {
+    list->setUniformItemSizes(true);
+    // The view still walks every row it lays out: in batches, between
+    // events, the key is answered at once and the rest follows.
+    list->setLayoutMode(QListView::Batched);
+    list->setBatchSize(2000);
+  }
   field_->setCompleter(completer_);
   field_->setClearButtonEnabled(true);
   // A row chosen gives its node by the id it carries: its text may be the
@@ -195,7 +201,10 @@ NodeFinder::~NodeFinder() {
 void NodeFinder::namesChanged() {
   stale_ = true;
   chosenRow_.reset();
-  if (field_->hasFocus()) takeNamesIfChanged();  // someone is searching now
+  // Taken at once: a big data set's names are then sorted on the sorting
+  // thread while the user looks at the picture, and the list is ready when
+  // they start typing (2.6 million names take about half a second).
+  takeNamesIfChanged();
 }
 
 const NameListModel& NodeFinder::names() const {

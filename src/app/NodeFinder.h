@@ -84,11 +84,12 @@ class NameListModel : public QAbstractListModel {
 // The "Find node" field: completion over the names, and a name chosen from
 // the list, or typed whole and entered with Return, gives its node.
 //
-// The names are taken from `names` when the field gets the keyboard focus
-// after namesChanged(): sorting them takes a while, which a load need not
-// wait for when nobody searches. Many names are sorted on a thread of their
-// own, so that the window stays live meanwhile: the list follows when they
-// are in (a name entered with Return before then waits for them). A name
+// The names are taken from `names` at namesChanged() (after a load) and
+// again, if they changed meanwhile, when the field gets the keyboard focus.
+// Many names are sorted on a thread of their own, so that the window stays
+// live meanwhile and the list is ready by the time someone types: the list
+// follows when they are in (a name entered with Return before then waits
+// for them). A name
 // is chosen by its row (the id it carries), so a name shown cut still finds
 // its node.
 class NodeFinder : public QObject {
@@ -104,8 +105,7 @@ class NodeFinder : public QObject {
   NodeFinder(QLineEdit* field, NameSource names, QObject* parent = nullptr);
   ~NodeFinder() override;
 
-  // The names have changed (a load): they are taken anew before the next
-  // search.
+  // The names have changed (a load): they are taken anew now.
   void namesChanged();
   // The names as the list has them, all of them taken (waiting for a sort
   // under way).

@@ -1,7 +1,8 @@
 #include "model/NodeActivity.h"
 
 #include <algorithm>
-#include <unordered_map>
+
+#include "model/WorkerPool.h"
 
 void countActivity(EdgeSpan active, size_t nodeCount, NodeActivity& activity) {
   activity.activeEdges.assign(nodeCount, 0);
@@ -45,23 +46,61 @@ std::vector<int32_t> busiestNodes(const NodeActivity& activity, std::span<const 
   return busiest;
 }
 
-NodeStory nodeStory(EdgeSpan all, EdgeSpan active, int32_t id,
-                    size_t partners) {
+NodeStory nodeStory(EdgeSpan all, EdgeSpan active, int32_t id, size_t partners, WorkerPool* pool) {
   NodeStory story;
   story.id = id;
-  std::unordered_map<int32_t, size_t> edgesWith;
-  for (const RecordEdge& edge : all) {
-    if (edge.source != id && edge.target != id) continue;
-    ++story.edgesInAll;
-    if (story.firstSeen == NodeActivity::kNever) story.firstSeen = edge.time;
-    story.lastSeen = std::max(story.lastSeen, edge.time);
-    if (edge.source == id) ++edgesWith[edge.target];
-    if (edge.target == id && edge.source != id) ++edgesWith[edge.source];
+  // A scan of the ends alone (a time is read only for the node's own
+  // edges), in fixed parts merged in order: the same story as one pass, in
+  // a few milliseconds on tens of millions of edges.
+  constexpr size_t kPartEdges = size_t{1} << 20;
+  struct Part {
+    size_t edges = 0;
+    double first = NodeActivity::kNever;
+    double last = NodeActivity::kNever;
+    std::vector<int32_t> partners;  // the other end of each of its edges
+  };
+  const std::span<const EdgeEnds> ends = all.empty() ? std::span<const EdgeEnds>() : all.ends();
+  const size_t count = (ends.size() + kPartEdges - 1) / kPartEdges;
+  std::vector<Part> parts(count);
+  const auto scan = [&](unsigned p) {
+    Part& part = parts[p];
+    const size_t past = std::min(ends.size(), (p + size_t{1}) * kPartEdges);
+    for (size_t i = p * kPartEdges; i < past; ++i) {
+      const EdgeEnds edge = ends[i];
+      if (edge.source != id && edge.target != id) continue;
+      const double time = all.time(i);
+      if (part.edges++ == 0) part.first = time;
+      part.last = std::max(part.last, time);
+      part.partners.push_back(edge.source == id ? edge.target : edge.source);
+    }
+  };
+  if (pool != nullptr && count > 1) {
+    pool->run(static_cast<unsigned>(count), scan);
+  } else {
+    for (unsigned p = 0; p < count; ++p) scan(p);
+  }
+  // Partners counted in a table indexed by id (a busy node of a big log
+  // has millions of edges), the ids met listed in order of first meeting.
+  int32_t largest = -1;
+  for (const Part& part : parts) {
+    if (part.edges == 0) continue;
+    if (story.edgesInAll == 0) story.firstSeen = part.first;
+    story.edgesInAll += part.edges;
+    story.lastSeen = std::max(story.lastSeen, part.last);
+    for (const int32_t partner : part.partners) largest = std::max(largest, partner);
+  }
+  std::vector<uint32_t> edgesWith(static_cast<size_t>(largest + 1), 0);
+  std::vector<int32_t> met;
+  for (const Part& part : parts) {
+    for (const int32_t partner : part.partners) {
+      if (partner < 0) continue;
+      if (edgesWith[static_cast<size_t>(partner)]++ == 0) met.push_back(partner);
+    }
   }
   for (const RecordEdge& edge : active) {
     if (edge.source == id || edge.target == id) ++story.activeNow;
   }
-  story.topPartners.assign(edgesWith.begin(), edgesWith.end());
+  for (const int32_t partner : met) story.topPartners.emplace_back(partner, edgesWith[static_cast<size_t>(partner)]);
   auto more = [](const std::pair<int32_t, size_t>& a, const std::pair<int32_t, size_t>& b) {
     return a.second != b.second ? a.second > b.second : a.first < b.first;
   };

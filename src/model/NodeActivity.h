@@ -9,6 +9,8 @@
 
 #include "model/EdgeStore.h"
 
+class WorkerPool;
+
 // How active each node is at the model's time, read from its active edges:
 // what sizes, colours and labels nodes by activity, and what the details of
 // a selected node tell.
@@ -48,6 +50,7 @@ struct NodeStory {
 };
 
 // Reads the story of node `id` from every edge of the data set (`all`, in
-// time order) and the active ones; at most `partners` partners.
+// time order) and the active ones; at most `partners` partners. With a
+// pool, the edges are read in parts on it (the same story).
 NodeStory nodeStory(EdgeSpan all, EdgeSpan active, int32_t id,
-                    size_t partners = 5);
+                    size_t partners = 5, WorkerPool* pool = nullptr);

@@ -69,6 +69,19 @@ void drawFadingLines(const FramePlan& plan) {
   glDisable(GL_BLEND);
 }
 
+// The active edges: faded from the plan's coloured vertices (then the frame's
+// vertices are bound again), or all in the line colour.
+void drawLines(const FramePlan& plan, const FrameVertices& vertices) {
+  if (plan.fading) {
+    drawFadingLines(plan);
+    vertices.bind();
+  } else {
+    const Components& line = plan.line;
+    glColor4f(line[0], line[1], line[2], line[3]);
+    drawVertices(GL_LINES, plan.nodes, plan.lineEnds);
+  }
+}
+
 // The shown nodes under the size and colour rules, over the lines: each in
 // its colour (or the point colour), round and of its diameter when sized,
 // the largest first so that small nodes stay in sight on big ones; from a
@@ -152,14 +165,7 @@ void drawSelectedStory(const FramePlan& plan) {
 // itself white at its size.
 void drawStyledNetwork(const FramePlan& plan) {
   const FrameVertices vertices(plan.vertices);
-  const Components& line = plan.line;
-  if (plan.fading) {
-    drawFadingLines(plan);
-    vertices.bind();
-  } else {
-    glColor4f(line[0], line[1], line[2], line[3]);
-    drawVertices(GL_LINES, plan.nodes, plan.lineEnds);
-  }
+  drawLines(plan, vertices);
   drawStyledPoints(plan, vertices);
   if (plan.selected >= 0) {
     if (plan.story) {
@@ -223,14 +229,7 @@ void drawFramePlan(const FramePlan& plan) {
       drawIndexed(plan.points, 0, plan.points.size());
     }
 
-    const Components& line = plan.line;
-    if (plan.fading) {
-      drawFadingLines(plan);
-      vertices.bind();
-    } else {
-      glColor4f(line[0], line[1], line[2], line[3]);
-      drawVertices(GL_LINES, plan.nodes, plan.lineEnds);
-    }
+    drawLines(plan, vertices);
 
     // The selected node once more over everything, so that neither the
     // lines nor later nodes hide it.

@@ -40,16 +40,7 @@ class RecordingView {
   Look look() const { return look_; }
   void setLook(Look look) {
     look_ = look;
-    DynamicNetwork* network = clock_.model();
-    const LookValues values = network ? lookValuesFor(look, network->minTime(), network->maxTime())
-                                      : lookValuesFor(look, 0.0, 0.0);
-    if (network) {
-      network->setTimeWindow(values.window);
-      network->setNodeLife(values.showNodes);
-      network->setPlaceNew(values.placeNew);
-      network->setNodeRepulsion(values.nodeRepulsion);
-      network->setCenterPull(values.centerPull);
-    }
+    const LookValues values = applyLook(look, clock_.model());
     clock_.setSpeed(values.speed);
     paint_.fadeEdges = values.fade;
     const auto& [red, green, blue, alpha] = values.lineColor;

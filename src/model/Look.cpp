@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "model/DynamicNetwork.h"
+
 double naturalDuration(double seconds) {
   constexpr double kLadder[] = {60.0,     300.0,     900.0,     1800.0,    3600.0,     10800.0,
                                 21600.0,  43200.0,   86400.0,   172800.0,  259200.0,   604800.0,
@@ -41,5 +43,16 @@ LookValues lookValuesFor(Look look, double minTime, double maxTime) {
   values.nodeColorByRecency = true;
   values.labels = 10;
   values.follow = true;
+  return values;
+}
+
+LookValues applyLook(Look look, DynamicNetwork* network) {
+  if (network == nullptr) return lookValuesFor(look, 0.0, 0.0);
+  const LookValues values = lookValuesFor(look, network->minTime(), network->maxTime());
+  network->setTimeWindow(values.window);
+  network->setNodeLife(values.showNodes);
+  network->setPlaceNew(values.placeNew);
+  network->setNodeRepulsion(values.nodeRepulsion);
+  network->setCenterPull(values.centerPull);
   return values;
 }

@@ -5,6 +5,8 @@
 
 #include "model/NodeLife.h"
 
+class DynamicNetwork;
+
 // Looks: several settings chosen together.
 //
 // - classic: the program's defaults (the latest stamp's edges, the clock of
@@ -42,6 +44,11 @@ struct LookValues {
 // less (one stamp, no data) gives activity a window of a day and the clock
 // of stamps.
 LookValues lookValuesFor(Look look, double minTime, double maxTime);
+
+// The values of `look` for the data of `network` (none: no data), with the
+// model's own settings among them (window, node life, placing of new nodes,
+// repulsion, centre pull) set on it; the rest are the view's to apply.
+LookValues applyLook(Look look, DynamicNetwork* network);
 
 // The length of the ladder 1m, 5m, 15m, 30m, 1h, 3h, 6h, 12h, 1d, 2d, 3d, 1w,
 // 2w, 30d, 90d, 365d nearest to `seconds` (by ratio).

@@ -127,16 +127,7 @@ void DynamicNetworkOpenGLView::setFollow(bool follow) {
 
 void DynamicNetworkOpenGLView::setLook(Look look) {
   look_ = look;
-  DynamicNetwork* network = model();
-  const LookValues values =
-      network ? lookValuesFor(look, network->minTime(), network->maxTime()) : lookValuesFor(look, 0.0, 0.0);
-  if (network) {
-    network->setTimeWindow(values.window);
-    network->setNodeLife(values.showNodes);
-    network->setPlaceNew(values.placeNew);
-    network->setNodeRepulsion(values.nodeRepulsion);
-    network->setCenterPull(values.centerPull);
-  }
+  const LookValues values = applyLook(look, model());
   setSpeed(values.speed);
   setFadeEdges(values.fade);
   const auto& [red, green, blue, alpha] = values.lineColor;

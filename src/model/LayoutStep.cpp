@@ -160,7 +160,8 @@ void LayoutStep::syncHistorySize(const std::vector<Node>& nodes) {
   }
 }
 
-void LayoutStep::advance(std::vector<Node>& nodes, double dt, const std::vector<uint8_t>* shown) {
+void LayoutStep::advance(std::vector<Node>& nodes, double dt, const std::vector<uint8_t>* shown,
+                         bool holdFar) {
   if (dt < 0.0) return;
   syncHistorySize(nodes);
   const bool many = manyBody_.active();
@@ -198,7 +199,7 @@ void LayoutStep::advance(std::vector<Node>& nodes, double dt, const std::vector<
     for (size_t i = 0; i < count; ++i) plainPositions_[i] = Point{nodes[i].x, nodes[i].y};
     manyForces_.resize(count);
     manyBody_.compute(plainPositions_.data(), count, shownFor(shown, count), manyForces_.data(),
-                      *pool_);
+                      *pool_, holdFar);
     for (size_t i = 0; i < count; ++i) {
       nodes[i].forceX += manyForces_[i].x;
       nodes[i].forceY += manyForces_[i].y;
@@ -363,6 +364,7 @@ void LayoutStep::beginWalk(const std::vector<Node>& nodes, const std::vector<uin
   cutIntoParts();
   stepped_ = false;
   stalled_ = false;
+  walkSteps_ = 0;
 }
 
 void LayoutStep::updateWalkIndex(const std::vector<Node>& nodes, bool sameNodes, bool tooMany) {
@@ -536,8 +538,9 @@ void LayoutStep::walkStep(double dt) {
   const uint8_t* const mask = many ? walkMask(count) : nullptr;
   if (many) {
     manyBody_.prepare(positions_.data(), count, mask, *pool_,
-                      bound && walkBoundsKnown_ ? &walkBounds_ : nullptr);
+                      bound && walkBoundsKnown_ ? &walkBounds_ : nullptr, walkSteps_ > 0);
   }
+  ++walkSteps_;
   if (bound) partBounds_.assign(parts, ManyBody::Bounds{});
 
   float cx = 0.0f, cy = 0.0f;
@@ -555,7 +558,9 @@ void LayoutStep::walkStep(double dt) {
     const Part& part = parts_[index];
     gatherForces<false>(part, kNoPull);
     if (many) {
+      constexpr uint32_t kAhead = 16;
       for (uint32_t v = part.firstNode; v < part.pastNode; ++v) {
+        if (v + kAhead < part.pastNode) manyBody_.prefetchForce(v + kAhead);
         const Point many = manyBody_.force(v);
         forces_[v].x += many.x;
         forces_[v].y += many.y;

@@ -90,7 +90,10 @@ class LayoutStep {
   // One step along the nodes' own lists; nothing happens for a negative dt.
   // `shown` (by node index; all nodes when null) says which nodes take part
   // in the forces between all nodes: the others neither push nor feel them.
-  void advance(std::vector<Node>& nodes, double dt, const std::vector<uint8_t>* shown = nullptr);
+  // `holdFar`: the step follows one on the same nodes with the same
+  // `shown`, which only moved them (see ManyBody).
+  void advance(std::vector<Node>& nodes, double dt, const std::vector<uint8_t>* shown = nullptr,
+               bool holdFar = false);
 
   // A walk: takes the nodes' lists and positions, steps on its own copies,
   // and hands positions and forces back at the end. Between beginWalk and
@@ -177,6 +180,7 @@ class LayoutStep {
   // pushed positions (the next history) as well.
   std::vector<Point> moved_, pushed_;
   bool stepped_ = false;
+  unsigned walkSteps_ = 0;  // since beginWalk: the later ones may hold the far repulsion
   // The walk's steps end in the springs: the positions and lists stand,
   // so every further step of the walk would end there in the same way.
   bool stalled_ = false;

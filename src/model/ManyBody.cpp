@@ -49,7 +49,7 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr size_t kNodesPerPart = 4096;
 constexpr unsigned kSortPartsPerThread = 2;
 constexpr size_t kWalkedNodesPerPart = 1024;
-constexpr unsigned kPartsPerThread = 4;
+constexpr unsigned kPartsPerThread = 8;
 
 // The levels of the top grid: about 100 to 400 nodes a grid cell, at most
 // 4096 cells.
@@ -105,7 +105,11 @@ struct Pushes {
   float x, y, coincident;
 };
 
+using many_body::BodyRun;
+
 constexpr size_t kLanes = 8;
+
+size_t roundUp(size_t count) { return (count + kLanes - 1) / kLanes * kLanes; }
 
 float addUp(const float (&lanes)[kLanes]) {
   return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) +
@@ -253,59 +257,120 @@ __attribute__((target("avx512f,avx512dq"))) inline void addEightSlowly(
 // masked forms: GCC 12 warns of the unmasked ones' undefined lanes). When
 // every position is bounded no distance can be infinite, and only the
 // nearness is looked at.
-template <int kPairs, bool kBounded>
-__attribute__((target("avx512f,avx512dq"))) void sumPushesAvx512(
-    const float* pointX, const float* pointY, const float* bx, const float* by, const float* bm,
-    size_t count, Pushes* out) {
-  const __m512 zero = _mm512_setzero_ps(), infinity = _mm512_set1_ps(kInfinity);
-  const __m512 min2 = _mm512_set1_ps(kMinDistance2);
-  __m512 px[kPairs], py[kPairs], sx[kPairs], sy[kPairs], sc[kPairs];
+// The sums of 2 * kPairs nodes, kept in registers: arrays of their own
+// (one aggregate of all five would be kept in memory).
+#define DYNNET_WIDE __attribute__((target("avx512f,avx512dq"), always_inline)) inline
+
+template <int kPairs>
+DYNNET_WIDE void startWide(__m512 (&px)[kPairs], __m512 (&py)[kPairs], __m512 (&sx)[kPairs],
+                           __m512 (&sy)[kPairs], __m512 (&sc)[kPairs], const float* pointX,
+                           const float* pointY) {
   for (int p = 0; p < kPairs; ++p) {
     px[p] = _mm512_mask_blend_ps(0xFF00, _mm512_set1_ps(pointX[2 * p]),
                                  _mm512_set1_ps(pointX[2 * p + 1]));
     py[p] = _mm512_mask_blend_ps(0xFF00, _mm512_set1_ps(pointY[2 * p]),
                                  _mm512_set1_ps(pointY[2 * p + 1]));
-    sx[p] = sy[p] = sc[p] = zero;
+    sx[p] = sy[p] = sc[p] = _mm512_setzero_ps();
   }
+}
+
+// One group of eight bodies, in both halves of x, y and mass.
+template <int kPairs, bool kBounded>
+DYNNET_WIDE void addWide(const __m512 (&px)[kPairs], const __m512 (&py)[kPairs],
+                         __m512 (&sx)[kPairs], __m512 (&sy)[kPairs], __m512 (&sc)[kPairs],
+                         __m512 x, __m512 y, __m512 mass) {
+  const __m512 infinity = _mm512_set1_ps(kInfinity);
+  const __m512 min2 = _mm512_set1_ps(kMinDistance2);
+  __m512 dx[kPairs], dy[kPairs], l2[kPairs];
+  __mmask16 special = 0;
+  for (int p = 0; p < kPairs; ++p) {
+    dx[p] = _mm512_sub_ps(px[p], x);
+    dy[p] = _mm512_sub_ps(py[p], y);
+    l2[p] = _mm512_add_ps(_mm512_mul_ps(dx[p], dx[p]), _mm512_mul_ps(dy[p], dy[p]));
+    special |= _mm512_cmp_ps_mask(l2[p], min2, _CMP_LT_OQ);
+    if (!kBounded) special |= _mm512_cmp_ps_mask(l2[p], infinity, _CMP_NLT_UQ);
+  }
+  if (special == 0) {
+    for (int p = 0; p < kPairs; ++p) {
+      const __m512 inverse = _mm512_div_ps(mass, l2[p]);
+      sx[p] = _mm512_add_ps(sx[p], _mm512_mul_ps(dx[p], inverse));
+      sy[p] = _mm512_add_ps(sy[p], _mm512_mul_ps(dy[p], inverse));
+    }
+  } else {
+    for (int p = 0; p < kPairs; ++p) addEightSlowly(dx[p], dy[p], l2[p], mass, sx[p], sy[p], sc[p]);
+  }
+}
+
+// The eight lanes of each half added up pairwise in registers, as addUp
+// adds them: lane 0 of each half ends up with
+// ((l0 + l1) + (l2 + l3)) + ((l4 + l5) + (l6 + l7)).
+DYNNET_WIDE __m512 addUpHalves(__m512 v) {
+  v = _mm512_add_ps(v, _mm512_maskz_permute_ps(0xFFFF, v, 0xB1));      // lane i and i ^ 1
+  v = _mm512_add_ps(v, _mm512_maskz_permute_ps(0xFFFF, v, 0x4E));      // i ^ 2
+  return _mm512_add_ps(v, _mm512_maskz_shuffle_f32x4(0xFFFF, v, v, 0xB1));  // i ^ 4
+}
+
+template <int kPairs>
+DYNNET_WIDE void finishWide(const __m512 (&sx)[kPairs], const __m512 (&sy)[kPairs],
+                            const __m512 (&sc)[kPairs], Pushes* out) {
+  for (int p = 0; p < kPairs; ++p) {
+    const __m512 x = addUpHalves(sx[p]), y = addUpHalves(sy[p]), c = addUpHalves(sc[p]);
+    out[2 * p] = Pushes{_mm512_cvtss_f32(x), _mm512_cvtss_f32(y), _mm512_cvtss_f32(c)};
+    out[2 * p + 1] = Pushes{_mm256_cvtss_f32(_mm512_extractf32x8_ps(x, 1)),
+                            _mm256_cvtss_f32(_mm512_extractf32x8_ps(y, 1)),
+                            _mm256_cvtss_f32(_mm512_extractf32x8_ps(c, 1))};
+  }
+}
+
+template <int kPairs, bool kBounded>
+__attribute__((target("avx512f,avx512dq"))) void sumPushesAvx512(
+    const float* pointX, const float* pointY, const float* bx, const float* by, const float* bm,
+    size_t count, Pushes* out) {
+  __m512 px[kPairs], py[kPairs], sx[kPairs], sy[kPairs], sc[kPairs];
+  startWide(px, py, sx, sy, sc, pointX, pointY);
   for (size_t i = 0; i < count; i += kLanes) {
     const __m512 mass = _mm512_maskz_broadcast_f32x8(0xFFFF, _mm256_loadu_ps(bm + i));
     const __m512 x = _mm512_maskz_broadcast_f32x8(0xFFFF, _mm256_loadu_ps(bx + i));
     const __m512 y = _mm512_maskz_broadcast_f32x8(0xFFFF, _mm256_loadu_ps(by + i));
-    __m512 dx[kPairs], dy[kPairs], l2[kPairs];
-    __mmask16 special = 0;
-    for (int p = 0; p < kPairs; ++p) {
-      dx[p] = _mm512_sub_ps(px[p], x);
-      dy[p] = _mm512_sub_ps(py[p], y);
-      l2[p] = _mm512_add_ps(_mm512_mul_ps(dx[p], dx[p]), _mm512_mul_ps(dy[p], dy[p]));
-      special |= _mm512_cmp_ps_mask(l2[p], min2, _CMP_LT_OQ);
-      if (!kBounded) special |= _mm512_cmp_ps_mask(l2[p], infinity, _CMP_NLT_UQ);
-    }
-    if (special == 0) {
-      for (int p = 0; p < kPairs; ++p) {
-        const __m512 inverse = _mm512_div_ps(mass, l2[p]);
-        sx[p] = _mm512_add_ps(sx[p], _mm512_mul_ps(dx[p], inverse));
-        sy[p] = _mm512_add_ps(sy[p], _mm512_mul_ps(dy[p], inverse));
-      }
-    } else {
-      for (int p = 0; p < kPairs; ++p) addEightSlowly(dx[p], dy[p], l2[p], mass, sx[p], sy[p], sc[p]);
-    }
+    addWide<kPairs, kBounded>(px, py, sx, sy, sc, x, y, mass);
   }
-  alignas(64) float lanes[3][16];
-  for (int p = 0; p < kPairs; ++p) {
-    _mm512_store_ps(lanes[0], sx[p]);
-    _mm512_store_ps(lanes[1], sy[p]);
-    _mm512_store_ps(lanes[2], sc[p]);
-    for (int k = 0; k < 2; ++k) {
-      float lx[kLanes], ly[kLanes], lc[kLanes];
-      for (size_t lane = 0; lane < kLanes; ++lane) {
-        lx[lane] = lanes[0][8 * k + lane];
-        ly[lane] = lanes[1][8 * k + lane];
-        lc[lane] = lanes[2][8 * k + lane];
-      }
-      out[2 * p + k] = Pushes{addUp(lx), addUp(ly), addUp(lc)};
-    }
-  }
+  finishWide(sx, sy, sc, out);
 }
+
+// The same over runs of bodies read where they lie, each run as if padded
+// to a whole number of eights with bodies of no mass at (0, 0): the lanes
+// past a run's end are loaded as 0.
+template <int kPairs, bool kBounded>
+__attribute__((target("avx512f,avx512dq"))) void sumRunsAvx512(const float* pointX,
+                                                               const float* pointY,
+                                                               const BodyRun* runs,
+                                                               size_t runCount, Pushes* out) {
+  __m512 px[kPairs], py[kPairs], sx[kPairs], sy[kPairs], sc[kPairs];
+  startWide(px, py, sx, sy, sc, pointX, pointY);
+  const __m512 ones = _mm512_set1_ps(1.0f);
+  for (size_t r = 0; r < runCount; ++r) {
+    const BodyRun& run = runs[r];
+    for (uint32_t i = 0; i < run.count; i += kLanes) {
+      const uint32_t left = run.count - i;
+      const __mmask16 low = left >= kLanes ? 0xFF : static_cast<__mmask16>((1u << left) - 1u);
+      const __mmask16 both = static_cast<__mmask16>(low | (low << 8));
+      const __m512 x0 = _mm512_maskz_loadu_ps(low, run.x + i);
+      const __m512 y0 = _mm512_maskz_loadu_ps(low, run.y + i);
+      const __m512 x = _mm512_maskz_shuffle_f32x4(0xFFFF, x0, x0, 0x44);
+      const __m512 y = _mm512_maskz_shuffle_f32x4(0xFFFF, y0, y0, 0x44);
+      __m512 mass;
+      if (run.mass == nullptr) {
+        mass = _mm512_maskz_mov_ps(both, ones);
+      } else {
+        const __m512 m0 = _mm512_maskz_loadu_ps(low, run.mass + i);
+        mass = _mm512_maskz_shuffle_f32x4(0xFFFF, m0, m0, 0x44);
+      }
+      addWide<kPairs, kBounded>(px, py, sx, sy, sc, x, y, mass);
+    }
+  }
+  finishWide(sx, sy, sc, out);
+}
+#undef DYNNET_WIDE
 #endif
 
 using SumPushes = Pushes (*)(float, float, const float*, const float*, const float*, size_t);
@@ -324,22 +389,44 @@ SumPushes chooseSumPushes() {
 
 const SumPushes sumPushes = chooseSumPushes();
 
-// The pushes on `nodes` (1 to 4) nodes at once: on processors with AVX-512
+// The pushes on `nodes` (1 to 8) nodes at once: on processors with AVX-512
 // in one pass. `bounded`: no coordinate of a node or body is beyond
 // kBoundedCoordinate.
 constexpr float kBoundedCoordinate = 1.0e18f;  // a squared distance stays below 1e37
+
+bool bounded(const ManyBody::Bounds& all) {
+  return all.minX >= -kBoundedCoordinate && all.maxX <= kBoundedCoordinate &&
+         all.minY >= -kBoundedCoordinate && all.maxY <= kBoundedCoordinate;
+}
 
 void sumPushesOn(unsigned nodes, const float* pointX, const float* pointY, const float* bx,
                  const float* by, const float* bm, size_t count, bool bounded, Pushes* out) {
 #if defined(DYNNET_MANY_BODY_AVX)
   static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
   if (wide) {
-    if (nodes == 4) {
-      (bounded ? sumPushesAvx512<2, true> : sumPushesAvx512<2, false>)(pointX, pointY, bx, by, bm,
-                                                                       count, out);
+    // Five to seven nodes as eight, three as four, one as two: the last
+    // one again (each node's sums are the same bits in any lane).
+    if (nodes >= 5) {
+      float eightX[8], eightY[8];
+      for (unsigned k = 0; k < 8; ++k) {
+        eightX[k] = pointX[std::min(k, nodes - 1)];
+        eightY[k] = pointY[std::min(k, nodes - 1)];
+      }
+      Pushes eight[8];
+      (bounded ? sumPushesAvx512<4, true> : sumPushesAvx512<4, false>)(eightX, eightY, bx, by, bm,
+                                                                       count, eight);
+      for (unsigned k = 0; k < nodes; ++k) out[k] = eight[k];
       return;
     }
-    // One or two nodes: the one twice, if alone.
+    if (nodes >= 3) {
+      const float fourX[4] = {pointX[0], pointX[1], pointX[2], pointX[nodes - 1]};
+      const float fourY[4] = {pointY[0], pointY[1], pointY[2], pointY[nodes - 1]};
+      Pushes four[4];
+      (bounded ? sumPushesAvx512<2, true> : sumPushesAvx512<2, false>)(fourX, fourY, bx, by, bm,
+                                                                       count, four);
+      for (unsigned k = 0; k < nodes; ++k) out[k] = four[k];
+      return;
+    }
     const float twoX[2] = {pointX[0], pointX[nodes - 1]}, twoY[2] = {pointY[0], pointY[nodes - 1]};
     Pushes two[2];
     (bounded ? sumPushesAvx512<1, true> : sumPushesAvx512<1, false>)(twoX, twoY, bx, by, bm, count,
@@ -349,6 +436,71 @@ void sumPushesOn(unsigned nodes, const float* pointX, const float* pointY, const
   }
 #endif
   for (unsigned k = 0; k < nodes; ++k) out[k] = sumPushes(pointX[k], pointY[k], bx, by, bm, count);
+}
+
+// The pushes of runs of bodies on `nodes` nodes at once: read where they
+// lie on processors with AVX-512, else copied into `copy`, each run padded
+// with bodies of no mass at (0, 0): the same bits.
+void sumRunsOn(unsigned nodes, const float* pointX, const float* pointY, const BodyRun* runs,
+               size_t runCount, bool bounded, Pushes* out, many_body::Copy& copy) {
+#if defined(DYNNET_MANY_BODY_AVX)
+  static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+  if (wide) {
+    if (nodes >= 5) {
+      float eightX[8], eightY[8];
+      for (unsigned k = 0; k < 8; ++k) {
+        eightX[k] = pointX[std::min(k, nodes - 1)];
+        eightY[k] = pointY[std::min(k, nodes - 1)];
+      }
+      Pushes eight[8];
+      (bounded ? sumRunsAvx512<4, true> : sumRunsAvx512<4, false>)(eightX, eightY, runs, runCount,
+                                                                   eight);
+      for (unsigned k = 0; k < nodes; ++k) out[k] = eight[k];
+      return;
+    }
+    if (nodes >= 3) {
+      const float fourX[4] = {pointX[0], pointX[1], pointX[2], pointX[nodes - 1]};
+      const float fourY[4] = {pointY[0], pointY[1], pointY[2], pointY[nodes - 1]};
+      Pushes four[4];
+      (bounded ? sumRunsAvx512<2, true> : sumRunsAvx512<2, false>)(fourX, fourY, runs, runCount,
+                                                                   four);
+      for (unsigned k = 0; k < nodes; ++k) out[k] = four[k];
+      return;
+    }
+    const float twoX[2] = {pointX[0], pointX[nodes - 1]}, twoY[2] = {pointY[0], pointY[nodes - 1]};
+    Pushes two[2];
+    (bounded ? sumRunsAvx512<1, true> : sumRunsAvx512<1, false>)(twoX, twoY, runs, runCount, two);
+    for (unsigned k = 0; k < nodes; ++k) out[k] = two[k];
+    return;
+  }
+#endif
+  size_t count = 0;
+  for (size_t r = 0; r < runCount; ++r) count += roundUp(runs[r].count);
+  if (copy.x.size() < count) {
+    copy.x.resize(count);
+    copy.y.resize(count);
+    copy.mass.resize(count);
+  }
+  size_t at = 0;
+  for (size_t r = 0; r < runCount; ++r) {
+    const BodyRun& run = runs[r];
+    const size_t padded = at + roundUp(run.count);
+    std::copy(run.x, run.x + run.count, copy.x.begin() + at);
+    std::copy(run.y, run.y + run.count, copy.y.begin() + at);
+    if (run.mass == nullptr) {
+      std::fill(copy.mass.begin() + at, copy.mass.begin() + at + run.count, 1.0f);
+    } else {
+      std::copy(run.mass, run.mass + run.count, copy.mass.begin() + at);
+    }
+    at += run.count;
+    std::fill(copy.x.begin() + at, copy.x.begin() + padded, 0.0f);
+    std::fill(copy.y.begin() + at, copy.y.begin() + padded, 0.0f);
+    std::fill(copy.mass.begin() + at, copy.mass.begin() + padded, 0.0f);
+    at = padded;
+  }
+  for (unsigned k = 0; k < nodes; ++k) {
+    out[k] = sumPushes(pointX[k], pointY[k], copy.x.data(), copy.y.data(), copy.mass.data(), count);
+  }
 }
 
 }  // namespace
@@ -366,8 +518,8 @@ float ManyBody::effectiveCenterPull() const {
 float ManyBody::effectiveTheta() const { return theta_ >= 0.0f ? theta_ : kDefaultTheta; }
 
 void ManyBody::compute(const Point* positions, size_t count, const uint8_t* shown, Point* forces,
-                       WorkerPool& pool) {
-  prepare(positions, count, shown, pool);
+                       WorkerPool& pool, bool holdFar) {
+  prepare(positions, count, shown, pool, nullptr, holdFar);
   const unsigned parts = partsFor(count, kNodesPerPart, kPartsPerThread * pool.threads());
   pool.run(parts, [&](unsigned part) {
     const auto [first, past] = partRange(count, parts, part);
@@ -376,14 +528,20 @@ void ManyBody::compute(const Point* positions, size_t count, const uint8_t* show
 }
 
 void ManyBody::prepare(const Point* positions, size_t count, const uint8_t* shown,
-                       WorkerPool& pool, const Bounds* known) {
+                       WorkerPool& pool, const Bounds* known, bool holdFar) {
   stepRepulsion_ = effectiveRepulsion();
   stepPull_ = effectiveCenterPull();
   const float theta = effectiveTheta();
   stepTheta2_ = theta * theta;
   positions_ = positions;
   shown_ = shown;
-  if (stepRepulsion_ == 0.0f) return;  // the pull alone: worked out by force()
+  heldLast_ = false;
+  if (stepRepulsion_ == 0.0f) {  // the pull alone: worked out by force()
+    holdable_ = false;
+    return;
+  }
+  if (holdFar && this->holdFar(count, known, pool)) return;
+  holdable_ = false;
 
   sortIntoGrid(positions, count, shown, known, pool);
   if (taking_ == 0) return;
@@ -423,11 +581,61 @@ void ManyBody::prepare(const Point* positions, size_t count, const uint8_t* show
     if (from == to) return;
     Scratch& scratch = scratch_[part];
     scratch.far.size = 0;
+    scratch.leaves.clear();
+    scratch.heldRuns.clear();
+    scratch.runStarts.assign(1, 0);
+    scratch.crowded = false;
     if (scratch.checks.empty()) scratch.checks.resize(1);
     scratch.checks[0].assign(1, 0);
     walkTop(0, 0, cells_[frontier_[from]].first, cells_[frontier_[to - 1]].past, scratch);
   });
 
+  // What the next steps need to hold the far part.
+  bool crowded = false;
+  for (unsigned part = 0; part < frontierParts_; ++part) crowded |= scratch_[part].crowded;
+  holdable_ = !crowded;
+  heldSteps_ = 0;
+  heldCount_ = count;
+  heldRepulsion_ = stepRepulsion_;
+  heldTheta2_ = stepTheta2_;
+}
+
+bool ManyBody::holdFar(size_t count, const Bounds* known, WorkerPool& pool) {
+  if (!holdable_ || heldSteps_ + 1 >= kFarFieldEvery || count != heldCount_ ||
+      stepRepulsion_ != heldRepulsion_ || stepTheta2_ != heldTheta2_) {
+    return false;
+  }
+  const Bounds all = known != nullptr ? *known : findBounds(positions_, count, shown_, pool);
+  if (all.taking != taking_) return false;
+  bounded_ = bounded(all);
+
+  // The positions into tree order; as many nodes take part as before, so
+  // when every one of the tree's nodes still does, they are the same ones.
+  const Point* const positions = positions_;
+  const uint8_t* const shown = shown_;
+  pool.run(frontierParts_, [&](unsigned part) {
+    const uint32_t from = frontierStarts_[part], to = frontierStarts_[part + 1];
+    Scratch& scratch = scratch_[part];
+    scratch.lost = false;
+    if (from == to) return;
+    const uint32_t first = cells_[frontier_[from]].first, past = cells_[frontier_[to - 1]].past;
+    constexpr uint32_t kAhead = 16;
+    for (uint32_t i = first; i < past; ++i) {
+      if (i + kAhead < past) __builtin_prefetch(&positions[gathered_[places_[i + kAhead]]]);
+      const uint32_t node = gathered_[places_[i]];
+      const Point p = positions[node];
+      scratch.lost |= !takesPart(shown, node, p);
+      xs_[i] = p.x;
+      ys_[i] = p.y;
+    }
+  });
+  for (unsigned part = 0; part < frontierParts_; ++part) {
+    if (scratch_[part].lost) return false;
+  }
+  pool.run(frontierParts_, [&](unsigned part) { heldLeafForces(scratch_[part]); });
+  ++heldSteps_;
+  heldLast_ = true;
+  return true;
 }
 
 Point ManyBody::force(size_t v) const {
@@ -436,9 +644,8 @@ Point ManyBody::force(size_t v) const {
     return takesPart(shown_, v, at) ? pulled(at, Point{0.0f, 0.0f}) : Point{-0.0f, -0.0f};
   }
   // Where its grid cell's run was gathered, and its place in the run.
-  const uint32_t cell = keys_[v];
-  if (cell == kNotTaking) return Point{-0.0f, -0.0f};
-  return gatheredForces_[runCells_[cell].base + runPlaces_[v]];
+  const uint32_t place = placeOf_[v];
+  return place == kNotTaking ? Point{-0.0f, -0.0f} : gatheredForces_[place];
 }
 
 void ManyBody::sortIntoGrid(const Point* positions, size_t count, const uint8_t* shown,
@@ -448,25 +655,10 @@ void ManyBody::sortIntoGrid(const Point* positions, size_t count, const uint8_t*
 
   // The box of the nodes taking part, unless the caller found it on its
   // way (the same box: a minimum or maximum does not depend on the order).
-  Bounds all;
-  if (known != nullptr) {
-    all = *known;
-  } else {
-    partBounds_.resize(parts);
-    pool.run(parts, [&](unsigned part) {
-      const auto [first, past] = partRange(count, parts, part);
-      Bounds bounds;
-      for (size_t v = first; v < past; ++v) {
-        if (takesPart(shown, v, positions[v])) bounds.take(positions[v]);
-      }
-      partBounds_[part] = bounds;
-    });
-    for (unsigned part = 0; part < parts; ++part) all.take(partBounds_[part]);
-  }
+  const Bounds all = known != nullptr ? *known : findBounds(positions, count, shown, pool);
   const size_t n = all.taking;
   taking_ = n;
-  bounded_ = all.minX >= -kBoundedCoordinate && all.maxX <= kBoundedCoordinate &&
-             all.minY >= -kBoundedCoordinate && all.maxY <= kBoundedCoordinate;
+  bounded_ = bounded(all);
 
   // Each node's grid cell; each part then sorts its nodes into a run of
   // grid cells of its own, within its own range of places.
@@ -489,18 +681,19 @@ void ManyBody::sortIntoGrid(const Point* positions, size_t count, const uint8_t*
   runs_.resize(count);
   uint32_t* const keys = keys_.data();
   RunNode* const runs = runs_.data();
-  runPlaces_.resize(count);
-  uint32_t* const runPlaces = runPlaces_.data();
+  placeOf_.resize(count);
+  uint32_t* const placeOf = placeOf_.data();
   RunCell* const allCells = runCells_.data();
-  pool.run(parts, [&, keys, runs, runPlaces, allCells, minX, minY, gridCells,
+  pool.run(parts, [&, keys, runs, placeOf, allCells, minX, minY, gridCells,
                    positions, shown](unsigned part) {
     const auto [first, past] = partRange(count, parts, part);
     RunCell* const partCells = allCells + size_t{part} * gridCells;
-    std::fill(partCells, partCells + gridCells, RunCell{0, 0, 0});
+    std::fill(partCells, partCells + gridCells, RunCell{0, 0});
     for (size_t v = first; v < past; ++v) {
       const Point p = positions[v];
       if (!takesPart(shown, v, p)) {
         keys[v] = kNotTaking;
+        placeOf[v] = kNotTaking;
         continue;
       }
       // The index of its part's count for its grid cell.
@@ -518,7 +711,6 @@ void ManyBody::sortIntoGrid(const Point* positions, size_t count, const uint8_t*
       if (cell == kNotTaking) continue;
       const uint32_t slot = allCells[cell].end++;
       runs[slot] = RunNode{positions[v].x, positions[v].y, static_cast<uint32_t>(v)};
-      runPlaces[v] = slot;
     }
   });
   if (n == 0) return;
@@ -533,11 +725,29 @@ void ManyBody::sortIntoGrid(const Point* positions, size_t count, const uint8_t*
   gathered_.resize(n);
   places_.resize(n);
   gatheredForces_.resize(n);
+  farPushes_.resize(n);
   xs_.resize(n);
   ys_.resize(n);
   scratchPlaces_.resize(n);
   scratchXs_.resize(n);
   scratchYs_.resize(n);
+}
+
+ManyBody::Bounds ManyBody::findBounds(const Point* positions, size_t count, const uint8_t* shown,
+                                      WorkerPool& pool) {
+  const unsigned parts = partsFor(count, kNodesPerPart, kSortPartsPerThread * pool.threads());
+  partBounds_.resize(parts);
+  pool.run(parts, [&](unsigned part) {
+    const auto [first, past] = partRange(count, parts, part);
+    Bounds bounds;
+    for (size_t v = first; v < past; ++v) {
+      if (takesPart(shown, v, positions[v])) bounds.take(positions[v]);
+    }
+    partBounds_[part] = bounds;
+  });
+  Bounds all;
+  for (unsigned part = 0; part < parts; ++part) all.take(partBounds_[part]);
+  return all;
 }
 
 void ManyBody::buildTop(unsigned threads) {
@@ -630,15 +840,15 @@ void ManyBody::gatherFrontier(size_t f) {
   for (uint32_t key = firstKey; key < pastKey; ++key) {
     for (unsigned part = 0; part < sortParts_; ++part) {
       const size_t slot = size_t{part} * gridCells + key;
-      RunCell& run = runCells_[slot];
+      const RunCell& run = runCells_[slot];
       const uint32_t k = run.count;
       if (k == 0) continue;
       const uint32_t from = run.end - k;
-      run.base = at - from;
       for (uint32_t i = 0; i < k; ++i) {
         const RunNode& node = runs_[from + i];
         const float x = node.x, y = node.y;
         gathered_[at + i] = node.node;
+        placeOf_[node.node] = at + i;
         places_[at + i] = at + i;
         xs_[at + i] = x;
         ys_[at + i] = y;
@@ -833,69 +1043,106 @@ void ManyBody::resolveForLeaf(uint32_t source, uint32_t target, Scratch& scratch
   }
 }
 
-void ManyBody::leafForces(uint32_t target, Scratch& scratch) {
-  const Cell& t = cells_[target];
-  // The bodies far off, then those near (a leaf on one spot as one body
-  // there, any other node by node), in one run padded to a whole number
-  // of eights with bodies of no mass (which add nothing). The near ones
-  // go after the far ones without moving them: the far list of the cells
-  // above goes on from where it was.
-  Bodies& bodies = scratch.far;
-  const size_t farCount = bodies.size;
-  size_t count = farCount;
-  for (uint32_t source : scratch.near) {
-    const Cell& s = cells_[source];
-    count += s.same ? 1 : s.past - s.first;
-  }
-  const size_t padded = (count + kLanes - 1) / kLanes * kLanes;
-  bodies.reserve(padded);
-  float* const bx = bodies.x.data();
-  float* const by = bodies.y.data();
-  float* const bm = bodies.mass.data();
-  size_t at = farCount;
-  for (uint32_t source : scratch.near) {
-    const Cell& s = cells_[source];
-    if (s.same) {  // its nodes' very spot
-      bx[at] = s.cx;
-      by[at] = s.cy;
-      bm[at] = s.mass;
-      ++at;
+void ManyBody::nearRuns(const uint32_t* near, size_t cells,
+                        std::vector<many_body::BodyRun>& runs) const {
+  // A leaf of several nodes on one spot as one body there, any other node
+  // by node; cells that follow each other in tree order as one run.
+  runs.clear();
+  for (size_t c = 0; c < cells; ++c) {
+    const Cell& s = cells_[near[c]];
+    const uint32_t k = s.past - s.first;
+    if (s.same && k > 1) {  // its nodes' very spot
+      runs.push_back(BodyRun{&s.cx, &s.cy, &s.mass, 1});
       continue;
     }
-    const size_t k = s.past - s.first;
-    std::memcpy(bx + at, &xs_[s.first], k * sizeof(float));
-    std::memcpy(by + at, &ys_[s.first], k * sizeof(float));
-    std::fill(bm + at, bm + at + k, 1.0f);
-    at += k;
+    if (!runs.empty() && runs.back().mass == nullptr && runs.back().x + runs.back().count == &xs_[s.first]) {
+      runs.back().count += k;
+      continue;
+    }
+    runs.push_back(BodyRun{&xs_[s.first], &ys_[s.first], nullptr, k});
   }
-  std::fill(bx + count, bx + padded, 0.0f);
-  std::fill(by + count, by + padded, 0.0f);
-  std::fill(bm + count, bm + padded, 0.0f);
+}
+
+void ManyBody::leafForces(uint32_t target, Scratch& scratch) {
+  const Cell& t = cells_[target];
+  // The bodies far off, padded to a whole number of eights (past the far
+  // list's end: the list of the cells above goes on from where it was),
+  // and the runs of those near, read where they lie.
+  Bodies& bodies = scratch.far;
+  const size_t farCount = bodies.size;
+  const size_t farPadded = roundUp(farCount);
+  bodies.reserve(farPadded);
+  std::fill(bodies.x.begin() + farCount, bodies.x.begin() + farPadded, 0.0f);
+  std::fill(bodies.y.begin() + farCount, bodies.y.begin() + farPadded, 0.0f);
+  std::fill(bodies.mass.begin() + farCount, bodies.mass.begin() + farPadded, 0.0f);
+  nearRuns(scratch.near.data(), scratch.near.size(), scratch.runs);
+  const float* const bx = bodies.x.data();
+  const float* const by = bodies.y.data();
+  const float* const bm = bodies.mass.data();
 
   // Nodes on one spot all feel the same sums: they are worked out once.
+  // No far cell has a node on its centre of mass (the leaf's box would
+  // touch it), so the near pushes alone count coincident nodes.
   const uint32_t distinct = t.same ? 1 : t.past - t.first;
-  auto finish = [&](uint32_t at, const Pushes& pushes) {
-    const float others = pushes.coincident - 1.0f;  // the node itself is one
-    const uint32_t past = t.same ? t.past : at + 1;
-    for (uint32_t i = at; i < past; ++i) {
-      const uint32_t place = places_[i];
-      Point force{stepRepulsion_ * pushes.x, stepRepulsion_ * pushes.y};
-      if (others > 0.0f) {
-        const Point direction = ownDirection(gathered_[place]);
-        const float push = others * (stepRepulsion_ / kMinDistance);
-        force.x += push * direction.x;
-        force.y += push * direction.y;
-      }
-      gatheredForces_[place] = pulled(Point{xs_[i], ys_[i]}, force);
-    }
-  };
   for (uint32_t k = 0; k < distinct;) {
     const uint32_t first = t.first + k;
-    const unsigned nodes = distinct - k >= 4 ? 4 : std::min(distinct - k, 2u);
-    Pushes pushes[4];
-    sumPushesOn(nodes, &xs_[first], &ys_[first], bx, by, bm, padded, bounded_, pushes);
-    for (unsigned i = 0; i < nodes; ++i) finish(first + i, pushes[i]);
+    const unsigned nodes = std::min(distinct - k, 8u);
+    Pushes far[8], near[8];
+    sumPushesOn(nodes, &xs_[first], &ys_[first], bx, by, bm, farPadded, bounded_, far);
+    sumRunsOn(nodes, &xs_[first], &ys_[first], scratch.runs.data(), scratch.runs.size(), bounded_,
+              near, scratch.copy);
+    for (unsigned i = 0; i < nodes; ++i) {
+      const Pushes2 kept{far[i].x, far[i].y};
+      const uint32_t past = t.same ? t.past : first + i + 1;
+      for (uint32_t j = first + i; j < past; ++j) farPushes_[j] = kept;
+      finishNodes(first + i, past, kept, Pushes2{near[i].x, near[i].y}, near[i].coincident);
+    }
     k += nodes;
+  }
+
+  // What a step that holds the far part walks: the runs stay where they
+  // are, and hold the positions of that step.
+  scratch.leaves.push_back(Scratch::Leaf{t.first, t.past, distinct});
+  scratch.heldRuns.insert(scratch.heldRuns.end(), scratch.runs.begin(), scratch.runs.end());
+  scratch.runStarts.push_back(static_cast<uint32_t>(scratch.heldRuns.size()));
+  scratch.crowded |= t.same && t.past - t.first > 1;
+}
+
+void ManyBody::heldLeafForces(Scratch& scratch) {
+  for (size_t l = 0; l < scratch.leaves.size(); ++l) {
+    const Scratch::Leaf t = scratch.leaves[l];
+    const BodyRun* const runs = scratch.heldRuns.data() + scratch.runStarts[l];
+    const size_t runCount = scratch.runStarts[l + 1] - scratch.runStarts[l];
+    const uint32_t distinct = t.distinct;
+    for (uint32_t k = 0; k < distinct;) {
+      const uint32_t first = t.first + k;
+      const unsigned nodes = std::min(distinct - k, 8u);
+      Pushes near[8];
+      sumRunsOn(nodes, &xs_[first], &ys_[first], runs, runCount, bounded_, near, scratch.copy);
+      for (unsigned i = 0; i < nodes; ++i) {
+        finishNodes(first + i, distinct == 1 ? t.past : first + i + 1, farPushes_[first + i],
+                    Pushes2{near[i].x, near[i].y}, near[i].coincident);
+      }
+      k += nodes;
+    }
+  }
+}
+
+void ManyBody::finishNodes(uint32_t at, uint32_t past, Pushes2 far, Pushes2 near,
+                           float coincident) {
+  // Nodes at..past feel the same sums (nodes on one spot, or one node).
+  const float others = coincident - 1.0f;  // the node itself is one
+  const Point pushed{stepRepulsion_ * (far.x + near.x), stepRepulsion_ * (far.y + near.y)};
+  for (uint32_t i = at; i < past; ++i) {
+    const uint32_t place = places_[i];
+    Point force = pushed;
+    if (others > 0.0f) {
+      const Point direction = ownDirection(gathered_[place]);
+      const float push = others * (stepRepulsion_ / kMinDistance);
+      force.x += push * direction.x;
+      force.y += push * direction.y;
+    }
+    gatheredForces_[place] = pulled(Point{xs_[i], ys_[i]}, force);
   }
 }
 

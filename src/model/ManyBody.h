@@ -11,6 +11,20 @@
 #include "model/WorkerPool.h"
 #include "platform/Geometry.h"
 
+namespace many_body {
+// A run of bodies where they lie: `mass` null for bodies of mass 1 each.
+struct BodyRun {
+  const float* x;
+  const float* y;
+  const float* mass;
+  uint32_t count;
+};
+// Room to copy runs into where the processor cannot read them in place.
+struct Copy {
+  std::vector<float> x, y, mass;
+};
+}  // namespace many_body
+
 // The forces of the layout that act between all nodes rather than along
 // edges: every node taking part is pushed away from every other one by
 // repulsion / distance (as a many-body force of negative strength), and
@@ -28,6 +42,16 @@
 // The tree is built and walked in an order fixed by the positions alone,
 // every sum in a fixed order, so that the forces are the same bits whatever
 // the number of threads of the pool.
+//
+// The steps of one run of the layout (a tick's walk) move the nodes only a
+// little from one step to the next, and the far part of the repulsion
+// changes slowly. A step may therefore hold it (see prepare's `holdFar`):
+// every node keeps the pushes of the cells that were far from its leaf at
+// the last step worked out afresh, and takes the pushes of the nodes that
+// were near anew, from where they are now. Every pair is counted once,
+// either way; the near pushes, which change fast and keep nodes from
+// overlapping, are never held. A held far part is worked out afresh every
+// kFarFieldEvery steps.
 class ManyBody {
  public:
   // The repulsion of two nodes closer than this is that at this distance.
@@ -64,7 +88,7 @@ class ManyBody {
   // 0 (all when `shown` is null) and a finite position. The others get
   // (-0, -0), which added to any force leaves it as it is.
   void compute(const Point* positions, size_t count, const uint8_t* shown, Point* forces,
-               WorkerPool& pool);
+               WorkerPool& pool, bool holdFar = false);
   // The same in two steps, for a caller with a pass of its own over the
   // nodes: prepare() works everything out, force(v) then gives node v's
   // force (until the next prepare; the positions must stay until then).
@@ -96,13 +120,29 @@ class ManyBody {
   }
   // Whether prepare() builds the tree (else force() works out the pull alone).
   bool repels() const { return effectiveRepulsion() > 0.0f; }
+  //
+  // `holdFar`: this step follows the last one on the same nodes, with the
+  // same `shown`, only their positions changed in between. The far part
+  // of the repulsion is then held, unless the last step held nothing to
+  // hold (or kFarFieldEvery - 1 steps held it already), the settings
+  // changed, a node stopped taking part, or nodes shared a spot.
   void prepare(const Point* positions, size_t count, const uint8_t* shown, WorkerPool& pool,
-               const Bounds* known = nullptr);
+               const Bounds* known = nullptr, bool holdFar = false);
   Point force(size_t v) const;
+  // Asks for node v's force to be fetched from memory, for a caller that
+  // will take it a little later (the forces lie in tree order).
+  void prefetchForce(size_t v) const {
+    if (stepRepulsion_ == 0.0f) return;
+    const uint32_t place = placeOf_[v];
+    if (place != 0xFFFFFFFFu) __builtin_prefetch(&gatheredForces_[place]);
+  }
+  // Whether the last prepare held the far part.
+  bool heldFar() const { return heldLast_; }
+  static constexpr unsigned kFarFieldEvery = 10;
 
   // The quadtree's leaves take at most this many nodes (nodes on one spot
   // share a leaf, however many).
-  static constexpr uint32_t kLeafSize = 32;
+  static constexpr uint32_t kLeafSize = 16;
 
  private:
   struct Cell {
@@ -144,9 +184,26 @@ class ManyBody {
     std::vector<uint32_t> near;  // cells whose nodes act one by one (or as one, on one spot)
     std::vector<uint32_t> stack;
     std::vector<std::vector<uint32_t>> checks;  // by depth
+    // The part's leaves in walk order, with the runs of bodies near each
+    // (those of leaf k from runStarts[k] to runStarts[k + 1]): what a step
+    // that holds the far part walks.
+    struct Leaf {
+      uint32_t first, past;  // its nodes in tree order
+      uint32_t distinct;     // how many sums: 1 for nodes on one spot
+    };
+    std::vector<Leaf> leaves;
+    std::vector<uint32_t> runStarts;
+    std::vector<many_body::BodyRun> heldRuns;
+    std::vector<many_body::BodyRun> runs;  // the near bodies of a leaf
+    many_body::Copy copy;
+    bool crowded = false;  // a leaf of several nodes on one spot
+    bool lost = false;     // a node of the part no longer takes part
   };
   struct Sums {
     double x, y;
+  };
+  struct Pushes2 {
+    float x, y;
   };
 
   void sortIntoGrid(const Point* positions, size_t count, const uint8_t* shown,
@@ -163,6 +220,11 @@ class ManyBody {
               Scratch& scratch);
   void resolveForLeaf(uint32_t source, uint32_t target, Scratch& scratch);
   void leafForces(uint32_t target, Scratch& scratch);
+  void nearRuns(const uint32_t* near, size_t cells, std::vector<many_body::BodyRun>& runs) const;
+  void finishNodes(uint32_t at, uint32_t past, Pushes2 far, Pushes2 near, float coincident);
+  Bounds findBounds(const Point* positions, size_t count, const uint8_t* shown, WorkerPool& pool);
+  bool holdFar(size_t count, const Bounds* known, WorkerPool& pool);
+  void heldLeafForces(Scratch& scratch);
 
   float repulsion_ = 0.0f;
   float theta_ = kDefaultTheta;
@@ -183,7 +245,6 @@ class ManyBody {
   // end in the part's run.
   struct RunCell {
     uint32_t count, end;
-    uint32_t base;  // its nodes' place at gathering less their place in the run
   };
   std::vector<RunCell> runCells_;
   std::vector<uint32_t> gridStarts_;  // where each grid cell's nodes start in tree order
@@ -198,7 +259,8 @@ class ManyBody {
   // The nodes as gathered from the runs (grid cell by grid cell, in node
   // order within each), and each one's force there: the walk writes only
   // the places of its own part, the forces are put into node order after.
-  std::vector<uint32_t> gathered_, runPlaces_;  // node index by place; place in its run by node
+  std::vector<uint32_t> gathered_;  // node index by place
+  std::vector<uint32_t> placeOf_;   // place by node, kNotTaking for none
   std::vector<Point> gatheredForces_;
   std::vector<uint32_t> places_;  // place at gathering by place in tree order
   std::vector<float> xs_, ys_;    // positions in tree order
@@ -215,4 +277,11 @@ class ManyBody {
   std::vector<uint32_t> frontier_, frontierCells_, frontierStarts_;
   unsigned frontierParts_ = 0;
   std::vector<Scratch> scratch_;
+  // The far part of each node's pushes by place in tree order, as the
+  // last step worked out afresh found it, and what that step was for.
+  std::vector<Pushes2> farPushes_;
+  bool holdable_ = false, heldLast_ = false;
+  unsigned heldSteps_ = 0;
+  size_t heldCount_ = 0;
+  float heldRepulsion_ = 0.0f, heldTheta2_ = 0.0f;
 };

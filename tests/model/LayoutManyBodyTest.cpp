@@ -84,7 +84,8 @@ TEST(LayoutManyBody, WalksOnAnyThreadsGiveTheBitsOfPlainSteps) {
     LayoutStep plain(plainCount, onePool);
     configure(plain, c.settings);
     std::vector<Node> stepped = c.nodes;
-    for (int step = 0; step < 12; ++step) plain.advance(stepped, 0.1, c.shown);
+    // A walk's later steps hold the far repulsion: so do these.
+    for (int step = 0; step < 12; ++step) plain.advance(stepped, 0.1, c.shown, step > 0);
 
     for (unsigned threads : {1u, 2u, 15u}) {
       SCOPED_TRACE(threads);

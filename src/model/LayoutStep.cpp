@@ -558,9 +558,7 @@ void LayoutStep::walkStep(double dt) {
     const Part& part = parts_[index];
     gatherForces<false>(part, kNoPull);
     if (many) {
-      constexpr uint32_t kAhead = 16;
       for (uint32_t v = part.firstNode; v < part.pastNode; ++v) {
-        if (v + kAhead < part.pastNode) manyBody_.prefetchForce(v + kAhead);
         const Point many = manyBody_.force(v);
         forces_[v].x += many.x;
         forces_[v].y += many.y;

@@ -638,14 +638,9 @@ bool ManyBody::holdFar(size_t count, const Bounds* known, WorkerPool& pool) {
   return true;
 }
 
-Point ManyBody::force(size_t v) const {
-  if (stepRepulsion_ == 0.0f) {
-    const Point at = positions_[v];
-    return takesPart(shown_, v, at) ? pulled(at, Point{0.0f, 0.0f}) : Point{-0.0f, -0.0f};
-  }
-  // Where its grid cell's run was gathered, and its place in the run.
-  const uint32_t place = placeOf_[v];
-  return place == kNotTaking ? Point{-0.0f, -0.0f} : gatheredForces_[place];
+Point ManyBody::pullAlone(size_t v) const {
+  const Point at = positions_[v];
+  return takesPart(shown_, v, at) ? pulled(at, Point{0.0f, 0.0f}) : Point{-0.0f, -0.0f};
 }
 
 void ManyBody::sortIntoGrid(const Point* positions, size_t count, const uint8_t* shown,
@@ -693,7 +688,7 @@ void ManyBody::sortIntoGrid(const Point* positions, size_t count, const uint8_t*
       const Point p = positions[v];
       if (!takesPart(shown, v, p)) {
         keys[v] = kNotTaking;
-        placeOf[v] = kNotTaking;
+        placeOf[v] = kNoPlace;
         continue;
       }
       // The index of its part's count for its grid cell.

@@ -128,13 +128,11 @@ class ManyBody {
   // changed, a node stopped taking part, or nodes shared a spot.
   void prepare(const Point* positions, size_t count, const uint8_t* shown, WorkerPool& pool,
                const Bounds* known = nullptr, bool holdFar = false);
-  Point force(size_t v) const;
-  // Asks for node v's force to be fetched from memory, for a caller that
-  // will take it a little later (the forces lie in tree order).
-  void prefetchForce(size_t v) const {
-    if (stepRepulsion_ == 0.0f) return;
+  Point force(size_t v) const {
+    if (stepRepulsion_ == 0.0f) return pullAlone(v);
+    // Where its force was kept, in tree order.
     const uint32_t place = placeOf_[v];
-    if (place != 0xFFFFFFFFu) __builtin_prefetch(&gatheredForces_[place]);
+    return place == kNoPlace ? Point{-0.0f, -0.0f} : gatheredForces_[place];
   }
   // Whether the last prepare held the far part.
   bool heldFar() const { return heldLast_; }
@@ -214,6 +212,8 @@ class ManyBody {
   void finishCell(uint32_t cell, const Sums& sums);
   bool farEnough(const Cell& source, const Cell& target) const;
   Point pulled(Point at, Point force) const;
+  Point pullAlone(size_t v) const;
+  static constexpr uint32_t kNoPlace = 0xFFFFFFFFu;
   void walkTop(uint32_t cell, size_t depth, uint32_t first, uint32_t past, Scratch& scratch);
   void visit(uint32_t target, size_t depth, Scratch& scratch);
   void refine(uint32_t target, const std::vector<uint32_t>& check, std::vector<uint32_t>& next,
@@ -260,7 +260,7 @@ class ManyBody {
   // order within each), and each one's force there: the walk writes only
   // the places of its own part, the forces are put into node order after.
   std::vector<uint32_t> gathered_;  // node index by place
-  std::vector<uint32_t> placeOf_;   // place by node, kNotTaking for none
+  std::vector<uint32_t> placeOf_;   // place by node, kNoPlace for none
   std::vector<Point> gatheredForces_;
   std::vector<uint32_t> places_;  // place at gathering by place in tree order
   std::vector<float> xs_, ys_;    // positions in tree order

@@ -267,3 +267,120 @@ TEST(ManyBody, CentrePullIsProportionalToTheDistance) {
   EXPECT_EQ(forces[2].x, 0.25f * 2.5f);
   EXPECT_EQ(forces[2].y, 0.25f * -3.5f);
 }
+
+namespace {
+
+// Every node moved by up to `by` in x and y.
+std::vector<Point> moved(std::vector<Point> points, float by, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> step(-by, by);
+  for (Point& p : points) p = Point{p.x + step(random), p.y + step(random)};
+  return points;
+}
+
+size_t differingBits(const std::vector<Point>& a, const std::vector<Point>& b) {
+  size_t differing = 0;
+  for (size_t i = 0; i < a.size(); ++i) differing += bitsOf(a[i]) != bitsOf(b[i]);
+  return differing;
+}
+
+// A step worked out afresh on `first`, then one that may hold the far part
+// on `second`; gives the second step's forces.
+struct TwoSteps {
+  std::vector<Point> forces;
+  bool held = false;
+};
+TwoSteps afterAFreshStep(const std::vector<Point>& first, const std::vector<Point>& second,
+                         const Forces& run, float secondRepulsion = -1.0f) {
+  WorkerPool pool(run.threads);
+  ManyBody body;
+  body.setRepulsion(run.repulsion);
+  body.setTheta(run.theta);
+  body.setCenterPull(run.pull);
+  std::vector<Point> forces(first.size());
+  body.compute(first.data(), first.size(), nullptr, forces.data(), pool);
+  if (secondRepulsion >= 0.0f) body.setRepulsion(secondRepulsion);
+  forces.resize(second.size());
+  body.compute(second.data(), second.size(), nullptr, forces.data(), pool, true);
+  return TwoSteps{forces, body.heldFar()};
+}
+
+}  // namespace
+
+TEST(ManyBody, AHeldStepTakesTheNearPushesFromWhereTheNodesAreNow) {
+  const std::vector<Point> before = uniform(20000, 11, 1000.0f);
+  const std::vector<Point> after = moved(before, 0.5f, 12);  // nodes about 7 apart
+  const Forces run{.repulsion = 2.0f, .pull = 0.01f};
+
+  // Nothing moved: the very forces of the fresh step.
+  const TwoSteps still = afterAFreshStep(before, before, run);
+  EXPECT_TRUE(still.held);
+  EXPECT_EQ(differingBits(still.forces, forcesOf(before, run)), 0u);
+
+  // Moved: close to a fresh step there, and much closer than the forces
+  // before the move (the near pushes are not those of before).
+  const TwoSteps step = afterAFreshStep(before, after, run);
+  EXPECT_TRUE(step.held);
+  const std::vector<Point> fresh = forcesOf(after, run);
+  const double heldError = relativeError(step.forces, fresh);
+  EXPECT_LT(heldError, 0.01);
+  EXPECT_LT(heldError, 0.5 * relativeError(forcesOf(before, run), fresh));
+
+  // With every pair near (theta 0) nothing is held: the exact forces there.
+  const std::vector<Point> few = uniform(1500, 13), fewAfter = moved(few, 0.002f, 14);
+  const TwoSteps exact = afterAFreshStep(few, fewAfter, Forces{.theta = 0.0f});
+  EXPECT_TRUE(exact.held);
+  EXPECT_LT(relativeError(exact.forces, exactForces(fewAfter, 0.001f)), 1e-5);
+
+  // The same bits on any number of threads.
+  for (unsigned threads : {2u, 15u}) {
+    Forces many = run;
+    many.threads = threads;
+    EXPECT_EQ(differingBits(afterAFreshStep(before, after, many).forces, step.forces), 0u)
+        << threads;
+  }
+}
+
+TEST(ManyBody, AStepHoldsNothingWhenTheNodesOrSettingsChanged) {
+  const std::vector<Point> points = uniform(5000, 15, 100.0f);
+  const Forces run{.repulsion = 0.5f};
+  std::vector<Point> lost = points;
+  lost[17] = Point{kNaN, 1.0f};  // stops taking part
+  std::vector<Point> more = points;
+  more.push_back(Point{50.0f, 50.0f});
+  std::vector<Point> crowded = points;
+  for (size_t i = 0; i < 40; ++i) crowded[i] = Point{10.0f, 10.0f};
+  struct Case {
+    const char* what;
+    std::vector<Point> first, second;
+    float secondRepulsion;
+  };
+  const Case cases[] = {
+      {"a node no longer takes part", points, lost, -1.0f},
+      {"a node more", points, more, -1.0f},
+      {"nodes on one spot", crowded, crowded, -1.0f},
+      {"another repulsion", points, points, 0.7f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TwoSteps step = afterAFreshStep(c.first, c.second, run, c.secondRepulsion);
+    EXPECT_FALSE(step.held);
+    Forces fresh = run;
+    if (c.secondRepulsion >= 0.0f) fresh.repulsion = c.secondRepulsion;
+    EXPECT_EQ(differingBits(step.forces, forcesOf(c.second, fresh)), 0u);
+  }
+
+  // Every kFarFieldEvery-th step of a run is worked out afresh.
+  WorkerPool pool(2);
+  ManyBody body;
+  body.setRepulsion(0.5f);
+  std::vector<Point> forces(points.size());
+  std::vector<bool> held;
+  for (unsigned step = 0; step < 2 * ManyBody::kFarFieldEvery + 1; ++step) {
+    body.compute(points.data(), points.size(), nullptr, forces.data(), pool, step > 0);
+    held.push_back(body.heldFar());
+  }
+  for (unsigned step = 0; step < held.size(); ++step) {
+    EXPECT_EQ(held[step], step % ManyBody::kFarFieldEvery != 0) << step;
+  }
+}

@@ -521,9 +521,23 @@ void LayoutStep::walkStep(double dt) {
   // neither the counter nor the skip), and only then is the centroid needed.
   const bool push = counter_->value() >= repelFrameSkip_;
 
+  // A step after the walk's first may hold the far repulsion: the
+  // positions are then taken into the tree beside the springs.
+  const bool many = manyBody_.active();
+  const bool bound = many && manyBody_.repels();
+  const uint8_t* const mask = many ? walkMask(count) : nullptr;
+  const unsigned holding = bound && walkBoundsKnown_ && walkSteps_ > 0
+                               ? manyBody_.beginHold(positions_.data(), count, mask, walkBounds_)
+                               : 0;
   std::vector<uint32_t>& firstStops = firstStops_;
   firstStops.assign(parts, kNoPull);
-  pool_->run(parts, [&](unsigned part) { springs(parts_[part], firstStops[part]); });
+  pool_->run(parts + holding, [&](unsigned part) {
+    if (part < parts) {
+      springs(parts_[part], firstStops[part]);
+    } else {
+      manyBody_.holdPart(part - parts);
+    }
+  });
   uint32_t cut = kNoPull;
   for (uint32_t e : firstStops) cut = std::min(cut, e);
   if (cut != kNoPull) {
@@ -533,9 +547,6 @@ void LayoutStep::walkStep(double dt) {
   }
 
   // The forces between all nodes, from the positions the springs saw.
-  const bool many = manyBody_.active();
-  const bool bound = many && manyBody_.repels();
-  const uint8_t* const mask = many ? walkMask(count) : nullptr;
   if (many) {
     manyBody_.prepare(positions_.data(), count, mask, *pool_,
                       bound && walkBoundsKnown_ ? &walkBounds_ : nullptr, walkSteps_ > 0);

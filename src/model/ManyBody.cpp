@@ -541,6 +541,7 @@ void ManyBody::prepare(const Point* positions, size_t count, const uint8_t* show
     return;
   }
   if (holdFar && this->holdFar(count, known, pool)) return;
+  begun_ = nullptr;
   holdable_ = false;
 
   sortIntoGrid(positions, count, shown, known, pool);
@@ -600,35 +601,50 @@ void ManyBody::prepare(const Point* positions, size_t count, const uint8_t* show
   heldTheta2_ = stepTheta2_;
 }
 
-bool ManyBody::holdFar(size_t count, const Bounds* known, WorkerPool& pool) {
+unsigned ManyBody::beginHold(const Point* positions, size_t count, const uint8_t* shown,
+                             const Bounds& known) {
+  begun_ = nullptr;
+  const float theta = effectiveTheta();
   if (!holdable_ || heldSteps_ + 1 >= kFarFieldEvery || count != heldCount_ ||
-      stepRepulsion_ != heldRepulsion_ || stepTheta2_ != heldTheta2_) {
-    return false;
+      effectiveRepulsion() != heldRepulsion_ || theta * theta != heldTheta2_ ||
+      known.taking != taking_) {
+    return 0;
   }
-  const Bounds all = known != nullptr ? *known : findBounds(positions_, count, shown_, pool);
-  if (all.taking != taking_) return false;
-  bounded_ = bounded(all);
+  begun_ = positions;
+  begunShown_ = shown;
+  bounded_ = bounded(known);
+  return frontierParts_;
+}
 
+void ManyBody::holdPart(unsigned part) {
   // The positions into tree order; as many nodes take part as before, so
   // when every one of the tree's nodes still does, they are the same ones.
-  const Point* const positions = positions_;
-  const uint8_t* const shown = shown_;
-  pool.run(frontierParts_, [&](unsigned part) {
-    const uint32_t from = frontierStarts_[part], to = frontierStarts_[part + 1];
-    Scratch& scratch = scratch_[part];
-    scratch.lost = false;
-    if (from == to) return;
-    const uint32_t first = cells_[frontier_[from]].first, past = cells_[frontier_[to - 1]].past;
-    constexpr uint32_t kAhead = 16;
-    for (uint32_t i = first; i < past; ++i) {
-      if (i + kAhead < past) __builtin_prefetch(&positions[gathered_[places_[i + kAhead]]]);
-      const uint32_t node = gathered_[places_[i]];
-      const Point p = positions[node];
-      scratch.lost |= !takesPart(shown, node, p);
-      xs_[i] = p.x;
-      ys_[i] = p.y;
-    }
-  });
+  const uint32_t from = frontierStarts_[part], to = frontierStarts_[part + 1];
+  Scratch& scratch = scratch_[part];
+  scratch.lost = false;
+  if (from == to) return;
+  const Point* const positions = begun_;
+  const uint8_t* const shown = begunShown_;
+  const uint32_t first = cells_[frontier_[from]].first, past = cells_[frontier_[to - 1]].past;
+  constexpr uint32_t kAhead = 16;
+  for (uint32_t i = first; i < past; ++i) {
+    if (i + kAhead < past) __builtin_prefetch(&positions[gathered_[places_[i + kAhead]]]);
+    const uint32_t node = gathered_[places_[i]];
+    const Point p = positions[node];
+    scratch.lost |= !takesPart(shown, node, p);
+    xs_[i] = p.x;
+    ys_[i] = p.y;
+  }
+}
+
+bool ManyBody::holdFar(size_t count, const Bounds* known, WorkerPool& pool) {
+  if (begun_ != positions_ || begunShown_ != shown_) {  // not begun by the caller
+    const Bounds all = known != nullptr ? *known : findBounds(positions_, count, shown_, pool);
+    const unsigned parts = beginHold(positions_, count, shown_, all);
+    if (parts == 0) return false;
+    pool.run(parts, [&](unsigned part) { holdPart(part); });
+  }
+  begun_ = nullptr;
   for (unsigned part = 0; part < frontierParts_; ++part) {
     if (scratch_[part].lost) return false;
   }

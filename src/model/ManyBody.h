@@ -134,6 +134,15 @@ class ManyBody {
     const uint32_t place = placeOf_[v];
     return place == kNoPlace ? Point{-0.0f, -0.0f} : gatheredForces_[place];
   }
+  // For a caller with a pass of its own right before prepare (the walk's
+  // springs): beginHold() says whether the coming step can hold the far
+  // part, in how many parts holdPart() then takes the positions into the
+  // tree (in that pass, any thread any part); prepare() with `holdFar`
+  // and these positions goes on from there. `known`: the box of the nodes
+  // taking part.
+  unsigned beginHold(const Point* positions, size_t count, const uint8_t* shown,
+                     const Bounds& known);
+  void holdPart(unsigned part);
   // Whether the last prepare held the far part.
   bool heldFar() const { return heldLast_; }
   static constexpr unsigned kFarFieldEvery = 10;
@@ -281,6 +290,8 @@ class ManyBody {
   // last step worked out afresh found it, and what that step was for.
   std::vector<Pushes2> farPushes_;
   bool holdable_ = false, heldLast_ = false;
+  const Point* begun_ = nullptr;  // the positions of a hold begun by the caller
+  const uint8_t* begunShown_ = nullptr;
   unsigned heldSteps_ = 0;
   size_t heldCount_ = 0;
   float heldRepulsion_ = 0.0f, heldTheta2_ = 0.0f;

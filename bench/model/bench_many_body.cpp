@@ -13,7 +13,10 @@
 //   BM_StepVsD3          one layout step of the walk with the repulsion on,
 //                        and one d3-force tick (forceLink + forceManyBody,
 //                        theta 0.9); counters step_ms, d3_tick_ms and
-//                        step_vs_d3 (goal <= 0.1)
+//                        step_vs_d3 (goal <= 0.1); fresh_step_ms and
+//                        fresh_step_vs_d3 for the first step of each walk,
+//                        which works the far repulsion out afresh (the
+//                        others hold it)
 //   BM_TickWithRepulsion setTime(time() + 0.1) with the repulsion off and
 //                        on, one after the other in every iteration;
 //                        counters tick_ms, repulsion_tick_ms and
@@ -115,8 +118,11 @@ bool peerScript(benchmark::State& state, std::string* script) {
 }
 
 // Walk steps with the repulsion on, on a layout unit of its own; the times
-// of single steps.
-std::vector<double> repulsionSteps(Graph& g, int count, int64_t* stopped) {
+// of single steps, and apart those of the first step of each walk but the
+// first (the first step of a walk works the far part out afresh, the others
+// hold it; the very first step also makes the unit's buffers).
+std::vector<double> repulsionSteps(Graph& g, int count, int64_t* stopped,
+                                   std::vector<double>* fresh) {
   std::vector<Node> nodes = g.network->nodes();
   RepelCounter counter;
   LayoutStep layout(counter);
@@ -136,6 +142,7 @@ std::vector<double> repulsionSteps(Graph& g, int count, int64_t* stopped) {
     const auto t0 = std::chrono::steady_clock::now();
     layout.walkStep(kDt);
     times.push_back(secondsSince(t0));
+    if (step > 0 && step % kRestoreEvery == 0) fresh->push_back(times.back());
     const int32_t after = counter.value();
     if (!(after == 0 || after == before + 1)) ++*stopped;
   }
@@ -147,7 +154,7 @@ void BM_StepVsD3(benchmark::State& state) {
   std::string script;
   if (!peerScript(state, &script)) return;
   Graph& g = graphFor(state.range(0), state.range(1));
-  std::vector<double> steps, d3;
+  std::vector<double> steps, freshSteps, d3;
   int64_t stopped = 0;
   for (auto _ : state) {
     const bench::ChildRun run = bench::runChild(
@@ -160,14 +167,18 @@ void BM_StepVsD3(benchmark::State& state) {
       return;
     }
     d3.push_back(std::stod(perTick) / 1000.0);
-    const std::vector<double> ours = repulsionSteps(g, 42, &stopped);
+    std::vector<double> fresh;
+    const std::vector<double> ours = repulsionSteps(g, 42, &stopped, &fresh);
     steps.push_back(median(ours));
+    freshSteps.push_back(median(fresh));
     state.SetIterationTime(steps.back());
   }
-  const double step = median(steps), tick = median(d3);
+  const double step = median(steps), freshStep = median(freshSteps), tick = median(d3);
   state.counters["step_ms"] = step * 1000.0;
+  state.counters["fresh_step_ms"] = freshStep * 1000.0;
   state.counters["d3_tick_ms"] = tick * 1000.0;
   state.counters["step_vs_d3"] = step / tick;
+  state.counters["fresh_step_vs_d3"] = freshStep / tick;
   state.counters["stopped_steps"] = static_cast<double>(stopped);
 }
 

@@ -28,10 +28,14 @@
 //    cell that is too near for a cell of the tree is opened when it is at
 //    least as wide, else handed on to the children, so that the bodies
 //    found for a cell serve every leaf below it.
-// 4. Each node of a leaf sums the bodies in that order: the far ones, then
-//    the near ones. Its force is kept at the place where its grid cell's
-//    nodes were gathered (within its own part of the walk), and each part
-//    of the sort then fetches the forces of its nodes from there.
+// 4. Each node of a leaf sums the far bodies, and apart from them the near
+//    ones, read in runs where they lie in tree order; its force is the
+//    repulsion times the sum of the two. It is kept at the place where its
+//    grid cell's nodes were gathered (within its own part of the walk),
+//    and fetched from there by node (placeOf_).
+// 5. A step that holds the far part keeps the tree, each node's far sum and
+//    each leaf's runs of near bodies: it takes the positions into tree
+//    order and sums the near bodies again.
 //
 // Which thread takes which part, and how the nodes are cut into parts,
 // never changes what is computed, and the parts' results are never added

@@ -120,7 +120,6 @@ class ManyBody {
   }
   // Whether prepare() builds the tree (else force() works out the pull alone).
   bool repels() const { return effectiveRepulsion() > 0.0f; }
-  //
   // `holdFar`: this step follows the last one on the same nodes, with the
   // same `shown`, only their positions changed in between. The far part
   // of the repulsion is then held, unless the last step held nothing to

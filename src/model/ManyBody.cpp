@@ -393,9 +393,7 @@ SumPushes chooseSumPushes() {
 
 const SumPushes sumPushes = chooseSumPushes();
 
-// The pushes on `nodes` (1 to 8) nodes at once: on processors with AVX-512
-// in one pass. `bounded`: no coordinate of a node or body is beyond
-// kBoundedCoordinate.
+// `bounded`: no coordinate of a node or body is beyond kBoundedCoordinate.
 constexpr float kBoundedCoordinate = 1.0e18f;  // a squared distance stays below 1e37
 
 bool bounded(const ManyBody::Bounds& all) {
@@ -403,39 +401,44 @@ bool bounded(const ManyBody::Bounds& all) {
          all.minY >= -kBoundedCoordinate && all.maxY <= kBoundedCoordinate;
 }
 
+#if defined(DYNNET_MANY_BODY_AVX)
+const bool kWide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+
+// `nodes` (1 to 8) nodes for the wide sums: five to seven as eight, three
+// as four, one as two, the last one again (each node's sums are the same
+// bits in any lane); sum.operator()<kPairs>(x, y, out) sums 2 * kPairs.
+template <typename Sum>
+void onWideNodes(unsigned nodes, const float* pointX, const float* pointY, Pushes* out,
+                 Sum&& sum) {
+  const unsigned width = nodes >= 5 ? 8 : nodes >= 3 ? 4 : 2;
+  float x[8], y[8];
+  for (unsigned k = 0; k < width; ++k) {
+    x[k] = pointX[std::min(k, nodes - 1)];
+    y[k] = pointY[std::min(k, nodes - 1)];
+  }
+  Pushes all[8];
+  if (width == 8) {
+    sum.template operator()<4>(x, y, all);
+  } else if (width == 4) {
+    sum.template operator()<2>(x, y, all);
+  } else {
+    sum.template operator()<1>(x, y, all);
+  }
+  for (unsigned k = 0; k < nodes; ++k) out[k] = all[k];
+}
+#endif
+
+// The pushes on `nodes` (1 to 8) nodes at once: on processors with AVX-512
+// in one pass.
 void sumPushesOn(unsigned nodes, const float* pointX, const float* pointY, const float* bx,
                  const float* by, const float* bm, size_t count, bool bounded, Pushes* out) {
 #if defined(DYNNET_MANY_BODY_AVX)
-  static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-  if (wide) {
-    // Five to seven nodes as eight, three as four, one as two: the last
-    // one again (each node's sums are the same bits in any lane).
-    if (nodes >= 5) {
-      float eightX[8], eightY[8];
-      for (unsigned k = 0; k < 8; ++k) {
-        eightX[k] = pointX[std::min(k, nodes - 1)];
-        eightY[k] = pointY[std::min(k, nodes - 1)];
-      }
-      Pushes eight[8];
-      (bounded ? sumPushesAvx512<4, true> : sumPushesAvx512<4, false>)(eightX, eightY, bx, by, bm,
-                                                                       count, eight);
-      for (unsigned k = 0; k < nodes; ++k) out[k] = eight[k];
-      return;
-    }
-    if (nodes >= 3) {
-      const float fourX[4] = {pointX[0], pointX[1], pointX[2], pointX[nodes - 1]};
-      const float fourY[4] = {pointY[0], pointY[1], pointY[2], pointY[nodes - 1]};
-      Pushes four[4];
-      (bounded ? sumPushesAvx512<2, true> : sumPushesAvx512<2, false>)(fourX, fourY, bx, by, bm,
-                                                                       count, four);
-      for (unsigned k = 0; k < nodes; ++k) out[k] = four[k];
-      return;
-    }
-    const float twoX[2] = {pointX[0], pointX[nodes - 1]}, twoY[2] = {pointY[0], pointY[nodes - 1]};
-    Pushes two[2];
-    (bounded ? sumPushesAvx512<1, true> : sumPushesAvx512<1, false>)(twoX, twoY, bx, by, bm, count,
-                                                                     two);
-    for (unsigned k = 0; k < nodes; ++k) out[k] = two[k];
+  if (kWide) {
+    onWideNodes(nodes, pointX, pointY, out,
+                [&]<int kPairs>(const float* x, const float* y, Pushes* o) {
+                  (bounded ? sumPushesAvx512<kPairs, true>
+                           : sumPushesAvx512<kPairs, false>)(x, y, bx, by, bm, count, o);
+                });
     return;
   }
 #endif
@@ -448,33 +451,12 @@ void sumPushesOn(unsigned nodes, const float* pointX, const float* pointY, const
 void sumRunsOn(unsigned nodes, const float* pointX, const float* pointY, const BodyRun* runs,
                size_t runCount, bool bounded, Pushes* out, many_body::Copy& copy) {
 #if defined(DYNNET_MANY_BODY_AVX)
-  static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-  if (wide) {
-    if (nodes >= 5) {
-      float eightX[8], eightY[8];
-      for (unsigned k = 0; k < 8; ++k) {
-        eightX[k] = pointX[std::min(k, nodes - 1)];
-        eightY[k] = pointY[std::min(k, nodes - 1)];
-      }
-      Pushes eight[8];
-      (bounded ? sumRunsAvx512<4, true> : sumRunsAvx512<4, false>)(eightX, eightY, runs, runCount,
-                                                                   eight);
-      for (unsigned k = 0; k < nodes; ++k) out[k] = eight[k];
-      return;
-    }
-    if (nodes >= 3) {
-      const float fourX[4] = {pointX[0], pointX[1], pointX[2], pointX[nodes - 1]};
-      const float fourY[4] = {pointY[0], pointY[1], pointY[2], pointY[nodes - 1]};
-      Pushes four[4];
-      (bounded ? sumRunsAvx512<2, true> : sumRunsAvx512<2, false>)(fourX, fourY, runs, runCount,
-                                                                   four);
-      for (unsigned k = 0; k < nodes; ++k) out[k] = four[k];
-      return;
-    }
-    const float twoX[2] = {pointX[0], pointX[nodes - 1]}, twoY[2] = {pointY[0], pointY[nodes - 1]};
-    Pushes two[2];
-    (bounded ? sumRunsAvx512<1, true> : sumRunsAvx512<1, false>)(twoX, twoY, runs, runCount, two);
-    for (unsigned k = 0; k < nodes; ++k) out[k] = two[k];
+  if (kWide) {
+    onWideNodes(nodes, pointX, pointY, out,
+                [&]<int kPairs>(const float* x, const float* y, Pushes* o) {
+                  (bounded ? sumRunsAvx512<kPairs, true>
+                           : sumRunsAvx512<kPairs, false>)(x, y, runs, runCount, o);
+                });
     return;
   }
 #endif

@@ -1052,7 +1052,9 @@ void ManyBody::nearRuns(const uint32_t* near, size_t cells,
       runs.push_back(BodyRun{&s.cx, &s.cy, &s.mass, 1});
       continue;
     }
-    if (!runs.empty() && runs.back().mass == nullptr && runs.back().x + runs.back().count == &xs_[s.first]) {
+    const bool follows = !runs.empty() && runs.back().mass == nullptr &&
+                         runs.back().x + runs.back().count == &xs_[s.first];
+    if (follows) {
       runs.back().count += k;
       continue;
     }

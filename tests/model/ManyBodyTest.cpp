@@ -47,12 +47,22 @@ struct Forces {
   const std::vector<uint8_t>* shown = nullptr;
 };
 
-std::vector<Point> forcesOf(const std::vector<Point>& points, const Forces& run) {
-  WorkerPool pool(run.threads);
-  ManyBody body;
+void configure(ManyBody& body, const Forces& run) {
   body.setRepulsion(run.repulsion);
   body.setTheta(run.theta);
   body.setCenterPull(run.pull);
+}
+
+size_t differingBits(const std::vector<Point>& a, const std::vector<Point>& b) {
+  size_t differing = 0;
+  for (size_t i = 0; i < a.size(); ++i) differing += bitsOf(a[i]) != bitsOf(b[i]);
+  return differing;
+}
+
+std::vector<Point> forcesOf(const std::vector<Point>& points, const Forces& run) {
+  WorkerPool pool(run.threads);
+  ManyBody body;
+  configure(body, run);
   std::vector<Point> forces(points.size(), Point{1.0f, 1.0f});
   body.compute(points.data(), points.size(), run.shown ? run.shown->data() : nullptr,
                forces.data(), pool);
@@ -170,9 +180,7 @@ TEST(ManyBody, TheSameBitsOnAnyNumberOfThreads) {
       SCOPED_TRACE(threads);
       const std::vector<Point> many = forcesOf(
           c.points, Forces{.theta = c.theta, .pull = 0.5f, .threads = threads, .shown = c.shown});
-      size_t differing = 0;
-      for (size_t i = 0; i < one.size(); ++i) differing += bitsOf(one[i]) != bitsOf(many[i]);
-      EXPECT_EQ(differing, 0u);
+      EXPECT_EQ(differingBits(one, many), 0u);
     }
   }
 }
@@ -278,12 +286,6 @@ std::vector<Point> moved(std::vector<Point> points, float by, uint32_t seed) {
   return points;
 }
 
-size_t differingBits(const std::vector<Point>& a, const std::vector<Point>& b) {
-  size_t differing = 0;
-  for (size_t i = 0; i < a.size(); ++i) differing += bitsOf(a[i]) != bitsOf(b[i]);
-  return differing;
-}
-
 // A step worked out afresh on `first`, then one that may hold the far part
 // on `second`; gives the second step's forces.
 struct TwoSteps {
@@ -294,9 +296,7 @@ TwoSteps afterAFreshStep(const std::vector<Point>& first, const std::vector<Poin
                          const Forces& run, float secondRepulsion = -1.0f) {
   WorkerPool pool(run.threads);
   ManyBody body;
-  body.setRepulsion(run.repulsion);
-  body.setTheta(run.theta);
-  body.setCenterPull(run.pull);
+  configure(body, run);
   std::vector<Point> forces(first.size());
   body.compute(first.data(), first.size(), nullptr, forces.data(), pool);
   if (secondRepulsion >= 0.0f) body.setRepulsion(secondRepulsion);
